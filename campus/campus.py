@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The demo campus: every server the Morlo client talks to, on 127.0.0.1, in
+one process.
+
+Once every server is listening it prints one line
+    PORTS gopher=8337 account=4001 phone=8105
+naming the ports it bound (in the order of SERVICES), then a line READY.
+SIGTERM or SIGINT stops all servers and ends the process with status 0.
+"""
+
+import argparse
+import importlib
+import signal
+import sys
+import threading
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from service import LOOPBACK, Context  # noqa: E402
+
+
+class Service:
+    def __init__(self, name, port, module, what):
+        self.name = name
+        self.port = port
+        self.module = module
+        self.what = what
+
+
+# A service without a module is not served yet; its port still fills the
+# menus, so that their items point where that server will listen.
+SERVICES = (
+    Service("gopher", 8337, "gopherd", "home Gopher and Gopher+ server"),
+    Service("bellvar", 8338, None, "Bellvar message server"),
+    Service("account", 4001, "accountd", "account server"),
+    Service("phone", 8105, "phoned", "phone book"),
+    Service("ftp", 8021, None, "anonymous FTP server"),
+    Service("nntp", 8119, None, "NNTP news server"),
+    Service("smtp", 8025, None, "SMTP mail server"),
+)
+
+
+def port_number(text):
+    port = int(text)
+    if not 0 <= port <= 65535:
+        raise argparse.ArgumentTypeError(f"{text} is not a port number")
+    return port
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(
+        description="Serve the Morlo demo campus on 127.0.0.1.")
+    for service in SERVICES:
+        parser.add_argument(f"--{service.name}-port", type=port_number, default=service.port,
+                            metavar="N",
+                            help=f"port of the {service.what} (default {service.port}; 0 = any free port)")
+    parser.add_argument("--host-name", default=LOOPBACK, metavar="NAME",
+                        help="host written into menu lines (default %(default)s)")
+    parser.add_argument("--data", type=Path, default=Path(__file__).resolve().parent / "data",
+                        metavar="DIR", help="data folder (default: data/ beside this script)")
+    parser.add_argument("--log", metavar="FILE",
+                        help="append every line a client sends to FILE")
+    return parser.parse_args(argv)
+
+
+def main(argv=None):
+    args = parse_args(argv)
+    if not args.data.is_dir():
+        print(f"campus: no data folder {args.data}", file=sys.stderr)
+        return 2
+    requested = {s.name: getattr(args, f"{s.name}_port") for s in SERVICES}
+    ctx = Context(args.host_name, args.data, requested, args.log)
+
+    servers = []
+
+    def close_all():
+        for _, server in servers:
+            server.server_close()
+        ctx.log.close()
+
+    for service in SERVICES:
+        if service.module is None:
+            continue
+        try:
+            server = importlib.import_module(service.module).make_server(ctx, requested[service.name])
+        except FileNotFoundError as fault:
+            print(f"campus: missing data for the {service.what}: {fault}", file=sys.stderr)
+            close_all()
+            return 1
+        except OSError as fault:
+            print(f"campus: cannot serve the {service.what} on {LOOPBACK}:"
+                  f"{requested[service.name]}: {fault}", file=sys.stderr)
+            close_all()
+            return 1
+        except ValueError as fault:
+            print(f"campus: bad data for the {service.what}: {fault}", file=sys.stderr)
+            close_all()
+            return 1
+        servers.append((service.name, server))
+        ctx.ports[service.name] = server.port
+
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+
+    threads = [threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2},
+                                name=f"campus-{name}", daemon=True)
+               for name, server in servers]
+    for thread in threads:
+        thread.start()
+
+    print("PORTS " + " ".join(f"{name}={server.port}" for name, server in servers))
+    print("READY", flush=True)
+
+    while not stop.wait(1.0):
+        pass
+    for _, server in servers:
+        server.shutdown()
+    for thread in threads:
+        thread.join()
+    close_all()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/string.h"
+
+// The address part of an item descriptor: "name TAB selector TAB host TAB port
+// [TAB gopher+ field]", read without its type character.
+struct ItemAddress {
+    String selector;
+    String host;
+    std::uint16_t port = 0;
+    std::uint16_t gopherplus = 0;
+    std::uint16_t query = 0;
+
+    static ItemAddress read(String descriptor);
+};

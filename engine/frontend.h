@@ -1,0 +1,171 @@
+#pragma once
+
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/command.h"
+#include "engine/string.h"
+
+class Node;
+
+// Set to 1 by the front end when the user asks to interrupt (Cancel in the wait
+// window, Ctrl+C); long transfers test it between lines or blocks, and every
+// wait for a command clears it. A sig_atomic_t so a signal handler may set it.
+inline volatile std::sig_atomic_t int_flag = 0;
+
+// A list window as the engine sees it: rows of text with one selected row, a
+// read-only text panel, a caption, the menu it shows and the document shown in
+// it. Rows are 1-based for the engine; 0 selects nothing.
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual void clear() = 0;
+    virtual void addline(const String& line) = 0;
+    virtual void selectrow(int row) = 0;
+    virtual int selectedrow() const = 0;
+    virtual int rowcount() const = 0;
+    // Lines separated by CR LF; the panel shows exactly this, scrolled to its start.
+    virtual void settext(const String& text) = 0;
+    virtual void setcaption(const String& text) = 0;
+
+    Node* menu() const { return m_menu; }
+    void setmenu(Node* menu) { m_menu = menu; }
+    Node* document() const { return m_document; }
+    void setdocument(Node* document) { m_document = document; }
+
+    // Deletes the tree the window shows: from its menu up to the root (the
+    // Node that is its own parent), which owns everything below. Front ends
+    // call this when the window goes away.
+    void deletetree();
+
+private:
+    Node* m_menu = nullptr;
+    Node* m_document = nullptr;
+};
+
+// One field of a prompt form: its label, the variable that holds the initial
+// value and receives the result, and whether typing is hidden (passwords).
+struct FormField {
+    String label;
+    String* value;
+    bool hidden = false;
+};
+
+// Up to 10 explanatory lines and up to 10 fields. When the last field's label
+// contains "<text>" it is a multi-line text whose value names the file that
+// holds the text; its visible label starts at the label's seventh byte.
+struct Form {
+    std::vector<String> lines;
+    std::vector<FormField> fields;
+
+    bool hastextfield() const;
+    // The label shown for field i (the marker dropped from a text field).
+    String visiblelabel(std::size_t i) const;
+};
+
+enum class StartupChoice { login, publicuse, config, quit };
+
+// The sixteen fields of the hosts dialog, in dialog order.
+using HostFields = std::array<String, 16>;
+
+// The services the engine asks of a user interface. Front ends derive from it
+// and supply the protected hooks; the shared behaviour (busy countdown, wait
+// window timing, modal wrapping, status) lives here once.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // Waits until a command is stored; supplies the current object (the
+    // document of the active window, else its menu, else null).
+    Command waitforcommand(Node*& current);
+    // Stores the pending command; a later one before the wait takes it overwrites it.
+    void store(const Command& command) { m_pending = command; }
+    const Command& pending() const { return m_pending; }
+
+    virtual Window* newwindow() = 0;
+    // The window goes away and deletes the tree it shows.
+    virtual void closewindow(Window* window) = 0;
+    virtual Window* activewindow() = 0;
+
+    // The modal services: each first runs idle, then shows its box, then
+    // refreshes the button bar, then ticks busy.
+    // On OK the variable holds the typed text (at most 99 bytes); on Cancel it keeps its value.
+    bool askline(const String& prompt, String& value);
+    // The button that closed the form: 1 for OK, 0 for Cancel.
+    int promptform(const String& title, Form& form);
+    // Runs the form, builds the leading text followed by TAB and each value but
+    // the last, then calls the continuation with the last value, that text and the button.
+    using FormContinuation = std::function<void(const String& last, const String& built, int button)>;
+    void promptformbody(const String& title, Form& form, const String& leading,
+                        const FormContinuation& continuation);
+    bool confirm(const String& question);
+    // The box titled "Error!".
+    void showmessage(const String& text);
+    // The save dialog titled "File Save As" starting with name; on OK name holds the path.
+    bool savedialog(String& name);
+    StartupChoice startupform();
+    // The configuration dialog; its Hosts button runs hosts.
+    void configdialog(const std::function<void()>& hosts);
+    // The hosts dialog; on Ok true, with the fields edited.
+    bool hostsdialog(HostFields& fields);
+
+    void setstatus(const String& text);
+    // At most 79 bytes.
+    String status() const;
+
+    // Keeps the screen alive during long work; the wait window appears on the
+    // second tick after idle once it is allowed.
+    void busy();
+    void idle();
+    void allowwaitwindow(bool allowed) { m_waitallowed = allowed; }
+    // Cancel in the wait window: interrupts and removes the window until the next idle.
+    void cancelwait();
+
+    // The text of a form's multi-line field: loading reports "Could not open
+    // local file to view." at once; storing shows "Could not open temp file to write".
+    static bool loadformtext(const String& file, std::string& text);
+    static bool storeformtext(const String& file, const std::string& text);
+
+protected:
+    // Processes window-system events, blocking until at least one arrived.
+    virtual void waitevent() = 0;
+    // Processes the events already waiting, without blocking.
+    virtual void processevents() = 0;
+    virtual void showstatusline(const String& text) = 0;
+    virtual void openwaitwindow() = 0;
+    virtual void updatewaitwindow(const String& text) = 0;
+    virtual void closewaitwindow() = 0;
+    virtual void busycursor(int frame) = 0;
+    virtual void arrowcursor() = 0;
+    virtual void refreshbar() {}
+
+    virtual bool doaskline(const String& prompt, String& value) = 0;
+    virtual int doform(const String& title, Form& form) = 0;
+    virtual bool doconfirm(const String& question) = 0;
+    virtual void domessage(const String& text) = 0;
+    virtual bool dosavedialog(String& name) = 0;
+    virtual StartupChoice dostartupform() = 0;
+    virtual void doconfigdialog(const std::function<void()>& hosts) = 0;
+    virtual bool dohostsdialog(HostFields& fields) = 0;
+
+    bool waitshown() const { return m_waitshown; }
+
+private:
+    template <typename F> auto modal(F&& show);
+
+    Command m_pending;
+    String m_status;
+    int m_countdown = 2;
+    bool m_waitallowed = false;
+    bool m_waitshown = false;
+    int m_frame = 0;
+};
+
+// The installed front end; every engine service reaches the user through it.
+FrontEnd& frontend();
+void setfrontend(FrontEnd* fe);

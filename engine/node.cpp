@@ -1,0 +1,133 @@
+#include "engine/node.h"
+
+#include "engine/engine.h"
+#include "engine/factory.h"
+#include "engine/frontend.h"
+#include "engine/messages.h"
+#include "engine/settings.h"
+
+Node::Node(Node* parent, const String& descriptor, const String& annotation, char type)
+    : m_window(parent ? parent->window() : nullptr),
+      m_annotation(annotation),
+      m_type(type),
+      m_parent(parent ? parent : this)
+{
+    long tab = descriptor.find('\t');
+    m_name = tab < 0 ? descriptor : String(descriptor.sub(0, tab));
+}
+
+Node::~Node() = default;
+
+Node* Node::refuse(const char* text)
+{
+    reportnow(text);
+    return this;
+}
+
+Node* Node::valid()
+{
+    return m_valid ? this : nullptr;
+}
+
+bool Node::iskind(ClassTag) const
+{
+    return false;
+}
+
+Node* Node::confirmexit()
+{
+    if (!frontend().confirm("Are you sure you want to exit?"))
+        return this;
+    showstatus("");
+    shutdown(1);
+}
+
+void Node::release()
+{
+    m_child.reset();
+}
+
+Node* Node::up(const Command&)
+{
+    release();
+    return m_parent->current(nocommand());
+}
+
+Node* Node::choose(const Command&) { return refuse("You cannot choose this item"); }
+Node* Node::create(const Command&) { return refuse("You cannot create anything from this item"); }
+Node* Node::current(const Command&) { return refuse("You cannot make this object current"); }
+Node* Node::download(const Command&) { return refuse("You cannot download this item"); }
+Node* Node::search(const Command&) { return refuse("You cannot search this item"); }
+Node* Node::followup(const Command&) { return refuse("You cannot make a public reply about this item"); }
+Node* Node::forward(const Command&) { return refuse("You cannot forward this item"); }
+Node* Node::forget(const Command&) { return refuse("You cannot forget this item"); }
+
+Node* Node::help()
+{
+    const Settings& s = settings();
+    String descriptor = "Morlo Online Help\t" + s.helppath + '\t' + s.helphost + '\t' +
+                        std::to_string(s.helpport);
+    std::unique_ptr<Node> menu = makegophermenu(this, descriptor, false);
+    if (!menu)
+        return this;
+    return adopt(std::move(menu));
+}
+
+Node* Node::info(const Command&) { return refuse("You cannot display info about this item"); }
+Node* Node::join(const Command&) { return refuse("You cannot join this item"); }
+
+Node* Node::adopt(std::unique_ptr<Node> child)
+{
+    m_child.reset();
+    m_child = std::move(child);
+    m_child->setparent(this);
+    return m_child->current(nocommand());
+}
+
+Node* Node::junk(const Command&) { return refuse("You cannot junk this item"); }
+Node* Node::modify(const Command&) { return refuse("You cannot change this item"); }
+Node* Node::next(const Command&) { return refuse("You cannot select the next item"); }
+Node* Node::previous(const Command&) { return refuse("You cannot select the previous item"); }
+Node* Node::nextpage(const Command&) { return refuse("You cannot select the next page"); }
+Node* Node::prevpage(const Command&) { return refuse("You cannot select the previous page"); }
+Node* Node::print(const Command&) { return refuse("You cannot print this item"); }
+
+void Node::exitnow()
+{
+    shutdown(0);
+}
+
+Node* Node::remove(const Command&) { return refuse("You cannot delete this item"); }
+Node* Node::reply(const Command&) { return refuse("You cannot mail to author about this item"); }
+Node* Node::save(const Command&) { return refuse("You cannot save this item"); }
+Node* Node::shorthelp(const Command&) { return refuse("You cannot short help on this item"); }
+Node* Node::write(const Command&) { return refuse("You cannot write information about item"); }
+
+Node* Node::top()
+{
+    release();
+    if (!hasparent())
+        return current(nocommand());
+    return m_parent->top();
+}
+
+Node* Node::checkpoint()
+{
+    if (messagetext().empty())
+        showstatus("Done.");
+    return this;
+}
+
+Node* Node::lineup() { return refuse("You cannot go up from this object."); }
+
+Node* Node::leave()
+{
+    return m_parent->current(nocommand());
+}
+
+Node* Node::select()
+{
+    return choose(nocommand());
+}
+
+Node* Node::linedown() { return refuse("You cannot go down from this object."); }

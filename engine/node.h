@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/command.h"
+#include "engine/string.h"
+
+class Window;
+
+// What iskind compares with: the address of a class's own tag object.
+using ClassTag = const void*;
+
+// The base of every browsable object. Each operation returns the Node that is
+// to become current; the defaults refuse with a message shown at once. A Node
+// owns at most one child, the object it was left for; a Node without a parent
+// is its own parent.
+class Node {
+public:
+    // descriptor: an item descriptor without its type character; only the
+    // display name (the text before the first TAB) is kept here.
+    Node(Node* parent, const String& descriptor, const String& annotation, char type);
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    virtual ~Node();
+    virtual Node* valid();
+    virtual bool iskind(ClassTag tag) const;
+    virtual Node* confirmexit();
+    virtual void release();
+    virtual Node* up(const Command& cmd);
+    virtual Node* choose(const Command& cmd);
+    virtual Node* create(const Command& cmd);
+    virtual Node* current(const Command& cmd);
+    virtual Node* download(const Command& cmd);
+    virtual Node* search(const Command& cmd);
+    virtual Node* followup(const Command& cmd);
+    virtual Node* forward(const Command& cmd);
+    virtual Node* forget(const Command& cmd);
+    virtual Node* help();
+    virtual Node* info(const Command& cmd);
+    virtual Node* join(const Command& cmd);
+    virtual Node* adopt(std::unique_ptr<Node> child);
+    virtual Node* junk(const Command& cmd);
+    virtual Node* modify(const Command& cmd);
+    virtual Node* next(const Command& cmd);
+    virtual Node* previous(const Command& cmd);
+    virtual Node* nextpage(const Command& cmd);
+    virtual Node* prevpage(const Command& cmd);
+    virtual Node* print(const Command& cmd);
+    [[noreturn]] virtual void exitnow();
+    virtual Node* remove(const Command& cmd);
+    virtual Node* reply(const Command& cmd);
+    virtual Node* save(const Command& cmd);
+    virtual Node* shorthelp(const Command& cmd);
+    virtual Node* write(const Command& cmd);
+    virtual Node* top();
+    virtual Node* checkpoint();
+    virtual Node* lineup();
+    virtual Node* leave();
+    virtual Node* select();
+    virtual Node* linedown();
+
+    Window* window() const { return m_window; }
+    void setwindow(Window* window) { m_window = window; }
+    const String& name() const { return m_name; }
+    const String& annotation() const { return m_annotation; }
+    void setannotation(const String& text) { m_annotation = text; }
+    char type() const { return m_type; }
+    std::int16_t kind() const { return m_kind; }
+    std::int32_t number() const { return m_number; }
+    void setnumber(std::int32_t n) { m_number = n; }
+    Node* parent() const { return m_parent; }
+    void setparent(Node* parent) { m_parent = parent ? parent : this; }
+    bool hasparent() const { return m_parent != this; }
+    bool isvalid() const { return m_valid != 0; }
+    bool selectable() const { return m_selectable != 0; }
+    void setselectable(bool on) { m_selectable = on ? 1 : 0; }
+    Node* child() const { return m_child.get(); }
+
+protected:
+    // Reports text as an error shown at once and stays current.
+    Node* refuse(const char* text);
+    void setkind(std::int16_t kind) { m_kind = kind; }
+    void setvalid(bool on) { m_valid = on ? 1 : 0; }
+    void deletechild() { m_child.reset(); }
+
+private:
+    Window* m_window;
+    String m_name;
+    String m_annotation;
+    char m_type;
+    std::int16_t m_kind = 1;
+    std::int32_t m_number = 0;
+    Node* m_parent;
+    std::int16_t m_valid = 1;
+    std::int16_t m_selectable = 1;
+    std::unique_ptr<Node> m_child;
+};

@@ -1,0 +1,152 @@
+#include "engine/string.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "engine/debuglog.h"
+
+SubString::SubString(const String& of, long start, long length)
+    : m_of(&of), m_start(start), m_length(length)
+{
+    if (start < 0 || length < 0 || start + length > of.length()) {
+        m_start = 0;
+        m_length = 0;
+    }
+}
+
+std::string_view SubString::view() const
+{
+    return std::string_view(m_of->str()).substr(m_start, m_length);
+}
+
+int SubString::equals(const char* text) const
+{
+    return view() == text ? 0 : 1;
+}
+
+char String::operator[](long pos) const
+{
+    if (pos < 0 || pos > length()) {
+        debug("STRING ERROR: invalid index");
+        return '\0';
+    }
+    return m_bytes.c_str()[pos];
+}
+
+int String::equals(const char* text) const
+{
+    const auto* a = reinterpret_cast<const unsigned char*>(m_bytes.c_str());
+    const auto* b = reinterpret_cast<const unsigned char*>(text);
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a - *b;
+}
+
+long String::find(char c, long start) const
+{
+    if (start < 0)
+        start = 0;
+    auto pos = m_bytes.find(c, static_cast<std::size_t>(start));
+    return pos == std::string::npos ? -1 : static_cast<long>(pos);
+}
+
+long String::rfind(char c) const
+{
+    auto pos = m_bytes.rfind(c);
+    return pos == std::string::npos ? -1 : static_cast<long>(pos);
+}
+
+long String::find(const char* text, long start) const
+{
+    if (start < 0)
+        start = 0;
+    auto pos = m_bytes.find(text, static_cast<std::size_t>(start));
+    return pos == std::string::npos ? -1 : static_cast<long>(pos);
+}
+
+long String::rfind(const char* text) const
+{
+    auto pos = m_bytes.rfind(text);
+    return pos == std::string::npos ? -1 : static_cast<long>(pos);
+}
+
+long String::at(long pos, const char* text) const
+{
+    long n = static_cast<long>(std::strlen(text));
+    if (pos < 0 || pos + n > length())
+        return -1;
+    return m_bytes.compare(pos, n, text) == 0 ? n : -1;
+}
+
+String String::cuthead(char sep)
+{
+    long i = find(sep);
+    String head;
+    if (i < 0) {
+        head.m_bytes.swap(m_bytes);
+    } else {
+        head.m_bytes.assign(m_bytes, 0, i);
+        m_bytes.erase(0, i + 1);
+    }
+    return head;
+}
+
+long String::tonumber() const
+{
+    std::size_t i = 0;
+    while (i < m_bytes.size() && (m_bytes[i] == ' ' || m_bytes[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < m_bytes.size() && (m_bytes[i] == '-' || m_bytes[i] == '+'))
+        negative = m_bytes[i++] == '-';
+    unsigned long value = 0;
+    while (i < m_bytes.size() && std::isdigit(static_cast<unsigned char>(m_bytes[i])))
+        value = value * 10 + static_cast<unsigned long>(m_bytes[i++] - '0');
+    return negative ? -static_cast<long>(value) : static_cast<long>(value);
+}
+
+void String::stripcr()
+{
+    if (!m_bytes.empty() && m_bytes.back() == '\r')
+        m_bytes.pop_back();
+}
+
+String String::lower() const
+{
+    String copy(*this);
+    for (char& c : copy.m_bytes)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return copy;
+}
+
+String String::upper() const
+{
+    String copy(*this);
+    for (char& c : copy.m_bytes)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return copy;
+}
+
+String String::repeat(char c, long n)
+{
+    return String(std::string(static_cast<std::size_t>(std::max(0L, n)), c));
+}
+
+String String::repeat(const String& s, long n)
+{
+    String out;
+    for (long i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+bool String::readline(std::istream& in, String& line, char delim)
+{
+    line.m_bytes.clear();
+    return static_cast<bool>(std::getline(in, line.m_bytes, delim));
+}

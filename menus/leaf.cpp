@@ -1,0 +1,201 @@
+#include "menus/leaf.h"
+
+#include <unistd.h>
+
+#include "engine/debuglog.h"
+#include "engine/localfiles.h"
+#include "engine/messages.h"
+#include "menus/helptexts.h"
+#include "viewers/viewer.h"
+
+namespace {
+
+struct KindRow {
+    const char* annotation;
+    const char* text;
+    bool binary;
+};
+
+// Kinds 1 to 11; index 0 stands for every other kind.
+constexpr KindRow kinds[] = {
+    {" <Unknown>", "not a text", true},
+    {"", "a text", false},
+    {"", "a Rich Text Format", false},
+    {" <MSDOS Binary>", "a MSDOS binary", true},
+    {" <Unix Binary>", "a Unix binary", true},
+    {" <)", "a sound", true},
+    {" <GIF>", "a GIF (graphic)", true},
+    {" <HMTL>", "a HMTL (hypertext)", true},
+    {" <MIME>", "a MIME (multi-purpose)", false},
+    {" <Image>", "an image", true},
+    {" <Binary>", "a binary", true},
+    {" <PostScript>", "a postscript", false},
+};
+
+const KindRow& kindrow(int kind)
+{
+    return kind >= 1 && kind <= 11 ? kinds[kind] : kinds[0];
+}
+
+}
+
+String kindannotation(int kind) { return kindrow(kind).annotation; }
+String kindtext(int kind) { return kindrow(kind).text; }
+bool kindbinary(int kind) { return kindrow(kind).binary; }
+
+int gopherkind(char type)
+{
+    switch (type) {
+    case '0': return 1;
+    case '5': return 3;
+    case '9': return 4;
+    case 's': return 5;
+    case 'g': return 6;
+    case 'h': return 7;
+    case 'M': return 8;
+    case 'I': return 9;
+    default: return 12;
+    }
+}
+
+Leaf::Leaf(Node* parent, const String& descriptor) : Node(parent, descriptor, "", ' ') {}
+
+Leaf::~Leaf()
+{
+    m_viewer.reset();
+}
+
+bool Leaf::iskind(ClassTag t) const
+{
+    return t == &Leaf::tag;
+}
+
+void Leaf::setkindannotation(int kind)
+{
+    setkind(static_cast<std::int16_t>(kind));
+    setannotation(kindannotation(kind));
+}
+
+void Leaf::setviewer(std::unique_ptr<Viewer> viewer)
+{
+    m_viewer = std::move(viewer);
+}
+
+void Leaf::release()
+{
+    m_viewer.reset();
+}
+
+Node* Leaf::choose(const Command&)
+{
+    if (m_viewer && m_viewer->show())
+        return this;
+    return up(nocommand());
+}
+
+Node* Leaf::current(const Command&)
+{
+    debug("In Leaf::current");
+    if (m_viewer) {
+        m_viewer->activate();
+        return this;
+    }
+    if (!fetch(true)) {
+        showerror();
+        release();
+        return hasparent() ? parent()->current(nocommand()) : nullptr;
+    }
+    if (m_viewer)
+        return m_viewer->show() ? this : up(nocommand());
+    m_viewer = view();
+    return choose(nocommand());
+}
+
+Node* Leaf::info(const Command&)
+{
+    reportnow("Information option not yet available.");
+    return this;
+}
+
+Node* Leaf::shorthelp(const Command&)
+{
+    return adopt(std::make_unique<LeafRAM>(this, "Help on Reading Documents", documenthelptext));
+}
+
+Node* Leaf::lineup()
+{
+    if (!m_viewer || !m_viewer->goback())
+        reporterror("You cannot go up from here");
+    return this;
+}
+
+Node* Leaf::leave()
+{
+    return up(nocommand());
+}
+
+Node* Leaf::linedown()
+{
+    return choose(nocommand());
+}
+
+LeafFile::LeafFile(Node* parent, const String& descriptor, const String& file, bool keeptemporary)
+    : Leaf(parent, descriptor), m_temporary(file.empty() || keeptemporary), m_file(file)
+{
+}
+
+LeafFile::~LeafFile()
+{
+    release();
+    if (!m_file.empty() && m_temporary)
+        ::unlink(m_file.text());
+}
+
+Node* LeafFile::download(const Command&)
+{
+    return this;
+}
+
+Node* LeafFile::save(const Command& cmd)
+{
+    if (!fetch(false)) {
+        reportnow("Could not fetch file.");
+        return this;
+    }
+    if (!cmd.argument().empty())
+        savetodisk(m_file, cmd.argument(), true);
+    else
+        savetodisk(m_file, savename(), false);
+    return this;
+}
+
+std::unique_ptr<Viewer> LeafFile::view()
+{
+    return makeviewer(kind(), m_file, this);
+}
+
+bool LeafFile::fetch(bool)
+{
+    return !m_file.empty();
+}
+
+LeafRAM::LeafRAM(Node* parent, const String& name, const String& text) : Leaf(parent, name), m_text(text)
+{
+    debug("In LeafRAM ctor");
+    debug("After LeafRAM ctor; data is " + m_text.str());
+}
+
+LeafRAM::~LeafRAM()
+{
+    release();
+}
+
+std::unique_ptr<Viewer> LeafRAM::view()
+{
+    return std::make_unique<MemoryViewer>(m_text, this);
+}
+
+bool LeafRAM::fetch(bool)
+{
+    return true;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/node.h"
+
+class Viewer;
+
+// The kinds of file a document can hold: how a menu line is annotated, how the
+// kind is named to the user, and whether it travels as binary.
+String kindannotation(int kind);
+String kindtext(int kind);
+bool kindbinary(int kind);
+// The kind a Gopher type character stands for.
+int gopherkind(char type);
+
+// A document: something fetched once and shown through a viewer.
+class Leaf : public Node {
+public:
+    static constexpr char tag = 0;
+
+    Leaf(Node* parent, const String& descriptor);
+    ~Leaf() override;
+
+    bool iskind(ClassTag t) const override;
+    void release() override;
+    Node* choose(const Command& cmd) override;
+    Node* current(const Command& cmd) override;
+    Node* info(const Command& cmd) override;
+    Node* shorthelp(const Command& cmd) override;
+    Node* lineup() override;
+    Node* leave() override;
+    Node* linedown() override;
+
+    virtual std::unique_ptr<Viewer> view() = 0;
+    // Makes the contents available; answers false after reporting why not.
+    virtual bool fetch(bool interactive) = 0;
+
+    Viewer* viewer() const { return m_viewer.get(); }
+    // Kind and annotation follow each other for documents built from a kind.
+    void setkindannotation(int kind);
+
+protected:
+    void setviewer(std::unique_ptr<Viewer> viewer);
+
+private:
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+// A document whose contents are a local file, deleted with the document when
+// it is temporary.
+class LeafFile : public Leaf {
+public:
+    LeafFile(Node* parent, const String& descriptor, const String& file, bool keeptemporary);
+    ~LeafFile() override;
+
+    Node* download(const Command& cmd) override;
+    Node* save(const Command& cmd) override;
+    std::unique_ptr<Viewer> view() override;
+    bool fetch(bool interactive) override;
+
+    const String& filename() const { return m_file; }
+
+protected:
+    void setfilename(const String& file) { m_file = file; }
+    // The name offered in the save dialog when the command names none.
+    virtual String savename() const { return String(); }
+
+private:
+    bool m_temporary;
+    String m_file;
+};
+
+// A document whose text is held in memory: help texts, results.
+class LeafRAM : public Leaf {
+public:
+    LeafRAM(Node* parent, const String& name, const String& text);
+    ~LeafRAM() override;
+
+    std::unique_ptr<Viewer> view() override;
+    bool fetch(bool interactive) override;
+
+    const String& text() const { return m_text; }
+
+private:
+    String m_text;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/node.h"
+
+// A Node holding an ordered list of owned items and a current row, shown as a
+// list in its window. Protocol menus supply fetch; everything a user does on a
+// list is done here once.
+class Menu : public Node {
+public:
+    static constexpr char tag = 0;
+
+    Menu(Node* parent, const String& descriptor, bool keepsingle);
+    ~Menu() override;
+
+    bool iskind(ClassTag t) const override;
+    void release() override;
+    Node* choose(const Command& cmd) override;
+    Node* current(const Command& cmd) override;
+    Node* create(const Command& cmd) override;
+    Node* download(const Command& cmd) override;
+    Node* followup(const Command& cmd) override;
+    Node* forward(const Command& cmd) override;
+    Node* forget(const Command& cmd) override;
+    Node* info(const Command& cmd) override;
+    Node* join(const Command& cmd) override;
+    Node* junk(const Command& cmd) override;
+    Node* modify(const Command& cmd) override;
+    Node* reply(const Command& cmd) override;
+    Node* save(const Command& cmd) override;
+    Node* write(const Command& cmd) override;
+    Node* next(const Command& cmd) override;
+    Node* previous(const Command& cmd) override;
+    Node* shorthelp(const Command& cmd) override;
+    Node* lineup() override;
+    Node* leave() override;
+    Node* select() override;
+    Node* linedown() override;
+
+    // Fills the item list; answers false after reporting an error.
+    virtual bool fetch() = 0;
+    virtual int count() const { return static_cast<int>(m_items.size()); }
+    virtual void display();
+    virtual void rowchanged() {}
+
+    Node* item(int index) const { return m_items[static_cast<std::size_t>(index)].get(); }
+    Node* currentitem() const;
+    int currentrow() const { return m_row; }
+    void setcurrentrow(int row) { m_row = static_cast<std::int16_t>(row); }
+    // The item index a list row (1-based, numbered items only) shows; count() when none.
+    int itemforrow(int row) const;
+    bool keepsingle() const { return m_keepsingle != 0; }
+    bool handedover() const { return m_handedover != 0; }
+
+protected:
+    void additem(std::unique_ptr<Node> item) { m_items.push_back(std::move(item)); }
+
+private:
+    using ItemOp = Node* (Node::*)(const Command&);
+    Node* onitem(ItemOp operation, const Command& cmd);
+
+    std::int16_t m_keepsingle;
+    std::int16_t m_handedover = 0;
+    std::int16_t m_row = 0;
+    std::vector<std::unique_ptr<Node>> m_items;
+};

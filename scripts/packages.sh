@@ -1,0 +1,26 @@
+# Shared by ./run and ./test: makes sure Debian packages are present.
+# As root it installs what is missing; otherwise it prints the one command
+# that would, and stops.
+
+need_packages() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"; then
+            apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+        fi
+    else
+        echo "Missing packages. Install them with:"
+        echo "  sudo apt-get install -y ${missing[*]}"
+        exit 1
+    fi
+}
+
+# What building WinMorlo needs.
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev python3)
+# What the tests need beyond the build: servers to talk to and tools to drive the program.
+TEST_PACKAGES=(socat curl xvfb xauth)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <istream>
+
+#include "engine/string.h"
+
+// Turns Rich Text Format source into plain lines, one per paragraph. The state
+// is kept between calls; callers stop once the stream has failed.
+class RtfReader {
+public:
+    static constexpr std::uint16_t bold = 1;
+    static constexpr std::uint16_t hidden = 8;
+    static constexpr std::uint16_t centred = 0x20;
+
+    explicit RtfReader(std::istream& source) : m_in(source) {}
+
+    String nextline();
+    int depth() const { return m_depth; }
+
+private:
+    String readword();
+    std::uint16_t& format();
+
+    std::istream& m_in;
+    int m_depth = 0;
+    // Entry 0 is level 0; groups nested deeper than 9 share the last entry.
+    std::array<std::uint16_t, 10> m_format{};
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/string.h"
+
+class Leaf;
+
+// What shows a document in its window and answers the paging questions.
+class Viewer {
+public:
+    explicit Viewer(Leaf* document) : m_document(document) {}
+    virtual ~Viewer() = default;
+
+    virtual void measure() {}
+    virtual void activate() {}
+    virtual int percent() const;
+    // 1 while the document should stay current, 0 when the viewer is done with it.
+    virtual int show() = 0;
+    virtual int hasmore() const { return m_shown < m_total ? 1 : 0; }
+    virtual int goback() { return 0; }
+
+protected:
+    // Puts the text into the document's window and makes it the shown document.
+    void display(const String& text);
+
+    std::uint32_t m_total = 0;
+    std::uint32_t m_shown = 0;
+    Leaf* m_document;
+};
+
+// Plain text files, shown with CR LF line breaks and without the final line feed.
+class TextViewer final : public Viewer {
+public:
+    TextViewer(const String& file, Leaf* document);
+    void measure() override;
+    int show() override;
+
+private:
+    String m_file;
+};
+
+// Rich Text Format files, shown as one plain line per paragraph.
+class RtfViewer final : public Viewer {
+public:
+    RtfViewer(const String& file, Leaf* document);
+    int show() override { return 0; }
+};
+
+// Texts held in memory.
+class MemoryViewer final : public Viewer {
+public:
+    MemoryViewer(const String& text, Leaf* document);
+    int percent() const override;
+    int show() override { return 0; }
+};
+
+// Every kind that cannot be shown: refuses with a message naming the kind.
+class NoViewer final : public Viewer {
+public:
+    NoViewer(int kind, Leaf* document);
+    void activate() override { show(); }
+    int show() override;
+
+private:
+    String m_kindtext;
+};
+
+// Chooses the viewer for a document's kind and local file.
+std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Leaf* document);
