@@ -157,11 +157,10 @@ class Site:
 
     def path_of(self, selector):
         parts = [p for p in selector.split("/") if p]
-        if any(p.startswith(".") for p in parts):
-            raise NotFound(selector)
         path = self.root.joinpath(*parts).resolve()
-        if path != self.root and self.root not in path.parents:
-            raise NotFound(selector)
+        outside = path != self.root and self.root not in path.parents
+        if outside or any(p.startswith(".") for p in parts):
+            raise NotFound(f'Nothing is filed under "{selector}"')
         return path
 
     def lookup(self, selector):
@@ -175,7 +174,7 @@ class Site:
             path = self.root / "aliases" / f"{name}.menu"
             if ALIAS_NAME.match(name) and path.is_file():
                 return "menu", path
-            raise NotFound(f"No destination called {name!r} is known here")
+            raise NotFound(f'No destination called "{name}" is known here')
         path = self.path_of(selector)
         if path.is_dir():
             return "menu", path / "index.menu"
@@ -189,7 +188,7 @@ class Site:
             return "search", path.parent
         if path.suffix == ".tar" and path.with_suffix("").is_dir():
             return "tar", path.with_suffix("")
-        raise NotFound(f"Nothing is filed under {selector!r}")
+        raise NotFound(f'Nothing is filed under "{selector}"')
 
     def document(self, path):
         data = path.read_bytes()
@@ -207,7 +206,11 @@ class Site:
         """The document items of every menu, once each, whose files lie in
         folder: what a search can find."""
         found = {}
-        for menu_path in sorted(self.root.rglob("*.menu")):
+        # Alias menus come last so that a document is found under the name
+        # its own menu gives it.
+        aliases = self.root / "aliases"
+        menus = sorted(self.root.rglob("*.menu"), key=lambda p: (aliases in p.parents, p))
+        for menu_path in menus:
             for line in self.menu_lines(menu_path):
                 if line.kind not in DOCUMENT_TYPES or not self.own(line):
                     continue
