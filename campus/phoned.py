@@ -17,7 +17,7 @@ MAX_MATCHES = 10
 LABEL_WIDTH = 10
 
 _CRITERION = re.compile(r"(?:^|\s+)(name|phone|email|address)=")
-_RETURN = re.compile(r"\s+return(\s+\w+)*\s*$")
+_RETURN = re.compile(r"(?:^|\s+)return(\s+\w+)*\s*$")
 
 
 def load_people(path):
