@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sys/stat.h>
+
+#include "engine/debuglog.h"
+#include "engine/localfiles.h"
+#include "engine/messages.h"
+#include "engine/settings.h"
+#include "tests/support/files.h"
+#include "tests/support/scriptedfrontend.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+class Messages : public ::testing::Test {
+protected:
+    void SetUp() override { clearmessages(); }
+    TempDir dir;
+    ScriptedFrontEnd fe;
+};
+
+}
+
+TEST_F(Messages, OnlyTheLastPendingErrorIsShownAndOnlyOnce)
+{
+    reporterror("first");
+    reporterror("second");
+    showstatus("a status while an error is pending");
+    EXPECT_EQ(messagetext().str(), "second");
+    showerror();
+    showerror();
+    EXPECT_EQ(fe.messages, std::vector<std::string>{"second"});
+    EXPECT_FALSE(errorpending());
+    EXPECT_EQ(messagetext().str(), "second");
+    EXPECT_EQ(fe.status().str(), "");
+
+    showstatus("Done.");
+    EXPECT_EQ(messagetext().str(), "Done.");
+    EXPECT_EQ(fe.status().str(), "Done.");
+    reportnow("at once");
+    EXPECT_EQ(fe.messages.back(), "at once");
+}
+
+TEST_F(Messages, StatusReadsBackAtMost79Bytes)
+{
+    fe.setstatus(String::repeat('s', 200));
+    EXPECT_EQ(fe.status().length(), 79);
+}
+
+TEST_F(Messages, DebugLogGoesToDebugwinOrDebugOut)
+{
+    unsetenv("DEBUGWIN");
+    writefile("debug.out", "old content\n");
+    opendebuglog();
+    debug("first line");
+    EXPECT_EQ(readfile("debug.out"), "first line\n");
+
+    setenv("DEBUGWIN", "mylog.txt", 1);
+    opendebuglog();
+    debug("elsewhere");
+    EXPECT_EQ(readfile("mylog.txt"), "elsewhere\n");
+    closedebuglog();
+    unsetenv("DEBUGWIN");
+}
+
+TEST_F(Messages, TemporaryAndWorkingNames)
+{
+    String a = tempname();
+    String b = tempname();
+    EXPECT_TRUE(std::regex_match(a.str(), std::regex("tmp[A-Za-z0-9]{6}")));
+    EXPECT_NE(a.str(), b.str());
+    struct stat st {};
+    ASSERT_EQ(::stat(a.text(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(workingname("newsrc").str(), "./newsrc.CNF");
+}
+
+TEST_F(Messages, SaveAppendsTheBytesExactly)
+{
+    std::string binary("\x00\x01\xff\r\n\x1a tail", 10);
+    writefile("source", binary);
+    writefile("target", "kept\n");
+    fe.answersave("target");
+    EXPECT_TRUE(savetodisk("source", "notes.txt", false));
+    EXPECT_EQ(readfile("target"), "kept\n" + binary);
+    EXPECT_EQ(fe.offerednames, std::vector<std::string>{"./notes.txt"});
+
+    fe.answersave(std::nullopt);
+    EXPECT_FALSE(savetodisk("source", "x", false));
+    EXPECT_EQ(readfile("target"), "kept\n" + binary);
+    EXPECT_TRUE(fe.messages.empty());
+}
+
+TEST_F(Messages, SaveFailuresAreShown)
+{
+    fe.answersave("target");
+    EXPECT_FALSE(savetodisk("missing-source", "x", false));
+    EXPECT_EQ(fe.messages, std::vector<std::string>{"Could not open temp file"});
+
+    writefile("source", "data");
+    fe.answersave("no/such/dir/file");
+    EXPECT_FALSE(savetodisk("source", "x", false));
+    EXPECT_EQ(fe.messages.back(), "Could not save file to disk");
+}
+
+TEST_F(Messages, OfferedNamesAreShortenedToEightDotThree)
+{
+    struct Case {
+        const char* suggested;
+        bool noshorten;
+        const char* offered;
+    } cases[] = {
+        {"readme.txt", false, "./readme.txt"},
+        {"averylongname.text", false, "./averylon.tex"},
+        {"noextensionatall", false, "./noextens"},
+        {"a.b-c_d", false, "./a.bcd"},
+        {"averylongname.text", true, "./averylongname.text"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(offeredname(c.suggested, c.noshorten).str(), c.offered) << c.suggested;
+    EXPECT_EQ(offeredname(String::repeat('n', 100), true).length(), 2 + 79);
+}
+
+TEST_F(Messages, TimeStampAndUniqueIdentifier)
+{
+    String stamp = timestamp();
+    EXPECT_EQ(stamp.length(), 24);
+    EXPECT_TRUE(std::regex_match(stamp.str(),
+                                 std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}")))
+        << stamp.str();
+
+    user().machinename = "Some_DOS_Machine";
+    String first = uniqueid();
+    String second = uniqueid();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(first.str(), m, std::regex("([0-9]+)-([0-9]+)@Some_DOS_Machine")));
+    EXPECT_NE(first.str(), second.str());
+}
