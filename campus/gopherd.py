@@ -6,7 +6,7 @@ How a selector is answered:
   the two help paths              help/index.menu
   "a" + destination               aliases/DESTINATION.menu
   .../search                      a word search over the documents below ...
-  a directory                     its index.menu
+  a directory with an index.menu  that menu
   NAME.menu                       that menu
   NAME.ask                        a Gopher+ item that asks questions first
   NAME.tar for a directory NAME   the directory streamed as a tar archive
@@ -24,7 +24,7 @@ from pathlib import Path
 from service import ENCODING, CampusServer, LineHandler, dot_stuffed
 
 HELP_SELECTORS = ("1/doc/usersman.curses", "1/doc/userman.curses")
-TEXT_SUFFIXES = {".txt", ".rtf", ".doc", ".menu", ""}
+TEXT_SUFFIXES = {".txt", ".rtf", ".doc", ""}
 DOCUMENT_TYPES = set("0459gIhMs")
 SEARCH_NAME = "search"
 ALIAS_NAME = re.compile(r"^[a-z0-9][a-z0-9._-]*$")
@@ -176,7 +176,7 @@ class Site:
                 return "menu", path
             raise NotFound(f'No destination called "{name}" is known here')
         path = self.path_of(selector)
-        if path.is_dir():
+        if path.is_dir() and (path / "index.menu").is_file():
             return "menu", path / "index.menu"
         if path.is_file():
             if path.suffix == ".menu":

@@ -298,9 +298,10 @@ class GopherDocumentTest(CampusTestCase):
         cases = [  # request; Gopher+ requests are refused in the Gopher+ way
             b"/no/such/thing",
             b"/no/such/thing\t+",
-            b"/../campus/campus.py",
-            b"/files/../../campus/campus.py\t+",
+            b"/../../campus.py",
+            b"/files/../../../campus.py\t+",
             b"anowhere-at-all",
+            b"/files/forms/",
             b"/library/room-booking.ask\t+",
         ]
         for request in cases:
@@ -409,6 +410,7 @@ class PhoneTest(CampusTestCase):
         ("query phone=555-0142 return all", "102", ["Ada Lovelace"]),
         ("query email=HELPDESK@localhost return all", "102", ["Helen Marsh"]),
         ("query name=nobody-here return all", "501", []),
+        ("query name=Ada Babbage return all", "501", []),
         ("query return all", "507", []),
         ("frobnicate", "598", []),
     ]
