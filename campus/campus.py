@@ -55,7 +55,8 @@ def parse_args(argv):
     for service in SERVICES:
         parser.add_argument(f"--{service.name}-port", type=port_number, default=service.port,
                             metavar="N",
-                            help=f"port of the {service.what} (default {service.port}; 0 = any free port)")
+                            help=f"port of the {service.what} "
+                                 f"(default {service.port}; 0 = any free port)")
     parser.add_argument("--host-name", default=LOOPBACK, metavar="NAME",
                         help="host written into menu lines (default %(default)s)")
     parser.add_argument("--data", type=Path, default=Path(__file__).resolve().parent / "data",

@@ -353,7 +353,8 @@ class QueryTest(CampusTestCase):
 
     def questions(self):
         """The questions of the +QUERY block, read as the client reads them."""
-        lines, inside, found = self.gopher(self.SELECTOR + b"\t!\tquery").decode().split("\r\n"), False, []
+        lines = self.gopher(self.SELECTOR + b"\t!\tquery").decode().split("\r\n")
+        inside, found = False, []
         self.assertFalse(lines[0] == "" or lines[0].startswith("-"))
         for line in lines:
             if line == ".":
