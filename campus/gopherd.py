@@ -170,7 +170,7 @@ class Site:
         if selector in HELP_SELECTORS:
             return "menu", self.root / "help" / "index.menu"
         if selector.startswith("a") and "/" not in selector:
-            name = selector[1:]
+            name = selector[1:].lower()
             path = self.root / "aliases" / f"{name}.menu"
             if ALIAS_NAME.match(name) and path.is_file():
                 return "menu", path
