@@ -15,8 +15,14 @@ int Viewer::percent() const
     return m_total == 0 ? 0 : static_cast<int>(std::uint64_t(m_shown) * 100 / m_total);
 }
 
+void Viewer::activate()
+{
+    display(String(m_text));
+}
+
 void Viewer::display(const String& text)
 {
+    m_text = text;
     if (Window* w = m_document->window()) {
         w->setdocument(m_document);
         w->settext(text);

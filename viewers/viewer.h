@@ -14,7 +14,8 @@ public:
     virtual ~Viewer() = default;
 
     virtual void measure() {}
-    virtual void activate() {}
+    // Shows the document's text again, as when coming back from a help text.
+    virtual void activate();
     virtual int percent() const;
     // 1 while the document should stay current, 0 when the viewer is done with it.
     virtual int show() = 0;
@@ -25,6 +26,7 @@ protected:
     // Puts the text into the document's window and makes it the shown document.
     void display(const String& text);
 
+    String m_text;
     std::uint32_t m_total = 0;
     std::uint32_t m_shown = 0;
     Leaf* m_document;
@@ -41,19 +43,21 @@ private:
     String m_file;
 };
 
-// Rich Text Format files, shown as one plain line per paragraph.
+// Rich Text Format files, shown as one plain line per paragraph. Like a plain
+// text it stays current until the user leaves it: going back at once would let
+// the menu's own text replace it before anyone could read it.
 class RtfViewer final : public Viewer {
 public:
     RtfViewer(const String& file, Leaf* document);
-    int show() override { return 0; }
+    int show() override { return 1; }
 };
 
-// Texts held in memory.
+// Texts held in memory; they stay current for the same reason.
 class MemoryViewer final : public Viewer {
 public:
     MemoryViewer(const String& text, Leaf* document);
     int percent() const override;
-    int show() override { return 0; }
+    int show() override { return 1; }
 };
 
 // Every kind that cannot be shown: refuses with a message naming the kind.

@@ -58,8 +58,11 @@ void ScriptedFrontEnd::waitevent()
         store(Command(op::quit));
         return;
     }
-    store(commands.front());
+    Command next = commands.front();
     commands.pop_front();
+    if (oncommand)
+        oncommand(next);
+    store(next);
 }
 
 bool ScriptedFrontEnd::doaskline(const String& prompt, String& value)

@@ -72,6 +72,9 @@ public:
     int windowsclosed = 0;
     std::vector<std::unique_ptr<ScriptedWindow>> windows;
 
+    // Called as each queued command is handed to the engine, before it runs.
+    std::function<void(const Command&)> oncommand;
+
     std::deque<Command> commands;
     std::deque<std::optional<std::string>> lines;
     std::deque<FormAnswer> forms;

@@ -1,1 +1,83 @@
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "viewers/rtf.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& source, int* depth = nullptr)
+{
+    std::istringstream in(source);
+    RtfReader reader(in);
+    std::vector<std::string> out;
+    while (in)
+        out.push_back(reader.nextline().str());
+    if (depth)
+        *depth = reader.depth();
+    return out;
+}
+
+std::string first(const std::string& source)
+{
+    return lines(source).at(0);
+}
+
+}
+
+TEST(RtfReader, ParagraphsAndDroppedGroups)
+{
+    EXPECT_EQ(lines("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}Hello\\par World\\par }"),
+              (std::vector<std::string>{"Hello", "World", ""}));
+    for (const char* group : {"fonttbl", "stylesheet", "colortbl", "info", "bkmkend", "*"})
+        EXPECT_EQ(first(std::string("a{\\") + group + " x{nested \\} y}z}b\\par"), "ab") << group;
+}
+
+TEST(RtfReader, TextOfControlWordsAndSymbols)
+{
+    struct Case {
+        const char* source;
+        const char* line;
+    } cases[] = {
+        {"abc\tx\\par", "abc  x"},
+        {"abcde\tx\\par", "abcde     x"},
+        {"a\\tab b\\par", "a\tb"},
+        {"\\{\\}\\\\\\par", "{}\\"},
+        {"{\\v hidden}shown\\par", "shown"},
+        {"{\\pict 0a0b{\\x}ff}after\\par", "  << Picture >> after"},
+        {"one\\line two", "one"},
+        {"x\\pard y", "x"},
+        {"one\\\ntwo", "one"},
+        {"\\unknownword kept\\par", "kept"},
+        {"\\abcdefghijklmnopqrstuvwxyz text\\par", "text"},
+        {"a\\qc b\\par", "ab"},
+        {"crlf\r\nignored\\par", "crlfignored"},
+        {"no end", "no end"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(first(c.source), c.line) << c.source;
+}
+
+TEST(RtfReader, BoldHiddenAndPlainFollowTheGroups)
+{
+    std::string bold = first("{\\b AB}C\\b0 D\\par");
+    ASSERT_EQ(bold.size(), 4u);
+    EXPECT_EQ(static_cast<unsigned char>(bold[0]), 'A' + 128);
+    EXPECT_EQ(static_cast<unsigned char>(bold[1]), 'B' + 128);
+    EXPECT_EQ(bold.substr(2), "CD");
+    EXPECT_EQ(first("\\b\\plain x\\v y\\v0 z\\par"), "xz");
+}
+
+TEST(RtfReader, GroupLevels)
+{
+    int depth = -1;
+    EXPECT_EQ(lines("{\\*\\bkmkstart x}text", &depth).at(0), "text");
+    EXPECT_EQ(depth, 0);
+
+    // Twelve levels deep: the levels beyond the format stack share its last entry.
+    std::string deep = std::string(12, '{') + "\\b x" + std::string(12, '}') + "y";
+    std::string line = first(deep);
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(line[0]), 'x' + 128);
+    EXPECT_EQ(line[1], 'y');
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "engine/messages.h"
+#include "menus/leaf.h"
+#include "tests/support/files.h"
+#include "tests/support/scriptedfrontend.h"
+#include "tests/support/tempdir.h"
+#include "viewers/viewer.h"
+
+namespace {
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearmessages();
+        doc = new LeafRAM(nullptr, "doc", "");
+        window = fe.show(doc);
+    }
+    TempDir dir;
+    ScriptedFrontEnd fe;
+    LeafRAM* doc = nullptr;
+    ScriptedWindow* window = nullptr;
+};
+
+}
+
+TEST_F(ViewerTest, TextFilesGetCrLfAndLoseTheFinalLineFeed)
+{
+    writefile("doc.txt", "one\ntwo\nthree\n");
+    TextViewer viewer("doc.txt", doc);
+    EXPECT_EQ(window->panel, "one\r\ntwo\r\nthree");
+    EXPECT_EQ(window->document(), doc);
+    EXPECT_EQ(viewer.percent(), 0);
+    EXPECT_EQ(viewer.show(), 1);
+    EXPECT_EQ(viewer.show(), 1);
+    viewer.measure();
+    EXPECT_EQ(viewer.hasmore(), 1);
+    EXPECT_EQ(viewer.goback(), 0);
+}
+
+TEST_F(ViewerTest, MissingFilesAreReported)
+{
+    TextViewer text("absent", doc);
+    EXPECT_EQ(fe.messages, std::vector<std::string>{"Could not open local file to view."});
+    EXPECT_EQ(window->panel, "");
+    RtfViewer rtf("absent", doc);
+    EXPECT_EQ(fe.messages.size(), 2u);
+}
+
+TEST_F(ViewerTest, RtfIsShownAsPlainLines)
+{
+    writefile("doc.rtf", "{\\rtf1{\\fonttbl{\\f0 Times;}}Hello\\par World\\par }");
+    RtfViewer viewer("doc.rtf", doc);
+    EXPECT_EQ(window->panel, "Hello\r\nWorld\r\n\r\n");
+    EXPECT_EQ(viewer.show(), 1);
+    EXPECT_EQ(viewer.percent(), 0);
+}
+
+TEST_F(ViewerTest, MemoryTextsAndTheirPercent)
+{
+    MemoryViewer viewer("a\nb", doc);
+    EXPECT_EQ(window->panel, "a\r\nb");
+    EXPECT_EQ(viewer.percent(), 100);
+    EXPECT_EQ(viewer.show(), 1);
+    EXPECT_EQ(MemoryViewer("", doc).percent(), 100);
+}
+
+TEST_F(ViewerTest, KindsThatCannotBeViewed)
+{
+    struct Case {
+        int kind;
+        const char* message;
+    } cases[] = {
+        {3, "This is a MSDOS binary file; you cannot view it."},
+        {4, "This is a Unix binary file; you cannot view it."},
+        {5, "This is a sound file; you cannot view it."},
+        {6, "This is a GIF (graphic) file; you cannot view it."},
+        {7, "This is a HMTL (hypertext) file; you cannot view it."},
+        {8, "This is a MIME (multi-media) file; you cannot view it."},
+        {9, "This is an image file; you cannot view it."},
+        {11, "This is not a text file; you cannot view it."},
+        {12, "This is not a text file; you cannot view it."},
+    };
+    for (const auto& c : cases) {
+        fe.messages.clear();
+        auto viewer = makeviewer(c.kind, "file", doc);
+        EXPECT_EQ(viewer->show(), 0);
+        viewer->activate();
+        EXPECT_EQ(fe.messages, (std::vector<std::string>{c.message, c.message})) << c.kind;
+    }
+}
+
+TEST_F(ViewerTest, ActivateShowsTheTextAgain)
+{
+    writefile("doc.txt", "text\n");
+    TextViewer viewer("doc.txt", doc);
+    window->settext("something else");
+    viewer.activate();
+    EXPECT_EQ(window->panel, "text");
+}
