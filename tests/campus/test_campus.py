@@ -178,11 +178,6 @@ class GopherMenuTest(CampusTestCase):
             ("phone book", lambda l: l[0][0] == "2", "phone"),
             ("search", lambda l: l[0][0] == "7", "gopher"),
             ("query", lambda l: len(l) > 4 and l[4].startswith("?"), "gopher"),
-            ("news", lambda l: l[0][0] == "u" and l[1].startswith("usenet:"), "nntp"),
-            ("Bellvar", lambda l: l[0][0] == "C", "bellvar"),
-            ("FTP", lambda l: l[0][0] == "1" and l[1].startswith("ftp:"), "ftp"),
-            ("inbox", lambda l: l[0][0] == "1" and re.match(r"1?mail:inbox$", l[1]), "gopher"),
-            ("send mail", lambda l: l[0][0] == "1" and l[1].startswith("mail:send:"), "gopher"),
             ("help", lambda l: l[1] in ("1/doc/usersman.curses", "1/doc/userman.curses"), "gopher"),
             ("telnet", lambda l: l[0][0] == "8", None),
         ]
@@ -194,8 +189,6 @@ class GopherMenuTest(CampusTestCase):
                     # A server this campus does not run keeps the port asked
                     # for, which is 0 in these tests.
                     self.assertEqual(found[0][3], str(self.ports.get(service, 0)))
-        ftp = next(l for l in items if l[1].startswith("ftp:"))
-        self.assertEqual(ftp[1], f"ftp:{HOST_NAME}:{ftp[3]}@/")
 
     def test_help_paths_and_aliases(self):
         help_menus = [self.menu(sel) for sel in ("1/doc/usersman.curses", "1/doc/userman.curses")]

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Starts the demo campus on free loopback ports, writes a WinMorlo working
+directory pointing at it, and runs a command there; the campus stops when the
+command ends. Used by ./run and by the end-to-end tests."""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CAMPUS = ROOT / "campus" / "campus.py"
+SERVICES = ("gopher", "account", "phone", "ftp", "nntp", "smtp", "bellvar")
+
+
+class Campus:
+    """The campus as a child process; a context manager that always stops it."""
+
+    def __init__(self, log=None):
+        self.log = log
+        self.process = None
+        self.ports = {}
+
+    def __enter__(self):
+        args = [sys.executable, str(CAMPUS)]
+        for service in SERVICES:
+            args += [f"--{service}-port", "0"]
+        if self.log:
+            args += ["--log", str(self.log)]
+        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
+        for line in self.process.stdout:
+            if line.startswith("PORTS "):
+                self.ports = {k: int(v) for k, v in (f.split("=") for f in line.split()[1:])}
+            elif line.strip() == "READY":
+                return self
+        self.stop()
+        raise RuntimeError("the demo campus did not start")
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def write_workdir(workdir, ports, host="127.0.0.1"):
+    """winmorlo.cnf with the fourteen values after BEGIN_HOSTS, and tmp.zor,
+    which tells the reader to use them."""
+    workdir = Path(workdir)
+    workdir.mkdir(parents=True, exist_ok=True)
+    maildir = workdir / "mail"
+    maildir.mkdir(exist_ok=True)
+    nntp = f"{host}:{ports['nntp']}" if ports.get("nntp") else host
+    values = [
+        host, ports["gopher"], "/",                 # initial host, port, path
+        nntp,                                       # NNTP host
+        host, ports["gopher"],                      # alias host, port
+        host, ports["gopher"], "1/doc/usersman.curses",  # help host, port, path
+        host, ports["account"],                     # account host, port
+        host, ports.get("smtp") or 25,              # mail host, port
+        f"{maildir}/",                              # mail path
+    ]
+    text = "WinMorlo demo configuration, written by scripts/democampus.py\nBEGIN_HOSTS\n"
+    text += "".join(f"{v}\n" for v in values)
+    (workdir / "winmorlo.cnf").write_text(text)
+    (workdir / "tmp.zor").write_text("use the hosts of winmorlo.cnf\n")
+    return workdir
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("workdir")
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not command:
+        parser.error("no command to run")
+    with Campus(log=Path(args.workdir).resolve() / "campus.log") as campus:
+        workdir = write_workdir(args.workdir, campus.ports)
+        served = ", ".join(f"{k} {v}" for k, v in campus.ports.items())
+        print(f"Demo campus on 127.0.0.1 ({served}); working directory {workdir}", flush=True)
+        child = subprocess.Popen(command, cwd=workdir)
+        # Ctrl+C belongs to the program in front; the campus is stopped after it.
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        status = child.wait()
+    sys.exit(status)
+
+
+if __name__ == "__main__":
+    main()
