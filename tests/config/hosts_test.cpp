@@ -1,0 +1,137 @@
+#include "config/hosts.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/scriptedfrontend.h"
+
+namespace {
+
+Settings sample()
+{
+    Settings s;
+    s.initialhost = "gopher.example";
+    s.initialport = 70;
+    s.initialpath = "/root";
+    s.nntphost = "news.example";
+    s.aliashost = "alias.example";
+    s.aliasport = 7070;
+    s.helphost = "help.example";
+    s.helpport = 7071;
+    s.helppath = "1/help";
+    s.accounthost = "acct.example";
+    s.accountport = 4002;
+    s.mailhost = "mail.example";
+    s.mailport = 2525;
+    s.mailpath = "/var/mail/";
+    return s;
+}
+
+HostFields fields(std::initializer_list<const char*> texts)
+{
+    HostFields f;
+    std::size_t i = 0;
+    for (const char* t : texts)
+        f[i++] = t;
+    return f;
+}
+
+class HostsDialog : public testing::Test {
+protected:
+    HostsDialog() { settings() = sample(); }
+    ~HostsDialog() override { settings() = Settings(); }
+
+    ScriptedFrontEnd fe;
+};
+
+TEST_F(HostsDialog, OpensWithTheSettingsInDialogOrder)
+{
+    HostFields expected = fields({"gopher.example", "70", "/root", "news.example", "alias.example",
+                                  "7070", "help.example", "7071", "1/help", "acct.example", "4002",
+                                  "mail.example", "2525", "/var/mail/", "", ""});
+    EXPECT_EQ(hostfields(settings()), expected);
+}
+
+TEST_F(HostsDialog, OkAppliesEveryFieldAtOnce)
+{
+    fe.answerhosts(fields({"h1", "1", "/p1", "n1", "a1", "2", "he1", "3", "hp1", "ac1", "4", "m1",
+                           "5", "/mp1", "firewall.example", "1080"}));
+    edithosts();
+
+    Settings expected;
+    expected.initialhost = "h1";
+    expected.initialport = 1;
+    expected.initialpath = "/p1";
+    expected.nntphost = "n1";
+    expected.aliashost = "a1";
+    expected.aliasport = 2;
+    expected.helphost = "he1";
+    expected.helpport = 3;
+    expected.helppath = "hp1";
+    expected.accounthost = "ac1";
+    expected.accountport = 4;
+    expected.mailhost = "m1";
+    expected.mailport = 5;
+    expected.mailpath = "/mp1";
+    // Firewall text has nowhere to go: the next opening shows those fields empty again.
+    EXPECT_EQ(hostfields(settings()), hostfields(expected));
+}
+
+TEST_F(HostsDialog, CancelChangesNothing)
+{
+    fe.answerhosts(std::nullopt);
+    edithosts();
+    EXPECT_EQ(hostfields(settings()), hostfields(sample()));
+    EXPECT_TRUE(fe.hosts.empty());
+}
+
+TEST_F(HostsDialog, ConfigureOpensTheHostsDialogBehindItsButton)
+{
+    HostFields edited = hostfields(sample());
+    edited[0] = "other.example";
+    fe.answerhosts(edited);
+    configure();
+    EXPECT_EQ(settings().initialhost, "other.example");
+    EXPECT_TRUE(fe.hosts.empty());
+}
+
+struct PortCase {
+    const char* typed;
+    std::uint16_t port;
+};
+
+class HostsPort : public HostsDialog, public testing::WithParamInterface<PortCase> {};
+
+TEST_P(HostsPort, EveryPortFieldConvertsAsDecimal)
+{
+    HostFields typed = hostfields(sample());
+    for (std::size_t i : {1u, 5u, 7u, 10u, 12u})
+        typed[i] = GetParam().typed;
+    fe.answerhosts(typed);
+    edithosts();
+    const Settings& s = settings();
+    for (std::uint16_t port : {s.initialport, s.aliasport, s.helpport, s.accountport, s.mailport})
+        EXPECT_EQ(port, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, HostsPort,
+                         testing::Values(PortCase{"8119", 8119}, PortCase{"abc", 0}, PortCase{"", 0},
+                                         PortCase{"65535", 65535}, PortCase{"65536", 0},
+                                         PortCase{"70000", 4464}, PortCase{"12ab", 12},
+                                         PortCase{" 42", 42}));
+
+TEST_F(HostsDialog, FieldsAreTakenUpTo99Bytes)
+{
+    HostFields typed = hostfields(sample());
+    typed[0] = std::string(120, 'h');
+    typed[13] = std::string(99, 'm');
+    typed[1] = std::string(99, '0') + "7";
+    fe.answerhosts(typed);
+    edithosts();
+    EXPECT_EQ(settings().initialhost, std::string(99, 'h'));
+    EXPECT_EQ(settings().mailpath, std::string(99, 'm'));
+    EXPECT_EQ(settings().initialport, 0);
+}
+
+}
