@@ -3,6 +3,11 @@
 #include "engine/debuglog.h"
 #include "engine/infoline.h"
 #include "engine/node.h"
+#include "gopher/gopherleaf.h"
+#include "gopher/gophermenu.h"
+#include "gopher/gophersearch.h"
+#include "gopher/phonebook.h"
+#include "gopher/telnetitem.h"
 
 namespace {
 
@@ -11,15 +16,26 @@ std::unique_ptr<Node> make(char type, const String& descriptor, const String& se
 {
     switch (type) {
     case '0': case '5': case '9': case 'I': case 'M': case 'g': case 'h': case 's':
-        break;
+        if (selector.startswith("ftp:") || selector.startswith("0ftp:"))
+            break;
+        return std::make_unique<GopherLeaf>(parent, descriptor, type);
     case '1':
+        if (selector.startswith("ftp:") || selector.startswith("1ftp:"))
+            break;
+        if (selector.startswith("mail:") || selector.startswith("1mail:"))
+            break;
         return makegophermenu(parent, descriptor, true);
+    case '2':
+        return std::make_unique<PhoneBook>(parent, descriptor);
+    case '7':
+        return std::make_unique<GopherSearch>(parent, descriptor, true);
+    case '8':
+        return std::make_unique<TelnetItem>(parent, descriptor);
     case 'i':
         return std::make_unique<InfoLine>(parent, descriptor);
     default:
         break;
     }
-    (void)selector;
     return nullptr;
 }
 
@@ -40,9 +56,9 @@ std::unique_ptr<Node> makeobject(const Command& cmd, Node* parent)
     return made;
 }
 
-std::unique_ptr<Node> makegophermenu(Node*, const String&, bool)
+std::unique_ptr<Node> makegophermenu(Node* parent, const String& descriptor, bool keepsingle)
 {
-    return nullptr;
+    return std::make_unique<GopherMenu>(parent, descriptor, keepsingle);
 }
 
 std::unique_ptr<Node> makenewsgroupmenu(Node*, const String&, bool)

@@ -64,6 +64,7 @@ public:
     Window* window() const { return m_window; }
     void setwindow(Window* window) { m_window = window; }
     const String& name() const { return m_name; }
+    void setname(const String& name) { m_name = name; }
     const String& annotation() const { return m_annotation; }
     void setannotation(const String& text) { m_annotation = text; }
     char type() const { return m_type; }

@@ -1,0 +1,199 @@
+#include "gopher/gopherleaf.h"
+
+#include <cstdio>
+#include <istream>
+#include <unistd.h>
+
+#include "engine/debuglog.h"
+#include "engine/frontend.h"
+#include "engine/localfiles.h"
+#include "engine/messages.h"
+#include "gopher/gopherinfo.h"
+#include "gopher/gopherio.h"
+#include "gopher/gopherquery.h"
+
+namespace {
+
+// No first byte was read ahead; an empty plain reply reads the same way and
+// is an empty document.
+constexpr int nofirst = std::char_traits<char>::eof();
+
+// Everything up to the end of the connection, in blocks as they arrive. A
+// Cancel keeps what arrived so far.
+bool copybinary(std::streambuf& in, std::FILE* out)
+{
+    char block[65536];
+    while (!int_flag) {
+        std::streamsize ready = in.in_avail();
+        if (ready <= 0) {
+            if (in.sgetc() == std::char_traits<char>::eof())
+                break;
+            ready = in.in_avail();
+        }
+        std::streamsize n = in.sgetn(block, std::min<std::streamsize>(ready, sizeof block));
+        if (n <= 0)
+            break;
+        if (std::fwrite(block, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
+            return false;
+    }
+    return true;
+}
+
+// Lines up to a "." line or the end, with one leading dot removed and the
+// platform's line end.
+bool copytext(std::istream& in, String line, bool have, std::FILE* out)
+{
+    long counted = 0;
+    while (have) {
+        if (counted % 100 == 0)
+            frontend().busy();
+        line.stripcr();
+        if (line == ".")
+            break;
+        std::string_view bytes = line;
+        if (!bytes.empty() && bytes.front() == '.')
+            bytes.remove_prefix(1);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fputc('\n', out) == EOF)
+            return false;
+        have = readline(in, line);
+        ++counted;
+    }
+    return true;
+}
+
+}
+
+GopherLeaf::GopherLeaf(Node* parent, const String& descriptor, char type)
+    : LeafFile(parent, descriptor, String(), false), m_address(ItemAddress::read(descriptor))
+{
+    setkindannotation(gopherkind(type));
+}
+
+void GopherLeaf::release()
+{
+    // A query item asks its questions again on the next view.
+    if (m_address.query && !filename().empty()) {
+        ::unlink(filename().text());
+        setfilename(String());
+    }
+    LeafFile::release();
+}
+
+Node* GopherLeaf::info(const Command&)
+{
+    return showlocation(this, "Information on an Item",
+                        gopherlocation("This item is " + kindtext(kind()) + " file, at:\n", name(), m_address));
+}
+
+String GopherLeaf::savename() const
+{
+    const String& selector = m_address.selector;
+    String last(selector.sub(selector.rfind('/') + 1));
+    return last.find(' ') >= 0 ? String() : last;
+}
+
+bool GopherLeaf::fetch(bool)
+{
+    if (!filename().empty())
+        return true;
+
+    String request = oneline(m_address.selector);
+    if (m_address.query) {
+        if (!process_query(m_address, request))
+            return false;
+    } else if (m_address.gopherplus) {
+        request += "\t+";
+    }
+
+    showstatus("Opening connection...");
+    std::unique_ptr<std::iostream> server = openconnection(m_address.host, m_address.port);
+    if (server->fail()) {
+        reporterror(connectfailure(m_address));
+        return false;
+    }
+    showstatus("Sending request...");
+    bool binary = kindbinary(kind());
+    sendline(*server, request);
+
+    int first = nofirst;
+    if (m_address.gopherplus) {
+        String header;
+        readline(*server, header);
+        if (header.empty() || header[0] != '+') {
+            if (int_flag) {
+                reporterror("Retrieval aborted by user.");
+                return false;
+            }
+            String reason;
+            readline(*server, reason);
+            reason.stripcr();
+            reportnow("Could not retrieve item: " + reason);
+            return false;
+        }
+        binary = !header.startswith("+-1");
+    } else {
+        first = server->rdbuf()->sbumpc();
+        if (first == std::char_traits<char>::eof() && int_flag) {
+            reporterror("Retrieval aborted by user.");
+            return false;
+        }
+        if (first == '-') {
+            String reason;
+            readline(*server, reason);
+            reason.stripcr();
+            reporterror("Could not retrieve file " + reason);
+            return false;
+        }
+    }
+    if (!store(*server, binary, first))
+        return false;
+    if (!errorpending())
+        showstatus("");
+    return true;
+}
+
+bool GopherLeaf::store(std::istream& in, bool binary, int first)
+{
+    showstatus("Receiving file...");
+    String file = tempname();
+    std::FILE* out = file.empty() ? nullptr : std::fopen(file.text(), "wb");
+    if (!out) {
+        if (!file.empty())
+            ::unlink(file.text());
+        reporterror("Could not save local copy of file");
+        return false;
+    }
+
+    bool written = true;
+    if (binary) {
+        frontend().busy();
+        if (first != nofirst && std::fputc(first, out) == EOF)
+            written = false;
+        if (written)
+            written = copybinary(*in.rdbuf(), out);
+        debug("Done building output file");
+    } else {
+        String line;
+        bool have = true;
+        if (first == nofirst) {
+            have = readline(in, line);
+        } else if (first != '\n') {
+            String rest;
+            readline(in, rest);
+            line = String(std::string(1, static_cast<char>(first))) + rest;
+        }
+        if (kind() == 1 && line.length() > 5 && line.startswith("{\\rtf"))
+            setkind(2);
+        written = copytext(in, std::move(line), have, out);
+    }
+    if (std::fclose(out) != 0)
+        written = false;
+    if (!written) {
+        // A short copy would pass for the whole document.
+        ::unlink(file.text());
+        reporterror("Could not save local copy of file");
+        return false;
+    }
+    setfilename(file);
+    return true;
+}

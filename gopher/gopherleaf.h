@@ -1,0 +1,28 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "engine/descriptor.h"
+#include "menus/leaf.h"
+
+// A Gopher document: fetched once into a temporary local copy that goes with
+// the object. Its kind comes from the type character of its menu line.
+class GopherLeaf final : public LeafFile {
+public:
+    GopherLeaf(Node* parent, const String& descriptor, char type);
+
+    void release() override;
+    Node* info(const Command& cmd) override;
+    bool fetch(bool interactive) override;
+
+    const ItemAddress& address() const { return m_address; }
+
+protected:
+    String savename() const override;
+
+private:
+    // Copies the reply into a new local copy; false after reporting why not.
+    bool store(std::istream& in, bool binary, int first);
+
+    ItemAddress m_address;
+};

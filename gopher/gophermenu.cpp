@@ -1,0 +1,124 @@
+#include "gopher/gophermenu.h"
+
+#include <istream>
+#include <string>
+
+#include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/factory.h"
+#include "engine/frontend.h"
+#include "engine/messages.h"
+#include "gopher/gopherinfo.h"
+#include "gopher/gopherio.h"
+
+GopherMenu::GopherMenu(Node* parent, const String& descriptor, bool keepsingle)
+    : Menu(parent, descriptor, keepsingle), m_address(ItemAddress::read(descriptor))
+{
+}
+
+Node* GopherMenu::info(const Command& cmd)
+{
+    if (currentobject() == this)
+        return Menu::info(cmd);
+    return showlocation(this, "Information on a Menu",
+                        gopherlocation("This item is a menu of resources or data, and is located at:\n",
+                                       name(), m_address));
+}
+
+bool GopherMenu::fetch()
+{
+    switch (fetchitems()) {
+    case Fetched::items:
+        return true;
+    case Fetched::empty:
+        if (!m_servererror.empty())
+            reportnow("Could not retrieve menu " + m_servererror);
+        else
+            reportnow("No items available");
+        return false;
+    case Fetched::failed:
+        break;
+    }
+    return false;
+}
+
+GopherMenu::Fetched GopherMenu::fetchitems()
+{
+    if (count() > 0)
+        return Fetched::items;
+    if (m_address.query)
+        debug("A query type for a menu was encountered!");
+    m_servererror = String();
+
+    showstatus("Opening connection...");
+    frontend().busy();
+    debug("Trying to make a stream...");
+    debug("Trying to connect to host " + m_address.host.str() + " port " + std::to_string(m_address.port));
+    std::unique_ptr<std::iostream> server = openconnection(m_address.host, m_address.port);
+    debug("Done trying to make a stream");
+    if (int_flag) {
+        int_flag = 0;
+        reporterror("Connection aborted by user.");
+        return Fetched::failed;
+    }
+    if (server->fail()) {
+        debug("Could not connect error...");
+        reporterror(connectfailure(m_address));
+        return Fetched::failed;
+    }
+
+    showstatus("Requesting menu...");
+    frontend().busy();
+    sendline(*server, oneline(m_address.selector));
+    String line;
+    bool have = readline(*server, line);
+    if (have && !line.empty() && line[0] == '-' && !int_flag) {
+        line.stripcr();
+        reporterror("Could not retrieve menu " + line);
+        return Fetched::failed;
+    }
+
+    showstatus("Receiving menu...");
+    frontend().busy();
+    int numbered = readitems(*server, std::move(line), have);
+
+    if (int_flag) {
+        int_flag = 0;
+        if (numbered > 0) {
+            reporterror("Not all menu items retrieved");
+            return Fetched::items;
+        }
+        // Information lines alone are no menu; the next visit fetches again.
+        release();
+        reporterror("Retrieval aborted by user.");
+        return Fetched::failed;
+    }
+    if (!errorpending())
+        showstatus("");
+    return count() > 0 ? Fetched::items : Fetched::empty;
+}
+
+int GopherMenu::readitems(std::istream& in, String line, bool have)
+{
+    std::int32_t numbered = 0;
+    while (have && !int_flag) {
+        frontend().busy();
+        if (!line.empty()) {
+            line.stripcr();
+            if (line == ".")
+                break;
+            if (line[0] == '.')
+                line.str().erase(0, 1);
+            if (std::unique_ptr<Node> made = makeobject(Command(op::none, line), this)) {
+                if (made->selectable())
+                    made->setnumber(++numbered);
+                additem(std::move(made));
+            } else if (line[0] == '3' && m_servererror.empty()) {
+                String text(line.sub(1));
+                m_servererror = text.cuthead('\t');
+            }
+        }
+        have = readline(in, line);
+    }
+    return numbered;
+}

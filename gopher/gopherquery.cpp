@@ -1,0 +1,121 @@
+#include "gopher/gopherquery.h"
+
+#include "engine/debuglog.h"
+#include "engine/frontend.h"
+#include "engine/messages.h"
+#include "gopher/gopherinfo.h"
+#include "gopher/gopherio.h"
+
+namespace {
+
+// A line whose text before its first ':' begins with " Ask" is a question; its
+// text runs to the next TAB and the default answer follows that TAB.
+void examine(const String& line, std::vector<Question>& questions)
+{
+    long colon = line.find(':');
+    if (colon < 0)
+        return;
+    String keyword(line.sub(0, colon));
+    if (!keyword.startswith(" Ask"))
+        return;
+    String rest(line.sub(colon + 1));
+    long tab = rest.find('\t');
+    Question q;
+    q.text = tab < 0 ? rest : String(rest.sub(0, tab));
+    if (tab >= 0)
+        q.answer = String(rest.sub(tab + 1));
+    q.hidden = keyword.startswith(" AskP");
+    questions.push_back(std::move(q));
+}
+
+}
+
+std::vector<Question> readquestions(std::istream& in, String line)
+{
+    std::vector<Question> questions;
+    bool inside = false;
+    bool have = true;
+    while (have && !int_flag) {
+        debug("Inside loop; in_line is " + line.str());
+        frontend().busy();
+        if (!line.empty()) {
+            line.stripcr();
+            if (line == ".")
+                break;
+            if (!inside)
+                inside = line.startswith("+QUERY");
+            else if (line.startswith("+"))
+                inside = false;
+            else
+                examine(line, questions);
+        }
+        have = readline(in, line);
+    }
+    return questions;
+}
+
+String queryrequest(const String& selector, const std::vector<Question>& questions)
+{
+    String request = oneline(selector) + "\t+\t1\r\n+-1\r\n";
+    for (const Question& q : questions)
+        request += oneline(q.answer) + "\r\n";
+    request += '.';
+    return request;
+}
+
+bool process_query(const ItemAddress& location, String& request)
+{
+    debug("Inside process_query...");
+    int_flag = 0;
+    std::vector<Question> questions;
+    {
+        std::unique_ptr<std::iostream> server = openconnection(location.host, location.port);
+        if (int_flag) {
+            int_flag = 0;
+            reporterror("Connection aborted by user.");
+            return false;
+        }
+        if (!server->good()) {
+            reporterror(connectfailure(location));
+            return false;
+        }
+        debug("About to get query...");
+        showstatus("Requesting query...");
+        frontend().busy();
+        sendline(*server, oneline(location.selector) + "\t!\tquery");
+        String line;
+        readline(*server, line);
+        String first = line;
+        first.stripcr();
+        if (line.empty() || line[0] == '-' || int_flag) {
+            reporterror("Could not retrieve query " + first);
+            return false;
+        }
+        showstatus("Receiving query...");
+        frontend().busy();
+        questions = readquestions(*server, line);
+        // A Cancel while the questions arrive leaves them incomplete: asking
+        // only some of them would send wrong answers.
+        if (int_flag) {
+            reporterror("Could not retrieve query " + first);
+            return false;
+        }
+    }
+    debug("About to read the query...");
+
+    Form form;
+    for (std::size_t i = 0; i < questions.size() && i < maxquestions; ++i)
+        form.fields.push_back({questions[i].text + " ", &questions[i].answer, questions[i].hidden});
+    if (frontend().promptform("Query", form) != 1) {
+        reportnow("Input cancelled");
+        return false;
+    }
+    // Password answers stay out of the debug log.
+    std::vector<Question> logged = questions;
+    for (Question& q : logged)
+        if (q.hidden)
+            q.answer = "*";
+    debug("Output_val is " + queryrequest(request, logged).str());
+    request = queryrequest(request, questions);
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <istream>
+#include <vector>
+
+#include "engine/descriptor.h"
+#include "engine/string.h"
+
+// One question of a Gopher+ question block and the answer that goes back.
+struct Question {
+    String text;
+    String answer;
+    // Password questions are typed hidden.
+    bool hidden = false;
+};
+
+// The form shows at most this many questions; the rest go back with their
+// default answers.
+constexpr std::size_t maxquestions = 10;
+
+// Reads an attribute reply, starting with its first line, up to its end or a
+// "." line, and collects the questions of its "+QUERY" blocks in order.
+std::vector<Question> readquestions(std::istream& in, String line);
+
+// The request that sends the answers after the selector: the Gopher+ data
+// flag, a "+-1" block with one answer per line, and a closing ".". The caller
+// adds the final line end.
+String queryrequest(const String& selector, const std::vector<Question>& questions);
+
+// Fetches the item's questions, asks the user, and on success extends request
+// (the selector on entry) to the whole request to send. False after reporting why not.
+bool process_query(const ItemAddress& location, String& request);

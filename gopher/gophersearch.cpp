@@ -1,0 +1,57 @@
+#include "gopher/gophersearch.h"
+
+#include "engine/frontend.h"
+#include "engine/messages.h"
+
+GopherSearch::GopherSearch(Node* parent, const String& descriptor, bool keepsingle)
+    : GopherMenu(parent, descriptor, keepsingle), m_title(name())
+{
+    setannotation("  <?>");
+}
+
+Node* GopherSearch::up(const Command& cmd)
+{
+    m_words = String();
+    setname(m_title);
+    return Node::up(cmd);
+}
+
+Node* GopherSearch::giveup()
+{
+    if (!hasparent()) {
+        m_words = String();
+        setname(m_title);
+        release();
+        return nullptr;
+    }
+    return up(nocommand());
+}
+
+Node* GopherSearch::current(const Command&)
+{
+    deletechild();
+    if (m_words.empty() && !frontend().askline("Search for: ", m_words)) {
+        reportnow("Search aborted");
+        return giveup();
+    }
+    if (!fetch()) {
+        showerror();
+        return giveup();
+    }
+    if (count() == 0) {
+        reportnow("No items found.");
+        return giveup();
+    }
+    setname("Search Results for " + m_words);
+    display();
+    return this;
+}
+
+bool GopherSearch::fetch()
+{
+    String selector = address().selector;
+    address().selector = selector.empty() ? m_words : selector + '\t' + m_words;
+    Fetched result = fetchitems();
+    address().selector = selector;
+    return result != Fetched::failed;
+}
