@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <memory>
+
+#include "engine/frontend.h"
+#include "winui/waitwindow.h"
+
+class MainFrame;
+
+// The Qt front end: the engine's waits run Qt's event loop, and its windows,
+// forms and boxes are the main frame's.
+class QtFrontEnd final : public FrontEnd {
+public:
+    QtFrontEnd();
+    ~QtFrontEnd() override;
+
+    MainFrame& frame() const { return *m_frame; }
+
+    Window* newwindow() override;
+    void closewindow(Window* window) override;
+    Window* activewindow() override;
+
+    // True while the engine waits for a command, when nothing of it is running.
+    bool waiting() const { return m_waiting; }
+    WaitWindow* waitwindow() const { return m_wait; }
+
+protected:
+    void waitevent() override;
+    void processevents() override;
+    void showstatusline(const String& text) override;
+    void openwaitwindow() override;
+    void updatewaitwindow(const String& text) override;
+    void closewaitwindow() override;
+    void busycursor(int frame) override;
+    void arrowcursor() override;
+    void refreshbar() override;
+
+    bool doaskline(const String& prompt, String& value) override;
+    int doform(const String& title, Form& form) override;
+    bool doconfirm(const String& question) override;
+    void domessage(const String& text) override;
+    bool dosavedialog(String& name) override;
+    StartupChoice dostartupform() override;
+    void doconfigdialog(const std::function<void()>& hosts) override;
+    bool dohostsdialog(HostFields& fields) override;
+
+private:
+    std::unique_ptr<MainFrame> m_frame;
+    QPointer<WaitWindow> m_wait;
+    QElapsedTimer m_lastevents;
+    bool m_waiting = false;
+    bool m_busycursor = false;
+};

@@ -1,0 +1,62 @@
+#include "winui/startupform.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "winui/about.h"
+
+StartupForm::StartupForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("startup"));
+    setWindowTitle(QStringLiteral("Startup"));
+    setWindowIcon(programicon());
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(programicon().pixmap(48, 48));
+    top->addWidget(icon);
+    auto* welcome = new QLabel(QStringLiteral("Welcome to Morlo!"), this);
+    QFont big = welcome->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    big.setBold(true);
+    welcome->setFont(big);
+    top->addWidget(welcome, 1);
+    layout->addLayout(top);
+
+    struct Choice {
+        const char* text;
+        StartupChoice choice;
+    };
+    const Choice choices[] = {
+        {"&Login", StartupChoice::login},
+        {"&Public", StartupChoice::publicuse},
+        {"&Config", StartupChoice::config},
+        {"&Quit", StartupChoice::quit},
+    };
+    auto* row = new QHBoxLayout;
+    for (const Choice& c : choices) {
+        auto* b = new QPushButton(tr(c.text), this);
+        StartupChoice picked = c.choice;
+        connect(b, &QPushButton::clicked, this, [this, picked] { choose(picked); });
+        if (picked == StartupChoice::login) {
+            b->setDefault(true);
+            b->setFocus();
+        }
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+}
+
+void StartupForm::choose(StartupChoice choice)
+{
+    m_choice = choice;
+    QDialog::accept();
+}
+
+void StartupForm::reject()
+{
+    choose(StartupChoice::quit);
+}
