@@ -56,6 +56,7 @@ int main(int argc, char** argv)
     if (!tty && displayavailable())
         return runqt(argc, argv);
 #else
+    (void)tty;
     (void)displayavailable;
 #endif
     return runtty();

@@ -1,0 +1,526 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sstream>
+
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "menus/helptexts.h"
+#include "tests/support/cannedmenu.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+#include "tty/interrupt.h"
+#include "tty/ttyfrontend.h"
+
+namespace {
+
+// Input that reaches a Ctrl+C at each \x03, the way a read ends when the
+// signal arrives while the front end waits for a line.
+class InterruptingBuf final : public std::streambuf {
+public:
+    explicit InterruptingBuf(std::string text) : m_text(std::move(text)) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (m_pos >= m_text.size())
+            return traits_type::eof();
+        if (m_text[m_pos] == '\x03') {
+            ++m_pos;
+            tty_interrupted = 1;
+            return traits_type::eof();
+        }
+        m_char = m_text[m_pos++];
+        setg(&m_char, &m_char, &m_char + 1);
+        return traits_type::to_int_type(m_char);
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_pos = 0;
+    char m_char = 0;
+};
+
+// A terminal session in a fresh directory: input text in, output text out.
+class Session {
+public:
+    explicit Session(const std::string& input, TtyOptions options = {})
+        : m_buf(input), m_in(&m_buf), fe(m_in, out, options)
+    {
+        clearmessages();
+    }
+
+    // Opens root in a new window and makes it current, as a location command does.
+    Node* open(Node* root)
+    {
+        Window* w = fe.newwindow();
+        root->setwindow(w);
+        w->setmenu(root);
+        Node* current = root->current(nocommand());
+        setcurrentobject(current);
+        return current;
+    }
+
+    // The engine's loop, until the front end answers quit.
+    void run()
+    {
+        for (;;) {
+            showerror();
+            Node* current = nullptr;
+            Command cmd = fe.waitforcommand(current);
+            if (cmd.code() == op::quit)
+                return;
+            setcurrentobject(current);
+            setcurrentobject(dispatch(cmd));
+        }
+    }
+
+    std::string output() const { return out.str(); }
+
+private:
+    TempDir m_dir;
+    InterruptingBuf m_buf;
+    std::istream m_in;
+
+public:
+    std::ostringstream out;
+    TtyFrontEnd fe;
+};
+
+// The campus menu: a heading and three documents, the second current.
+CannedMenu* campusmenu(int* fetches = nullptr)
+{
+    writefile("news.txt", "Campus news\nLibrary open late\n");
+    writefile("map.txt", "North\nSouth\n");
+    writefile("food.txt", "Soup\n");
+    return new CannedMenu(nullptr, "Main Menu", true, [fetches](CannedMenu& m) {
+        if (fetches)
+            ++*fetches;
+        m.info("Welcome to the campus");
+        m.document("Campus news\tn", "news.txt");
+        m.document("Campus map\tm", "map.txt");
+        m.document("Cafeteria\tf", "food.txt");
+        return true;
+    });
+}
+
+const char* const campusshown = "Main Menu\n"
+                                "Welcome to the campus\n"
+                                "-->  1. Campus news\n"
+                                "     2. Campus map\n"
+                                "     3. Cafeteria\n";
+
+TtyOptions terminal(int rows = 24)
+{
+    TtyOptions o;
+    o.interminal = true;
+    o.outterminal = true;
+    o.rows = rows;
+    return o;
+}
+
+}
+
+TEST(TtyOutput, MenuShowsCaptionInformationAndNumberedRowsWithThePointer)
+{
+    Session s("");
+    s.open(campusmenu());
+    s.run();
+    EXPECT_EQ(s.output(), campusshown);
+}
+
+TEST(TtyOutput, WideMenusKeepTheirNumbersAligned)
+{
+    Session s("");
+    s.open(new CannedMenu(nullptr, "Long", true, [](CannedMenu& m) {
+        for (int i = 0; i < 100; ++i)
+            m.document("Item\tx", "x");
+        return true;
+    }));
+    s.run();
+    std::string out = s.output();
+    EXPECT_NE(out.find("-->   1. Item\n"), std::string::npos);
+    EXPECT_NE(out.find("     99. Item\n"), std::string::npos);
+    EXPECT_NE(out.find("    100. Item\n"), std::string::npos);
+}
+
+TEST(TtyCommands, NumberChoosesThatRowAndPrintsTheDocumentWhole)
+{
+    Session s("2\nup\n");
+    s.open(campusmenu());
+    s.run();
+    std::string after = s.output().substr(std::string(campusshown).size());
+    // The document, then the menu again with the pointer where the user went.
+    EXPECT_EQ(after, "\nNorth\nSouth\n"
+                     "\nMain Menu\nWelcome to the campus\n"
+                     "     1. Campus news\n-->  2. Campus map\n     3. Cafeteria\n");
+}
+
+TEST(TtyCommands, LinesTheEngineMustNotSeeGetOneErrorLine)
+{
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"frobnicate all\n", "Error! Unknown command \"frobnicate\"; type ? for help.\n"},
+        {"9\n", "Error! There is no row 9.\n"},
+        {"0\n", "Error! There is no row 0.\n"},
+        {"q\n", "Error! Unknown command \"q\"; type ? for help.\n"},
+        {"close\n", "Error! This is the only window; type quit to leave.\n"},
+    };
+    for (const Case& c : cases) {
+        int fetches = 0;
+        Session s(c.line);
+        s.open(campusmenu(&fetches));
+        s.run();
+        EXPECT_EQ(s.output(), std::string(campusshown) + c.error) << c.line;
+        EXPECT_EQ(fetches, 1) << c.line;
+    }
+}
+
+TEST(TtyCommands, EmptyLineChoosesAndDotsMoveThePointer)
+{
+    Session s(".\n.\n,\n\n");
+    s.open(campusmenu());
+    s.run();
+    std::string after = s.output().substr(std::string(campusshown).size());
+    EXPECT_EQ(after, "-->  2. Campus map\n-->  3. Cafeteria\n-->  2. Campus map\n\nNorth\nSouth\n");
+}
+
+TEST(TtyCommands, QuestionMarkShowsTheHelpTextAndUpLeavesIt)
+{
+    Session s("?\nup\n");
+    s.open(campusmenu());
+    s.run();
+    std::string out = s.output();
+    std::size_t help = out.find(std::string(menuhelptext).substr(1));
+    ASSERT_NE(help, std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - std::string(campusshown).size() - 1), std::string("\n") + campusshown);
+}
+
+TEST(TtyCommands, ArgumentReachesTheEngineWithTheCommand)
+{
+    Session s("2\nsave copy.txt\n\n");
+    s.open(campusmenu());
+    s.run();
+    EXPECT_EQ(readfile("copy.txt"), "North\nSouth\n");
+    EXPECT_NE(s.output().find("File Save As [./copy.txt]: \n"), std::string::npos) << s.output();
+}
+
+TEST(TtyCommands, SaveAsksForTheNameAndAppendsToTheFile)
+{
+    Session s("3\nsave\nlunch.txt\nsave\n\033\n");
+    s.open(campusmenu());
+    writefile("lunch.txt", "Menu:\n");
+    s.run();
+    EXPECT_EQ(readfile("lunch.txt"), "Menu:\nSoup\n");
+    EXPECT_NE(s.output().find("File Save As [./]: lunch.txt\n"), std::string::npos) << s.output();
+}
+
+TEST(TtyCommands, EndOfInputQuits)
+{
+    Session s("2\n");
+    s.open(campusmenu());
+    s.run();
+    EXPECT_TRUE(s.fe.ended());
+}
+
+TEST(TtyCommands, CtrlCAtTheCommandPromptDoesNothing)
+{
+    Session s("\x03" "2\n");
+    s.open(campusmenu());
+    s.run();
+    EXPECT_NE(s.output().find("North\nSouth\n"), std::string::npos);
+    EXPECT_EQ(int_flag, 0);
+}
+
+TEST(TtyWindows, UpAtTheTopOfALaterWindowClosesItAndShowsThePreviousOne)
+{
+    Session s("up\nclose\n");
+    s.open(campusmenu());
+    s.open(new CannedMenu(nullptr, "Help", true, [](CannedMenu& m) {
+        m.document("Reading\tr", "news.txt");
+        m.document("Writing\tw", "map.txt");
+        return true;
+    }));
+    s.run();
+    // Back in the first window, which is shown again; it cannot be closed.
+    EXPECT_EQ(s.output(), std::string(campusshown) + "\nHelp\n-->  1. Reading\n     2. Writing\n\n" +
+                              campusshown + "Error! This is the only window; type quit to leave.\n");
+}
+
+TEST(TtyPaging, TerminalDocumentsArePagedWithMorePrompts)
+{
+    std::string text;
+    for (int i = 1; i <= 10; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    // Five rows: four lines a page, then the prompt.
+    Session s("1\n\n,\n\nq\n", terminal(5));
+    writefile("long.txt", text);
+    s.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
+        m.document("Long\tl", "long.txt");
+        m.document("Other\to", "long.txt");
+        return true;
+    }));
+    s.run();
+    std::string shown = s.output();
+    std::size_t first = shown.find("line 1\nline 2\nline 3\nline 4\n--More--(40%) ");
+    ASSERT_NE(first, std::string::npos) << shown;
+    std::size_t second = shown.find("line 5\nline 6\nline 7\nline 8\n--More--(80%) ", first);
+    ASSERT_NE(second, std::string::npos) << shown;
+    // "," shows the first page again; then on to the end and "q" goes back to the menu.
+    std::size_t again = shown.find("line 1\nline 2\nline 3\nline 4\n--More--(40%) ", second);
+    ASSERT_NE(again, std::string::npos) << shown;
+    std::size_t last = shown.find("line 5\nline 6\nline 7\nline 8\n--More--(80%) ", again);
+    ASSERT_NE(last, std::string::npos) << shown;
+    std::size_t menuagain = shown.find("--> ", last);
+    EXPECT_NE(menuagain, std::string::npos) << shown;
+    EXPECT_EQ(shown.find("line 9", last), std::string::npos) << shown;
+}
+
+TEST(TtyDialogs, AskLineShowsThePromptAndKeepsTheValueOnCancel)
+{
+    struct Case {
+        const char* input;
+        bool ok;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"library\n", true, "library", "Destination [old]: library\n"},
+        {"\n", true, "old", "Destination [old]: \n"},
+        {"\033\n", false, "old", "Destination [old]: \n"},
+        {"\x03", false, "old", "Destination [old]: \n"},
+        {"", false, "old", "Destination [old]: \n"},
+    };
+    for (const Case& c : cases) {
+        Session s(c.input);
+        String value("old");
+        EXPECT_EQ(s.fe.askline("Destination", value), c.ok) << c.input;
+        EXPECT_EQ(value.str(), c.value) << c.input;
+        EXPECT_EQ(s.output(), c.shown) << c.input;
+    }
+}
+
+TEST(TtyDialogs, EndOfInputInADialogCancelsItAndTheProgramQuits)
+{
+    Session s("");
+    s.open(campusmenu());
+    String value;
+    EXPECT_FALSE(s.fe.askline("Newsgroup: ", value));
+    EXPECT_TRUE(s.fe.ended());
+    EXPECT_FALSE(s.fe.confirm("Are you sure?"));
+    Node* current = nullptr;
+    EXPECT_EQ(s.fe.waitforcommand(current).code(), op::quit);
+}
+
+TEST(TtyDialogs, ConfirmTakesYOrYesAsYes)
+{
+    struct Case {
+        const char* input;
+        bool yes;
+    } cases[] = {
+        {"y\n", true}, {"yes\n", true}, {" YES \n", true}, {"n\n", false},
+        {"\n", false}, {"yeah\n", false}, {"\033\n", false}, {"\x03", false},
+    };
+    for (const Case& c : cases) {
+        Session s(c.input);
+        EXPECT_EQ(s.fe.confirm("Delete this note?"), c.yes) << c.input;
+        EXPECT_EQ(s.output().rfind("Delete this note? (y/n) ", 0), 0u) << c.input;
+    }
+}
+
+TEST(TtyDialogs, MessagesAreOneErrorLine)
+{
+    Session s("");
+    s.fe.showmessage("Could not connect\r\nto the server");
+    EXPECT_EQ(s.output(), "Error! Could not connect to the server\n");
+}
+
+TEST(TtyDialogs, SaveDialogOffersTheNameAndKeepsItOnAnEmptyLine)
+{
+    struct Case {
+        const char* input;
+        bool ok;
+        const char* name;
+    } cases[] = {
+        {"\n", true, "NOTES.TXT"},
+        {"  /tmp/out.txt \n", true, "/tmp/out.txt"},
+        {"\033\n", false, "NOTES.TXT"},
+        {"", false, "NOTES.TXT"},
+    };
+    for (const Case& c : cases) {
+        Session s(c.input);
+        String name("NOTES.TXT");
+        EXPECT_EQ(s.fe.savedialog(name), c.ok) << c.input;
+        EXPECT_EQ(name.str(), c.name) << c.input;
+        EXPECT_EQ(s.output().rfind("File Save As [NOTES.TXT]: ", 0), 0u) << c.input;
+    }
+}
+
+namespace {
+
+struct MailForm {
+    String to{"bob@campus"};
+    String subject;
+    String password{"secret"};
+    String file{"body.txt"};
+    Form form;
+
+    MailForm()
+    {
+        form.lines = {"Send a message"};
+        form.fields = {{"To:", &to},
+                       {"Subject:", &subject},
+                       {"Password:", &password, true},
+                       {"<text>Message:", &file}};
+    }
+};
+
+}
+
+TEST(TtyForms, FieldsAndTextAreReadInTurn)
+{
+    Session s("\nLunch\nhunter2\nMeet at noon.\n..\n.\n");
+    writefile("body.txt", "> earlier text\n");
+    MailForm m;
+    EXPECT_EQ(s.fe.promptform("Mail", m.form), 1);
+    EXPECT_EQ(m.to.str(), "bob@campus");
+    EXPECT_EQ(m.subject.str(), "Lunch");
+    EXPECT_EQ(m.password.str(), "hunter2");
+    EXPECT_EQ(readfile("body.txt"), "> earlier text\nMeet at noon.\n.\n");
+    std::string out = s.output();
+    EXPECT_EQ(out.rfind("Mail\nSend a message\nTo: [bob@campus] \nSubject: Lunch\nPassword: \nMessage:\n"
+                        "> earlier text\n",
+                        0),
+              0u)
+        << out;
+    EXPECT_EQ(out.find("hunter2"), std::string::npos);
+    EXPECT_EQ(out.find("secret"), std::string::npos);
+}
+
+TEST(TtyForms, CancelAnywhereChangesNoFieldAndNoFile)
+{
+    const char* inputs[] = {"\033\n", "x\ny\n\x03", "x\ny\nz\nsome text\n\033\n", "x\ny\nz\nunfinished\n"};
+    for (const char* input : inputs) {
+        Session s(input);
+        writefile("body.txt", "kept\n");
+        MailForm m;
+        EXPECT_EQ(s.fe.promptform("Mail", m.form), 0) << input;
+        EXPECT_EQ(m.to.str(), "bob@campus") << input;
+        EXPECT_EQ(m.subject.str(), "") << input;
+        EXPECT_EQ(m.password.str(), "secret") << input;
+        EXPECT_EQ(readfile("body.txt"), "kept\n") << input;
+    }
+}
+
+TEST(TtyForms, LongFieldsKeepTheirFirst98Bytes)
+{
+    Session s(std::string(120, 'a') + "\n");
+    String value;
+    Form form;
+    form.fields = {{"Name:", &value}};
+    EXPECT_EQ(s.fe.promptform("Who", form), 1);
+    EXPECT_EQ(value.str(), std::string(98, 'a'));
+}
+
+TEST(TtyDialogs, StartupFormTakesTheWordOrItsFirstLetter)
+{
+    struct Case {
+        const char* input;
+        StartupChoice choice;
+    } cases[] = {
+        {"\n", StartupChoice::login},      {"Login\n", StartupChoice::login},
+        {"p\n", StartupChoice::publicuse}, {"PUBLIC\n", StartupChoice::publicuse},
+        {"c\n", StartupChoice::config},    {"quit\n", StartupChoice::quit},
+        {"maybe\nq\n", StartupChoice::quit}, {"\033\n", StartupChoice::quit},
+        {"", StartupChoice::quit},
+    };
+    for (const Case& c : cases) {
+        Session s(c.input);
+        EXPECT_EQ(s.fe.startupform(), c.choice) << c.input;
+        EXPECT_EQ(s.output().rfind("Startup\nWelcome to Morlo!\nLogin, Public, Config or Quit [Login]: ", 0), 0u);
+    }
+}
+
+TEST(TtyDialogs, ConfigDialogRunsTheHostsDialogOnHosts)
+{
+    Session s("hosts\nh\nok\n");
+    int hosts = 0;
+    s.fe.configdialog([&] { ++hosts; });
+    EXPECT_EQ(hosts, 2);
+    EXPECT_EQ(s.output().rfind("Configuration\nMorlo Configuration Options\n", 0), 0u);
+}
+
+TEST(TtyDialogs, HostsDialogAsksEveryFieldShowingItsValue)
+{
+    std::string input = "gopher.campus\n8070\n";
+    for (int i = 2; i < 16; ++i)
+        input += "\n";
+    Session s(input);
+    HostFields fields;
+    for (std::size_t i = 0; i < 14; ++i)
+        fields[i] = String("v" + std::to_string(i));
+    HostFields before = fields;
+    EXPECT_TRUE(s.fe.hostsdialog(fields));
+    EXPECT_EQ(fields[0].str(), "gopher.campus");
+    EXPECT_EQ(fields[1].str(), "8070");
+    for (std::size_t i = 2; i < 16; ++i)
+        EXPECT_EQ(fields[i], before[i]) << i;
+    std::string out = s.output();
+    EXPECT_EQ(out.rfind("Morlo Hosts\nInitial Host: [v0] gopher.campus\nPort: [v1] 8070\nInitial Path: [v2] \n", 0), 0u)
+        << out;
+    EXPECT_NE(out.find("Mail Path: [v13] \nFirewall Host: \nPort: \n"), std::string::npos) << out;
+
+    Session cancelled("other\n\033\n");
+    HostFields kept = before;
+    EXPECT_FALSE(cancelled.fe.hostsdialog(kept));
+    EXPECT_EQ(kept, before);
+}
+
+TEST(TtyStatus, StatusIsShownOnlyOnATerminalOnTheLineItReplaces)
+{
+    Session plain("");
+    plain.fe.setstatus("Receiving menu...");
+    EXPECT_EQ(plain.output(), "");
+
+    Session tty("", terminal());
+    tty.fe.setstatus("Receiving menu...");
+    tty.fe.setstatus("Done.");
+    tty.fe.showmessage("Oops");
+    EXPECT_EQ(tty.output(), "\rReceiving menu...\033[K\rDone.\033[K\r\033[KError! Oops\n");
+}
+
+TEST(TtyBusy, TicksShowNothingAndCostLittleWhenNotATerminal)
+{
+    Session s("");
+    s.fe.allowwaitwindow(true);
+    s.fe.setstatus("Receiving article...");
+    constexpr int ticks = 200000;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < ticks; ++i)
+        s.fe.busy();
+    auto spent = std::chrono::steady_clock::now() - start;
+    s.fe.idle();
+    EXPECT_EQ(s.output(), "");
+    // A few microseconds a tick at most, with room for slow builds.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::microseconds>(spent).count() / ticks, 5);
+}
+
+TEST(TtyInterrupt, CtrlCDuringAnOperationSetsTheInterruptFlag)
+{
+    installinterrupt();
+    int_flag = 0;
+    tty_presses = 0;
+    std::raise(SIGINT);
+    EXPECT_EQ(int_flag, 1);
+    int_flag = 0;
+    tty_atprompt = 1;
+    std::raise(SIGINT);
+    tty_atprompt = 0;
+    EXPECT_EQ(int_flag, 0);
+    EXPECT_EQ(tty_interrupted, 1);
+    tty_interrupted = 0;
+    tty_presses = 0;
+    std::signal(SIGINT, SIG_DFL);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <csignal>
+#include <streambuf>
+
+// Raised by Ctrl+C; a prompt that sees it treats its read as interrupted.
+inline volatile std::sig_atomic_t tty_interrupted = 0;
+// Set while the front end waits for a typed line, so Ctrl+C there is not
+// taken as an interrupt of an operation.
+inline volatile std::sig_atomic_t tty_atprompt = 0;
+// Ctrl+C presses since the last prompt; reset by every prompt.
+inline volatile std::sig_atomic_t tty_presses = 0;
+
+// Ctrl+C during an operation sets int_flag; a read waiting at a prompt ends
+// with EINTR instead of restarting. Pressing it three times while an
+// operation ignores it ends the program, so nothing can hang it for good.
+void installinterrupt();
+
+// Standard input read with read(2): a read interrupted by Ctrl+C ends as end
+// of input once (the stream's state can be cleared and reading goes on);
+// other interrupted reads are restarted.
+class FdInBuf final : public std::streambuf {
+public:
+    explicit FdInBuf(int fd) : m_fd(fd) {}
+
+protected:
+    int_type underflow() override;
+
+private:
+    int m_fd;
+    char m_buffer[4096];
+};

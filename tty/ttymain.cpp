@@ -1,0 +1,22 @@
+#include "tty/ttymain.h"
+
+#include <iostream>
+#include <unistd.h>
+
+#include "engine/engine.h"
+#include "tty/interrupt.h"
+#include "tty/ttyfrontend.h"
+
+int runtty()
+{
+    installinterrupt();
+    FdInBuf input(STDIN_FILENO);
+    std::istream in(&input);
+    TtyOptions options;
+    options.interminal = ::isatty(STDIN_FILENO) != 0;
+    options.outterminal = ::isatty(STDOUT_FILENO) != 0;
+    options.infd = STDIN_FILENO;
+    options.outfd = options.outterminal ? STDOUT_FILENO : -1;
+    TtyFrontEnd frontend(in, std::cout, options);
+    return runengine();
+}
