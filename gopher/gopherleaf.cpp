@@ -182,6 +182,7 @@ bool GopherLeaf::store(std::istream& in, bool binary, int first)
             readline(in, rest);
             line = String(std::string(1, static_cast<char>(first))) + rest;
         }
+        line.stripcr();
         if (kind() == 1 && line.length() > 5 && line.startswith("{\\rtf"))
             setkind(2);
         written = copytext(in, std::move(line), have, out);

@@ -68,6 +68,9 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> statuses;
     std::vector<std::string> offerednames;
+    // Runs wherever the real window system would deliver events (busy ticks,
+    // blocked network waits), so a test can press Cancel mid-transfer.
+    std::function<void()> onevents;
     int waitwindowsopened = 0;
     int windowsclosed = 0;
     std::vector<std::unique_ptr<ScriptedWindow>> windows;
@@ -85,7 +88,11 @@ public:
 
 protected:
     void waitevent() override;
-    void processevents() override {}
+    void processevents() override
+    {
+        if (onevents)
+            onevents();
+    }
     void showstatusline(const String& text) override { statuses.push_back(text.str()); }
     void openwaitwindow() override { ++waitwindowsopened; }
     void updatewaitwindow(const String&) override {}

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "engine/settings.h"
+#include "gopher/gophermenu.h"
+#include "menus/location.h"
+#include "tests/gopher/scriptedserver.h"
+#include "tests/support/scriptedfrontend.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+constexpr unsigned seeds[] = {1, 7, 1994};
+
+struct MenuCase {
+    const char* name;
+    // The reply; "@" stands for the host and port fields of an item.
+    const char* reply;
+    std::vector<std::string> rows;
+    std::string panel;
+    std::vector<int> numbers;
+    std::string error;
+};
+
+std::string expand(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '@' ? std::string("\tgopher.campus\t70") : std::string(1, c);
+    return out;
+}
+
+class GopherMenuFetch : public ::testing::TestWithParam<MenuCase> {
+protected:
+    void SetUp() override { clearmessages(); int_flag = 0; }
+    TempDir dir;
+    ScriptedFrontEnd fe;
+};
+
+}
+
+TEST_P(GopherMenuFetch, TurnsReplyLinesIntoNumberedItems)
+{
+    const MenuCase& c = GetParam();
+    for (unsigned seed : seeds) {
+        clearmessages();
+        fe.messages.clear();
+        ScriptedServer server({{expand(c.reply)}}, seed);
+        auto* menu = new GopherMenu(nullptr, "Main Menu\t/campus\t127.0.0.1\t" + server.portText(), true);
+        ScriptedWindow* w = fe.show(menu);
+        Node* result = menu->current(nocommand());
+        EXPECT_EQ(server.received(), std::vector<std::string>{"/campus\r\n"}) << c.name;
+        if (c.error.empty()) {
+            EXPECT_EQ(result, menu) << c.name;
+            EXPECT_EQ(w->rows, c.rows) << c.name << " seed " << seed;
+            EXPECT_EQ(w->panel, c.panel) << c.name;
+            std::vector<int> numbers;
+            for (int i = 0; i < menu->count(); ++i)
+                numbers.push_back(menu->item(i)->number());
+            EXPECT_EQ(numbers, c.numbers) << c.name;
+            EXPECT_TRUE(fe.messages.empty()) << c.name;
+        } else {
+            EXPECT_EQ(result, nullptr) << c.name;
+            EXPECT_EQ(fe.messages, std::vector<std::string>{c.error}) << c.name;
+            EXPECT_EQ(menu->count(), 0) << c.name;
+        }
+        fe.closewindow(w);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, GopherMenuFetch,
+    ::testing::Values(
+        MenuCase{"ItemsAndAnInformationLine",
+                 "0About\t/about@\r\niWelcome\t\terror.host\t1\r\n1Library\t/lib@\r\n9Tool\t/tool@\r\n.\r\n",
+                 {" About", " Library...", " Tool <Unix Binary>"}, "\r\nWelcome", {1, 0, 2, 3}, ""},
+        MenuCase{"DotEndsTheMenuEvenWhenMoreFollows", "0A\t/a@\r\n.\r\n0B\t/b@\r\n", {" A"}, "", {1}, ""},
+        MenuCase{"EmptyLinesAndUnknownTypesAreSkipped", "0A\t/a@\r\n\r\n\r\nxOdd\t/x@\r\n0B\t/b@\r\n.\r\n",
+                 {" A", " B"}, "", {1, 2}, ""},
+        MenuCase{"EndOfConnectionWithoutDot", "0A\t/a@\n0B\t/b@", {" A", " B"}, "", {1, 2}, ""},
+        MenuCase{"LeadingDotIsRemoved", ".0Dotted\t/d@\r\n.\r\n", {" Dotted"}, "", {1}, ""},
+        MenuCase{"NoItemsAtAll", ".\r\n", {}, "", {}, "No items available"},
+        MenuCase{"EmptyReply", "", {}, "", {}, "No items available"},
+        MenuCase{"ErrorReply", "-Access denied\r\n", {}, "", {}, "Could not retrieve menu -Access denied"},
+        MenuCase{"ServerErrorLine", "3'/campus' does not exist\t\terror.host\t1\r\n.\r\n", {}, "", {},
+                 "Could not retrieve menu '/campus' does not exist"}),
+    [](const auto& info) { return std::string(info.param.name); });
