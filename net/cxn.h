@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/string.h"
+#include "net/sockstream.h"
+
+// A long-lived connection to a server that answers each one-line command with
+// a reply starting with a three-digit code (possibly continued over lines
+// "NNN-..."). Protocols derive from it and add their commands; a subclass's
+// destructor sends the protocol's closing command before the stream goes.
+class Cxn {
+public:
+    Cxn(std::unique_ptr<sockstream> stream, const String& name);
+    virtual ~Cxn();
+    Cxn(const Cxn&) = delete;
+    Cxn& operator=(const Cxn&) = delete;
+
+    // Reads one reply (all of its continuation lines) and answers true when
+    // its first digit is expected. The first line, without its CR, becomes
+    // the last response. Never reports to the user; the debug log says why
+    // it failed.
+    virtual bool okayresp(char expected);
+
+    // Sends text as one command line (CR and LF inside it removed), then
+    // judges the reply with okayresp(expected).
+    bool command(const String& text, char expected);
+
+    const String& name() const { return m_name; }
+    const String& lastresponse() const { return m_lastresponse; }
+    // The reply code of the last response, 0 when it has none.
+    int replycode() const;
+    int references() const { return m_references; }
+    sockstream& stream() { return *m_stream; }
+
+private:
+    friend class CxnList;
+    String m_name;
+    String m_lastresponse;
+    int m_references = 1;
+    std::unique_ptr<sockstream> m_stream;
+    Cxn* m_next = nullptr;
+};
+
+// One protocol's open shared connections, keyed by name. The list owns what
+// is linked into it; whatever is still linked when it goes is deleted.
+class CxnList {
+public:
+    CxnList() = default;
+    ~CxnList();
+    CxnList(const CxnList&) = delete;
+    CxnList& operator=(const CxnList&) = delete;
+
+    // Links a new connection in front (after its log-in succeeded); answers it.
+    Cxn* link(std::unique_ptr<Cxn> cxn);
+    Cxn* head() const { return m_head; }
+
+private:
+    friend Cxn* findcxn(const String& name, CxnList& list);
+    friend void releasecxn(Cxn* cxn, CxnList& list);
+    Cxn* m_head = nullptr;
+};
+
+// The first connection named exactly name, with one more reference; null
+// when there is none.
+Cxn* findcxn(const String& name, CxnList& list);
+
+// Drops one reference; the last one unlinks the connection and deletes it
+// (which sends its closing command and closes the socket). Null, or a
+// connection not in the list, is left alone.
+void releasecxn(Cxn* cxn, CxnList& list);

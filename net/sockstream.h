@@ -1,0 +1,189 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <streambuf>
+#include <vector>
+
+#include <netinet/in.h>
+
+#include "engine/string.h"
+
+// An IPv4 address, its bytes in network order (first byte first).
+struct IPv4Address {
+    std::array<std::uint8_t, 4> bytes{};
+
+    // "a.b.c.d".
+    String dotted() const;
+    friend bool operator==(const IPv4Address&, const IPv4Address&) = default;
+};
+
+// Splits "name:port" into its name and port. Without a ":port" (or with one
+// that is not a number from 1 to 65535) the text is the name and the port is
+// the one given.
+void splithostport(const String& text, std::uint16_t defaultport, String& host, std::uint16_t& port);
+
+// Name lookups behind a small cache: ten names, most recently used first,
+// compared byte for byte as asked for. The eleventh distinct name evicts the
+// least recently used one.
+class HostCache {
+public:
+    static constexpr int slots = 10;
+
+    // Answers the IPv4 address of host, or nothing (debug line "Unknown
+    // host " + host).
+    std::optional<IPv4Address> lookup(const String& host);
+    // The cached names, most recently used first.
+    std::vector<String> names() const;
+    void clear();
+
+    // Replaces the name service (tests count and steer lookups with it);
+    // an empty function restores the system's resolver.
+    using Resolver = std::function<std::optional<IPv4Address>(const String& host)>;
+    void setresolver(Resolver resolver) { m_resolver = std::move(resolver); }
+
+private:
+    struct Entry {
+        String name;
+        IPv4Address address;
+    };
+    std::vector<Entry> m_entries;
+    Resolver m_resolver;
+};
+
+// The process-wide host cache.
+HostCache& hostcache();
+
+// The address of the local (local = true) or peer end of a socket; nothing,
+// with the debug line "non-modem: getoutaddr failed", when it cannot be asked.
+std::optional<IPv4Address> getoutaddr(int descriptor, bool local);
+// The port of the same end in host order; 0 (same debug line) on failure.
+std::uint16_t getoutport(int descriptor, bool local);
+
+// A stream buffer over one TCP socket. One buffer serves both directions, so
+// a write while received bytes are still unread is refused ("overflow:
+// Characters in the get area") and the stream goes bad: read a whole reply
+// before sending the next command. Output is never held back: every write is
+// handed to the socket before it returns.
+//
+// Every wait (connect, receive, send) polls in short slices and ticks the
+// front end's busy() between them, so the window stays alive; when int_flag
+// is set the wait ends at once as the failure a broken connection would give
+// (connect: unconnected; read: end of input; write: failed write). Nothing
+// clears int_flag here: the caller tests it and clears it.
+class sockbuf : public std::streambuf {
+public:
+    static constexpr std::size_t buffersize = 64 * 1024;
+    // Length of one poll slice.
+    static constexpr int slicems = 50;
+
+    // Connects to host (which may end in ":port", overriding port). When it
+    // fails the buffer exists unconnected; the debug log says why.
+    sockbuf(const String& host, std::uint16_t port);
+    // Wraps an already connected socket (an accepted data connection).
+    explicit sockbuf(int descriptor);
+    ~sockbuf() override;
+    sockbuf(const sockbuf&) = delete;
+    sockbuf& operator=(const sockbuf&) = delete;
+
+    bool connected() const { return m_connected; }
+    int descriptor() const { return m_descriptor; }
+    // Closes the socket: the platform's close result, 0 when nothing was open.
+    int close();
+
+    std::optional<IPv4Address> localaddr() const { return getoutaddr(m_descriptor, true); }
+    std::optional<IPv4Address> peeraddr() const { return getoutaddr(m_descriptor, false); }
+    std::uint16_t localport() const { return getoutport(m_descriptor, true); }
+    std::uint16_t peerport() const { return getoutport(m_descriptor, false); }
+
+protected:
+    // Refused with "Returning NULL from sockbuf::setbuf" once a buffer is set;
+    // a length of 1 or less (or no area) makes the buffer unbuffered.
+    std::streambuf* setbuf(char* area, std::streamsize length) override;
+    int_type underflow() override;
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    std::streamsize xsgetn(char* s, std::streamsize n) override;
+    std::streamsize showmanyc() override;
+    int sync() override { return 0; }
+
+private:
+    bool ensurebuffer(const char* failureline);
+    // False when the wait was interrupted or the socket failed.
+    bool waitfor(short events);
+    // One receive into area; the byte count, 0 at end of input or failure.
+    std::streamsize receive(char* area, std::streamsize length);
+    bool sendall(const char* s, std::streamsize n);
+
+    int m_descriptor = -1;
+    bool m_connected = false;
+    char m_reserve = 0;
+    std::unique_ptr<char[]> m_owned;
+    char* m_base = nullptr;
+    std::streamsize m_length = 0;
+};
+
+// A bidirectional stream over one TCP connection; extraction never skips
+// white space. A stream that could not connect is bad from the start
+// ("Stream is *not* good" in the debug log).
+class sockstream : public std::iostream {
+public:
+    sockstream(const String& host, std::uint16_t port);
+    // Adopts an accepted connection; never marked bad.
+    explicit sockstream(int descriptor);
+
+    sockbuf* rdbuf() { return &m_buf; }
+
+    // True when any of fail or bad is set (end of input alone is not a failure).
+    bool failed() const { return fail(); }
+
+    // Reads one line up to a line feed and drops one trailing carriage
+    // return. At end of input the partial line is delivered; the next call
+    // answers false and leaves line unchanged.
+    bool readline(String& line);
+    // Writes text with every CR and LF in it removed, then CR LF, then
+    // flushes. False when the write failed (the stream is then bad).
+    bool sendline(const String& text);
+
+    // text with every CR and LF removed, so an argument cannot end a command
+    // line early or start one of its own.
+    static String oneline(const String& text);
+
+private:
+    sockbuf m_buf;
+};
+
+// A listening socket for an incoming data connection.
+class Listener {
+public:
+    Listener() = default;
+    ~Listener() { close(); }
+    Listener(Listener&& other) noexcept;
+    Listener& operator=(Listener&& other) noexcept;
+
+    int descriptor() const { return m_descriptor; }
+    // True when creation failed ("newsock: bad socket/bind/listen/SOCKNAME").
+    bool failed() const { return m_failed; }
+    void close();
+
+    std::optional<IPv4Address> localaddr() const { return getoutaddr(m_descriptor, true); }
+    std::uint16_t localport() const { return getoutport(m_descriptor, true); }
+
+private:
+    friend Listener newsock(std::uint16_t port, int model);
+    int m_descriptor = -1;
+    bool m_failed = false;
+};
+
+// Listens on port (0: the system chooses) with a backlog of 1, at the local
+// address of the model socket (so a data connection comes to the interface
+// its control connection uses), or at any address when model < 0.
+Listener newsock(std::uint16_t port, int model);
+
+// Waits for one connection on the listener, with busy ticks, ending at once
+// on int_flag. Nothing ("Bad socket returned with accept") on failure.
+std::unique_ptr<sockstream> accept(Listener& listener);

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One step a fake server's connection plays.
+struct FakeStep {
+    enum class Kind { expect, expectany, until, send, close, hang };
+    Kind kind;
+    std::string bytes;
+};
+
+// The steps of one connection. When a script runs out the connection closes.
+using FakeScript = std::vector<FakeStep>;
+
+namespace fake {
+// Reads one line and checks it is exactly line followed by CR LF.
+FakeStep expect(std::string line);
+// Reads one line, whatever it holds.
+FakeStep expectany();
+// Reads until the bytes received end with terminator (a block ending ".\r\n").
+FakeStep until(std::string terminator);
+// Sends bytes as they are.
+FakeStep send(std::string bytes);
+// Sends each line followed by CR LF.
+FakeStep sendlines(const std::vector<std::string>& lines);
+// Closes the connection at once.
+FakeStep close();
+// Keeps the connection open, sending nothing, until release() or the end.
+FakeStep hang();
+}
+
+// An in-process server on 127.0.0.1 at a port the system chooses, playing
+// one script per connection, in the order connections arrive. It listens
+// before the constructor returns and is stopped and joined by its destructor,
+// so a failing test never leaves it running. What each connection sent is
+// kept byte for byte; mismatched expectations are collected in failures().
+class FakeServer {
+public:
+    struct Options {
+        // Non-zero: each send is cut at random points (seeded, so a failure
+        // repeats) and written in pieces, to expose short-read faults.
+        unsigned splitseed = 0;
+    };
+
+    explicit FakeServer(FakeScript script);
+    FakeServer(std::vector<FakeScript> connections, Options options);
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    // "127.0.0.1:port", as a host text that carries its port.
+    std::string hostport() const;
+
+    // Every byte connection i sent (0-based), up to now.
+    std::string received(std::size_t connection = 0) const;
+    // Connections accepted so far.
+    std::size_t accepted() const;
+    // Expectations that were not met, one text each; empty when all held.
+    std::vector<std::string> failures() const;
+
+    // Blocks (at most timeoutms) until a connection sits in a hang step.
+    bool waithanging(int timeoutms = 5000) const;
+    // Ends every hang, present and future: the connection then goes on with its script.
+    void release();
+    // Blocks (at most timeoutms) until every script has been played.
+    bool waitdone(int timeoutms = 5000) const;
+
+    // A loopback port on which nobody listens.
+    static std::uint16_t closedport();
+
+private:
+    void run();
+    void play(int fd, std::size_t index);
+    bool readline(int fd, std::size_t index, std::string& line);
+    bool readuntil(int fd, std::size_t index, const std::string& terminator);
+    bool sendbytes(int fd, const std::string& bytes);
+    bool waitready(int fd, short events) const;
+    void fail(std::string text);
+
+    std::vector<FakeScript> m_scripts;
+    Options m_options;
+    std::mt19937 m_random;
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_released{false};
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<std::string> m_received;
+    std::vector<std::string> m_pending;
+    std::vector<std::string> m_failures;
+    bool m_hanging = false;
+    bool m_done = false;
+
+    std::thread m_thread;
+};
