@@ -108,6 +108,7 @@ void TtyWindow::clear()
     m_pages.clear();
     m_starts.clear();
     m_shown = 0;
+    m_doctext.clear();
 }
 
 void TtyWindow::addline(const String& line)
@@ -131,7 +132,8 @@ void TtyWindow::settext(const String& text)
     }
     if (m_document)
         m_owner.startdocument(*this, true);
-    m_document = unixlines(text.str());
+    m_doctext = unixlines(text.str());
+    m_document = m_doctext;
 }
 
 TtyFrontEnd::TtyFrontEnd(std::istream& in, std::ostream& out, TtyOptions options)
@@ -165,26 +167,10 @@ void TtyFrontEnd::closewindow(Window* window)
                            [window](const auto& w) { return w.get() == window; });
     if (it == m_windows.end())
         return;
-    bool wasactive = it + 1 == m_windows.end();
     (*it)->deletetree();
     if (m_lastmenu == it->get())
         m_lastmenu = nullptr;
     m_windows.erase(it);
-    if (!wasactive || m_windows.empty())
-        return;
-    // Back in the previous window: show again where the user is.
-    TtyWindow& w = *m_windows.back();
-    if (w.document() && !w.m_pages.empty()) {
-        std::string text;
-        for (const std::string& line : w.m_pages)
-            text += line + '\n';
-        w.m_pages.clear();
-        w.m_starts.clear();
-        w.m_shown = 0;
-        w.m_document = text;
-    } else {
-        w.m_menupending = true;
-    }
 }
 
 Window* TtyFrontEnd::activewindow()
@@ -562,6 +548,8 @@ void TtyFrontEnd::chooserow(long row)
         return;
     }
     menu->setcurrentrow(index);
+    // As a click on the row would, the pointer moves there too.
+    w->m_selected = static_cast<int>(row);
     if (Node* document = w->document()) {
         document->release();
         w->setdocument(nullptr);
@@ -580,6 +568,16 @@ void TtyFrontEnd::closeactive()
         return;
     }
     closewindow(m_windows.back().get());
+    // Back in the previous window: show again where the user is.
+    TtyWindow& w = *m_windows.back();
+    if (w.document() && !w.m_doctext.empty()) {
+        w.m_pages.clear();
+        w.m_starts.clear();
+        w.m_shown = 0;
+        w.m_document = w.m_doctext;
+    } else {
+        w.m_menupending = true;
+    }
 }
 
 void TtyFrontEnd::error(const std::string& text)

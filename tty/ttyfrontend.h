@@ -58,6 +58,8 @@ private:
     bool m_pointerpending = false;
     // A document's text waiting to be printed.
     std::optional<std::string> m_document;
+    // The text of the document shown, for showing it again.
+    std::string m_doctext;
     // The lines of the document being paged and how many are shown.
     std::vector<std::string> m_pages;
     std::size_t m_shown = 0;

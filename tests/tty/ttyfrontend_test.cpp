@@ -58,7 +58,10 @@ public:
         root->setwindow(w);
         w->setmenu(root);
         Node* current = root->current(nocommand());
-        setcurrentobject(current);
+        if (!current)
+            fe.closewindow(w);
+        else
+            setcurrentobject(current);
         return current;
     }
 
@@ -248,6 +251,35 @@ TEST(TtyWindows, UpAtTheTopOfALaterWindowClosesItAndShowsThePreviousOne)
     // Back in the first window, which is shown again; it cannot be closed.
     EXPECT_EQ(s.output(), std::string(campusshown) + "\nHelp\n-->  1. Reading\n     2. Writing\n\n" +
                               campusshown + "Error! This is the only window; type quit to leave.\n");
+}
+
+TEST(TtyWindows, ClosingAWindowShowsTheDocumentLeftOpenBehindIt)
+{
+    Session s("close\n");
+    auto* menu = campusmenu();
+    s.open(menu);
+    menu->setcurrentrow(2);
+    setcurrentobject(menu->choose(nocommand()));
+    s.open(new CannedMenu(nullptr, "Help", true, [](CannedMenu& m) {
+        m.document("Reading\tr", "news.txt");
+        m.document("Writing\tw", "map.txt");
+        return true;
+    }));
+    s.run();
+    std::string out = s.output();
+    EXPECT_EQ(out.substr(out.size() - 14), "\n\nNorth\nSouth\n") << out;
+}
+
+TEST(TtyWindows, AWindowThatCouldNotOpenLeavesTheScreenAsItWas)
+{
+    Session s("");
+    s.open(campusmenu());
+    EXPECT_EQ(s.open(new CannedMenu(nullptr, "Broken", true, [](CannedMenu&) {
+        reporterror("Could not connect to nowhere (70)");
+        return false;
+    })), nullptr);
+    s.run();
+    EXPECT_EQ(s.output(), std::string(campusshown) + "Error! Could not connect to nowhere (70)\n");
 }
 
 TEST(TtyPaging, TerminalDocumentsArePagedWithMorePrompts)
