@@ -18,6 +18,7 @@
 // One connection of a scripted Gopher-style server: read the request up to
 // its terminator, answer, then close or hold the connection open.
 struct Exchange {
+    // "@PORT@" in the reply becomes the server's port, so items can point back at it.
     std::string reply;
     bool hang = false;
     // What ends the request; a Gopher+ answer block ends with a "." line.
@@ -114,7 +115,10 @@ private:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_received.push_back(got);
             }
-            sendsplit(fd, e.reply);
+            std::string reply = e.reply;
+            for (std::size_t at; (at = reply.find("@PORT@")) != std::string::npos;)
+                reply.replace(at, 6, std::to_string(m_port));
+            sendsplit(fd, reply);
             if (e.hang) {
                 for (int i = 0; i < 10 && !m_stop; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));

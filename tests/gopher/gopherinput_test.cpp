@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "engine/factory.h"
+#include "engine/messages.h"
+#include "gopher/gopherleaf.h"
+#include "gopher/gophermenu.h"
+#include "gopher/gophersearch.h"
+#include "tests/gopher/scriptedserver.h"
+#include "tests/support/files.h"
+#include "tests/support/scriptedfrontend.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+class GopherInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearmessages();
+        int_flag = 0;
+        setcurrentobject(nullptr);
+    }
+
+    // A menu on server whose reply lists the given lines, shown in a window and made current.
+    GopherMenu* open(const ScriptedServer& server)
+    {
+        auto* menu = new GopherMenu(nullptr, "Main Menu\t/\t127.0.0.1\t" + server.portText(), true);
+        window = fe.show(menu);
+        setcurrentobject(menu->current(nocommand()));
+        return menu;
+    }
+
+    static std::string here(const ScriptedServer& s) { return "\t127.0.0.1\t" + s.portText(); }
+
+    TempDir dir;
+    ScriptedFrontEnd fe;
+    ScriptedWindow* window = nullptr;
+};
+
+std::string questions(int n)
+{
+    std::string block = "+-1\r\n+INFO: 0Form\t/form\th\t70\t?\r\n+QUERY:\r\n";
+    for (int i = 1; i <= n; ++i)
+        block += " Ask: Q" + std::to_string(i) + "?\td" + std::to_string(i) + "\r\n";
+    return block + ".\r\n";
+}
+
+}
+
+TEST_F(GopherInput, AQueryItemSendsTheAnswersWithItsRequest)
+{
+    ScriptedServer server({{questions(3)},
+                           {"+-1\r\nThank you\r\n.\r\n", false, "\r\n.\r\n"},
+                           {questions(1)},
+                           {"+-1\r\nAgain\r\n.\r\n", false, "\r\n.\r\n"}});
+    auto doc = std::make_unique<GopherLeaf>(nullptr, "Form\t/form" + here(server) + "\t?", '0');
+    fe.answerform({1, {"Ada", "Dept\r\nX"}, std::nullopt});
+    ASSERT_TRUE(doc->fetch(true)) << messagetext().str();
+    ASSERT_EQ(fe.formtitles, std::vector<std::string>{"Query"});
+    const Form& form = fe.formsasked[0];
+    ASSERT_EQ(form.fields.size(), 3u);
+    EXPECT_EQ(form.fields[0].label, " Q1? ");
+    EXPECT_EQ(form.fields[2].label, " Q3? ");
+    EXPECT_TRUE(form.lines.empty());
+    EXPECT_EQ(readfile(doc->filename().str()), "Thank you\n");
+
+    // Releasing a query item drops its copy, so the next view asks again.
+    std::string first = doc->filename().str();
+    doc->release();
+    EXPECT_FALSE(std::filesystem::exists(first));
+    fe.answerform({1, {}, std::nullopt});
+    ASSERT_TRUE(doc->fetch(true));
+    EXPECT_EQ(readfile(doc->filename().str()), "Again\n");
+
+    EXPECT_EQ(server.received(),
+              (std::vector<std::string>{"/form\t!\tquery\r\n", "/form\t+\t1\r\n+-1\r\nAda\r\nDeptX\r\nd3\r\n.\r\n",
+                                        "/form\t!\tquery\r\n", "/form\t+\t1\r\n+-1\r\nd1\r\n.\r\n"}));
+}
+
+TEST_F(GopherInput, MoreThanTenQuestionsSendTheRestWithTheirDefaults)
+{
+    ScriptedServer server({{questions(12)}, {"+-1\r\nok\r\n.\r\n", false, "\r\n.\r\n"}});
+    auto doc = std::make_unique<GopherLeaf>(nullptr, "Form\t/form" + here(server) + "\t?", '0');
+    fe.answerform({1, {"a1"}, std::nullopt});
+    ASSERT_TRUE(doc->fetch(true));
+    EXPECT_EQ(fe.formsasked[0].fields.size(), 10u);
+    ASSERT_EQ(server.received().size(), 2u);
+    EXPECT_EQ(server.received()[1], "/form\t+\t1\r\n+-1\r\na1\r\nd2\r\nd3\r\nd4\r\nd5\r\nd6\r\nd7\r\nd8\r\nd9\r\nd10\r\n"
+                                    "d11\r\nd12\r\n.\r\n");
+}
+
+TEST_F(GopherInput, AQueryThatCannotBeAskedFailsTheFetch)
+{
+    struct Case {
+        const char* name;
+        std::vector<Exchange> script;
+        bool answer;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"error reply", {{"-No questions today\r\n"}}, false, "Could not retrieve query -No questions today"},
+        {"empty reply", {{""}}, false, "Could not retrieve query "},
+        {"form cancelled", {{questions(2)}}, true, "Input cancelled"},
+    };
+    for (const Case& c : cases) {
+        clearmessages();
+        fe.messages.clear();
+        ScriptedServer server(c.script);
+        auto doc = std::make_unique<GopherLeaf>(nullptr, "Form\t/form" + here(server) + "\t?", '0');
+        if (c.answer)
+            fe.answerform({0, {}, std::nullopt});
+        EXPECT_FALSE(doc->fetch(true)) << c.name;
+        std::string shown = fe.messages.empty() ? messagetext().str() : fe.messages.front();
+        EXPECT_EQ(shown, c.error) << c.name;
+        EXPECT_EQ(server.received().size(), 1u) << c.name << ": no document request follows";
+    }
+}
+
+TEST_F(GopherInput, ASearchAsksForWordsAndShowsTheResults)
+{
+    struct Case {
+        const char* selector;
+        const char* request;
+    };
+    for (const Case& c : {Case{"/find", "/find\tcats dogs\r\n"}, Case{"", "cats dogs\r\n"}}) {
+        ScriptedServer server({{"7Index\t" + std::string(c.selector) + "\t127.0.0.1\t@PORT@\r\n.\r\n"},
+                               {"0Cats\t/c\th\t70\r\n0Dogs\t/d\th\t70\r\n.\r\n"},
+                               {"0Birds\t/b\th\t70\r\n.\r\n"}});
+        GopherMenu* menu = open(server);
+        auto* search = dynamic_cast<GopherSearch*>(menu->item(0));
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(window->rows, std::vector<std::string>{" Index  <?>"});
+        fe.answerline("cats dogs");
+        Node* shown = menu->choose(nocommand());
+        EXPECT_EQ(shown, search);
+        EXPECT_EQ(fe.prompts, std::vector<std::string>{"Search for: "});
+        EXPECT_EQ(window->caption, "Search Results for cats dogs");
+        EXPECT_EQ(window->rows, (std::vector<std::string>{" Cats", " Dogs"}));
+
+        // Up forgets the words: the next visit asks again and searches anew.
+        EXPECT_EQ(search->up(nocommand()), menu);
+        EXPECT_EQ(search->name(), "Index");
+        fe.answerline("birds");
+        menu->choose(nocommand());
+        EXPECT_EQ(window->caption, "Search Results for birds");
+        EXPECT_EQ(window->rows, std::vector<std::string>{" Birds"});
+        auto sent = server.received();
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[1], c.request);
+        fe.closewindow(window);
+        fe.prompts.clear();
+    }
+}
+
+TEST_F(GopherInput, ASearchWithoutResultsOrWordsGoesBack)
+{
+    struct Case {
+        const char* name;
+        std::vector<Exchange> script;
+        std::optional<std::string> words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no results", {{"7Index\t/find\t127.0.0.1\t@PORT@\r\n.\r\n"}, {".\r\n"}}, "zebra", "No items found."},
+        {"cancelled", {{"7Index\t/find\t127.0.0.1\t@PORT@\r\n.\r\n"}}, std::nullopt, "Search aborted"},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server(c.script);
+        GopherMenu* menu = open(server);
+        fe.messages.clear();
+        fe.answerline(c.words);
+        EXPECT_EQ(menu->choose(nocommand()), menu) << c.name;
+        EXPECT_EQ(fe.messages, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(window->caption, "Main Menu") << c.name;
+        EXPECT_EQ(server.received().size(), c.script.size()) << c.name;
+        fe.closewindow(window);
+    }
+}

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "gopher/gophermenu.h"
+#include "gopher/phonebook.h"
+#include "menus/leaf.h"
+#include "tests/gopher/scriptedserver.h"
+#include "tests/support/files.h"
+#include "tests/support/scriptedfrontend.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Answer = ScriptedFrontEnd::FormAnswer;
+
+const std::string listing = "2Phone Book\t\t127.0.0.1\t@PORT@\r\n.\r\n";
+
+class PhoneBookTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearmessages();
+        int_flag = 0;
+        setcurrentobject(nullptr);
+    }
+
+    PhoneBook* open(const ScriptedServer& server)
+    {
+        menu = new GopherMenu(nullptr, "Main Menu\t/\t127.0.0.1\t" + server.portText(), true);
+        window = fe.show(menu);
+        setcurrentobject(menu->current(nocommand()));
+        return dynamic_cast<PhoneBook*>(menu->item(0));
+    }
+
+    static int tempfiles()
+    {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            n += entry.path().filename().string().rfind("tmp", 0) == 0;
+        return n;
+    }
+
+    TempDir dir;
+    ScriptedFrontEnd fe;
+    GopherMenu* menu = nullptr;
+    ScriptedWindow* window = nullptr;
+};
+
+}
+
+TEST_F(PhoneBookTest, MatchesBecomeTheSearchResultsDocument)
+{
+    ScriptedServer server({{listing},
+                           {"102:2 matches\r\n-200:1:name: Ada\r\n-200:1:phone: 0142\r\n-200:1:email: ada@c\r\n"
+                            "-200:2:name: Bob\r\n-200:2:phone: 0143\r\n-200:2:email: bob@c\r\n200:Ok.\r\n"}});
+    PhoneBook* book = open(server);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(window->rows, std::vector<std::string>{" Phone Book <Phonebook>"});
+    fe.answerform(Answer{1, {"Ada", "", "", "Main St"}, std::nullopt});
+    Node* result = menu->choose(nocommand());
+
+    ASSERT_EQ(fe.formtitles, std::vector<std::string>{"Phone Book"});
+    const Form& form = fe.formsasked[0];
+    EXPECT_EQ(form.lines, std::vector<String>{"Please enter search critera for phone book lookup"});
+    ASSERT_EQ(form.fields.size(), 4u);
+    EXPECT_EQ(form.fields[0].label, "   Name: ");
+    EXPECT_EQ(form.fields[1].label, "  Phone: ");
+    EXPECT_EQ(form.fields[2].label, " E-Mail: ");
+    EXPECT_EQ(form.fields[3].label, "Address: ");
+
+    EXPECT_EQ(server.received()[1], "query name=Ada address=Main St return all\r\n");
+    auto* doc = dynamic_cast<LeafFile*>(result);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->name(), "Search results");
+    EXPECT_EQ(doc->parent(), book);
+    EXPECT_EQ(readfile(doc->filename().str()),
+              "2 matches\n\nMatch 1:\nname: Ada\nphone: 0142\nemail: ada@c\n\f\nMatch 2:\nname: Bob\nphone: "
+              "0143\nemail: bob@c\n");
+    EXPECT_TRUE(book->searched());
+    EXPECT_TRUE(fe.messages.empty());
+}
+
+TEST_F(PhoneBookTest, CriteriaAreCheckedAndRefusalsBringTheFormBack)
+{
+    ScriptedServer server({{listing}, {"501:No matches to your query\r\n"}});
+    PhoneBook* book = open(server);
+    ASSERT_NE(book, nullptr);
+    // The address alone is not enough; it stays filled in for the next try.
+    fe.answerform(Answer{1, {"", "", "", "Main St"}, std::nullopt});
+    fe.answerform(Answer{1, {"", "0142"}, std::nullopt});
+    fe.answerform(Answer{0, {}, std::nullopt});
+    EXPECT_EQ(menu->choose(nocommand()), menu);
+    EXPECT_EQ(fe.messages, (std::vector<std::string>{"Name, Phone, or E-Mail are required",
+                                                     "501:No matches to your query", "Search aborted by user."}));
+    EXPECT_EQ(server.received()[1], "query phone=0142 address=Main St return all\r\n");
+    EXPECT_FALSE(book->searched());
+    EXPECT_EQ(tempfiles(), 0);
+}
+
+TEST_F(PhoneBookTest, BrokenServersAndCancelGoBack)
+{
+    struct Case {
+        const char* name;
+        Exchange reply;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"records interrupted", {"102:3\r\n-200:1:name: Ada\r\n", true}, "Search interrupted by user"},
+        {"never answers", {"", true}, "Search interrupted by user"},
+        {"closes without a word", {""}, "The phone book server did not answer"},
+    };
+    for (const Case& c : cases) {
+        clearmessages();
+        fe.messages.clear();
+        ScriptedServer server({{listing}, c.reply});
+        open(server);
+        fe.onevents = [&] {
+            if (server.hanging())
+                int_flag = 1;
+        };
+        fe.answerform(Answer{1, {"Ada"}, std::nullopt});
+        if (!c.reply.hang)
+            fe.answerform(Answer{0, {}, std::nullopt});
+        EXPECT_EQ(menu->choose(nocommand()), menu) << c.name;
+        ASSERT_FALSE(fe.messages.empty()) << c.name;
+        EXPECT_EQ(fe.messages.front(), c.message) << c.name;
+        EXPECT_EQ(tempfiles(), 0) << c.name;
+        fe.onevents = nullptr;
+        int_flag = 0;
+        fe.closewindow(window);
+    }
+}
+
+TEST_F(PhoneBookTest, ARefusedConnectionIsReported)
+{
+    ScriptedServer server({{"2Phone Book\t\t127.0.0.1\t" + std::to_string(ScriptedServer::closedport()) + "\r\n"}});
+    PhoneBook* book = open(server);
+    ASSERT_NE(book, nullptr);
+    fe.answerform(Answer{1, {"Ada"}, std::nullopt});
+    EXPECT_EQ(menu->choose(nocommand()), menu);
+    // Pending, for the engine to show before the next command.
+    EXPECT_TRUE(errorpending());
+    EXPECT_EQ(messagetext().str().rfind("Could not connect to 127.0.0.1 (", 0), 0u) << messagetext().str();
+}
