@@ -20,20 +20,14 @@ constexpr int nofirst = std::char_traits<char>::eof();
 
 // Everything up to the end of the connection, in blocks as they arrive. A
 // Cancel keeps what arrived so far.
-bool copybinary(std::streambuf& in, std::FILE* out)
+bool copybinary(sockstream& in, std::FILE* out)
 {
-    char block[65536];
+    std::unique_ptr<char[]> block(new char[sockbuf::buffersize]);
     while (!int_flag) {
-        std::streamsize ready = in.in_avail();
-        if (ready <= 0) {
-            if (in.sgetc() == std::char_traits<char>::eof())
-                break;
-            ready = in.in_avail();
-        }
-        std::streamsize n = in.sgetn(block, std::min<std::streamsize>(ready, sizeof block));
+        std::streamsize n = in.readblock(block.get(), sockbuf::buffersize);
         if (n <= 0)
             break;
-        if (std::fwrite(block, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
+        if (std::fwrite(block.get(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
             return false;
     }
     return true;
@@ -106,7 +100,7 @@ bool GopherLeaf::fetch(bool)
     }
 
     showstatus("Opening connection...");
-    std::unique_ptr<std::iostream> server = openconnection(m_address.host, m_address.port);
+    std::unique_ptr<sockstream> server = openconnection(m_address.host, m_address.port);
     if (server->fail()) {
         reporterror(connectfailure(m_address));
         return false;
@@ -152,7 +146,7 @@ bool GopherLeaf::fetch(bool)
     return true;
 }
 
-bool GopherLeaf::store(std::istream& in, bool binary, int first)
+bool GopherLeaf::store(sockstream& in, bool binary, int first)
 {
     showstatus("Receiving file...");
     String file = tempname();
@@ -170,7 +164,7 @@ bool GopherLeaf::store(std::istream& in, bool binary, int first)
         if (first != nofirst && std::fputc(first, out) == EOF)
             written = false;
         if (written)
-            written = copybinary(*in.rdbuf(), out);
+            written = copybinary(in, out);
         debug("Done building output file");
     } else {
         String line;

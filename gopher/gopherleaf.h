@@ -1,9 +1,9 @@
 #pragma once
 
-#include <iosfwd>
-
 #include "engine/descriptor.h"
 #include "menus/leaf.h"
+
+class sockstream;
 
 // A Gopher document: fetched once into a temporary local copy that goes with
 // the object. Its kind comes from the type character of its menu line.
@@ -22,7 +22,7 @@ protected:
 
 private:
     // Copies the reply into a new local copy; false after reporting why not.
-    bool store(std::istream& in, bool binary, int first);
+    bool store(sockstream& in, bool binary, int first);
 
     ItemAddress m_address;
 };

@@ -54,7 +54,7 @@ GopherMenu::Fetched GopherMenu::fetchitems()
     frontend().busy();
     debug("Trying to make a stream...");
     debug("Trying to connect to host " + m_address.host.str() + " port " + std::to_string(m_address.port));
-    std::unique_ptr<std::iostream> server = openconnection(m_address.host, m_address.port);
+    std::unique_ptr<sockstream> server = openconnection(m_address.host, m_address.port);
     debug("Done trying to make a stream");
     if (int_flag) {
         int_flag = 0;

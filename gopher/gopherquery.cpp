@@ -69,7 +69,7 @@ bool process_query(const ItemAddress& location, String& request)
     int_flag = 0;
     std::vector<Question> questions;
     {
-        std::unique_ptr<std::iostream> server = openconnection(location.host, location.port);
+        std::unique_ptr<sockstream> server = openconnection(location.host, location.port);
         if (int_flag) {
             int_flag = 0;
             reporterror("Connection aborted by user.");

@@ -71,7 +71,7 @@ PhoneBook::Outcome PhoneBook::search(String& results)
 {
     String query = queryline();
     showstatus("Connecting to phonebook...");
-    std::unique_ptr<std::iostream> server = openconnection(m_address.host, m_address.port);
+    std::unique_ptr<sockstream> server = openconnection(m_address.host, m_address.port);
     if (int_flag) {
         int_flag = 0;
         reporterror("Connection aborted by user.");
