@@ -83,6 +83,7 @@ def main():
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         parser.error("no command to run")
+    Path(args.workdir).mkdir(parents=True, exist_ok=True)
     with Campus(log=Path(args.workdir).resolve() / "campus.log") as campus:
         workdir = write_workdir(args.workdir, campus.ports)
         served = ", ".join(f"{k} {v}" for k, v in campus.ports.items())
