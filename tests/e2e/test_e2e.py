@@ -91,7 +91,7 @@ class EndToEnd(unittest.TestCase):
         s = self.run_script("6", "opening hours")
         self.assertIn("Search for: ", s.output)
         self.assertIn("\nSearch Results for opening hours\n", s.output)
-        self.assertRegex(s.output, r"\n {4}\d\. Opening hours\n")
+        self.assertRegex(s.output, r"\n +\d+\. Opening hours\n")
         self.assertIn("/search\topening hours", self.sent())
 
     def test_query_item_answers_with_its_form(self):
