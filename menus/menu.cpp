@@ -154,20 +154,17 @@ int rowforitem(const Menu& menu, int index)
 
 Node* Menu::lineup()
 {
-    for (int i = m_row - 1; i >= 0; --i)
-        if (item(i)->selectable()) {
-            m_row = static_cast<std::int16_t>(i);
-            if (window())
-                window()->selectrow(rowforitem(*this, i));
-            rowchanged();
-            break;
-        }
-    return this;
+    return moverow(-1);
 }
 
 Node* Menu::linedown()
 {
-    for (int i = m_row + 1; i < count(); ++i)
+    return moverow(1);
+}
+
+Node* Menu::moverow(int step)
+{
+    for (int i = m_row + step; i >= 0 && i < count(); i += step)
         if (item(i)->selectable()) {
             m_row = static_cast<std::int16_t>(i);
             if (window())

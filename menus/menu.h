@@ -60,6 +60,8 @@ protected:
 private:
     using ItemOp = Node* (Node::*)(const Command&);
     Node* onitem(ItemOp operation, const Command& cmd);
+    // The nearest selectable item step rows away becomes current.
+    Node* moverow(int step);
 
     std::int16_t m_keepsingle;
     std::int16_t m_handedover = 0;
