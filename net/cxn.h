@@ -3,6 +3,11 @@
 #include <memory>
 
 #include "engine/string.h"
+
+class CxnList;
+class Cxn;
+Cxn* findcxn(const String& name, CxnList& list);
+void releasecxn(Cxn* cxn, CxnList& list);
 #include "net/sockstream.h"
 
 // A long-lived connection to a server that answers each one-line command with
@@ -35,6 +40,8 @@ public:
 
 private:
     friend class CxnList;
+    friend Cxn* findcxn(const String& name, CxnList& list);
+    friend void releasecxn(Cxn* cxn, CxnList& list);
     String m_name;
     String m_lastresponse;
     int m_references = 1;

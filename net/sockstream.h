@@ -34,8 +34,8 @@ class HostCache {
 public:
     static constexpr int slots = 10;
 
-    // Answers the IPv4 address of host, or nothing (debug line "Unknown
-    // host " + host).
+    // Answers the IPv4 address of host, or nothing. Dotted addresses are
+    // taken as they are.
     std::optional<IPv4Address> lookup(const String& host);
     // The cached names, most recently used first.
     std::vector<String> names() const;
@@ -100,6 +100,11 @@ public:
     std::uint16_t localport() const { return getoutport(m_descriptor, true); }
     std::uint16_t peerport() const { return getoutport(m_descriptor, false); }
 
+    // What is at hand, at most n bytes: the unread buffered bytes, else one
+    // receive (straight into area when n is a whole buffer or more). 0 at
+    // end of input, on failure or on int_flag.
+    std::streamsize readblock(char* area, std::streamsize n);
+
 protected:
     // Refused with "Returning NULL from sockbuf::setbuf" once a buffer is set;
     // a length of 1 or less (or no area) makes the buffer unbuffered.
@@ -108,7 +113,6 @@ protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
     std::streamsize xsgetn(char* s, std::streamsize n) override;
-    std::streamsize showmanyc() override;
     int sync() override { return 0; }
 
 private:
@@ -127,10 +131,16 @@ private:
     std::streamsize m_length = 0;
 };
 
+// Holds the buffer so it is built before the stream that uses it.
+struct sockbufholder {
+    template <typename... A> explicit sockbufholder(A... a) : m_buf(a...) {}
+    sockbuf m_buf;
+};
+
 // A bidirectional stream over one TCP connection; extraction never skips
 // white space. A stream that could not connect is bad from the start
 // ("Stream is *not* good" in the debug log).
-class sockstream : public std::iostream {
+class sockstream : private sockbufholder, public std::iostream {
 public:
     sockstream(const String& host, std::uint16_t port);
     // Adopts an accepted connection; never marked bad.
@@ -148,13 +158,13 @@ public:
     // Writes text with every CR and LF in it removed, then CR LF, then
     // flushes. False when the write failed (the stream is then bad).
     bool sendline(const String& text);
+    // Reads what is at hand, at most n bytes (see sockbuf::readblock), for
+    // copying binary data in blocks; 0 sets end of input and fail.
+    std::streamsize readblock(char* area, std::streamsize n);
 
     // text with every CR and LF removed, so an argument cannot end a command
     // line early or start one of its own.
     static String oneline(const String& text);
-
-private:
-    sockbuf m_buf;
 };
 
 // A listening socket for an incoming data connection.

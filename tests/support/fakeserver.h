@@ -16,7 +16,10 @@ struct FakeStep {
     std::string bytes;
 };
 
-// The steps of one connection. When a script runs out the connection closes.
+// The steps of one connection. When a script runs out the server ends its
+// sending side (the client reads end of input) and keeps recording what the
+// client still sends (a closing command) until the client closes or the next
+// connection arrives. A close step closes at once and records nothing more.
 using FakeScript = std::vector<FakeStep>;
 
 namespace fake {
@@ -78,7 +81,9 @@ public:
 
 private:
     void run();
-    void play(int fd, std::size_t index);
+    // False when the connection ended early or by a close step.
+    bool play(int fd, std::size_t index);
+    void drain(int fd, std::size_t index, bool morescripts);
     bool readline(int fd, std::size_t index, std::string& line);
     bool readuntil(int fd, std::size_t index, const std::string& terminator);
     bool sendbytes(int fd, const std::string& bytes);

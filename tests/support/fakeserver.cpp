@@ -1,0 +1,363 @@
+#include "tests/support/fakeserver.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+sockaddr_in loopback(std::uint16_t port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+std::uint16_t boundport(int fd)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+std::string printable(const std::string& bytes)
+{
+    std::string out;
+    for (char c : bytes.substr(0, 200)) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}
+
+namespace fake {
+
+FakeStep expect(std::string line)
+{
+    return {FakeStep::Kind::expect, std::move(line)};
+}
+
+FakeStep expectany()
+{
+    return {FakeStep::Kind::expectany, {}};
+}
+
+FakeStep until(std::string terminator)
+{
+    return {FakeStep::Kind::until, std::move(terminator)};
+}
+
+FakeStep send(std::string bytes)
+{
+    return {FakeStep::Kind::send, std::move(bytes)};
+}
+
+FakeStep sendlines(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& l : lines)
+        bytes += l + "\r\n";
+    return send(std::move(bytes));
+}
+
+FakeStep close()
+{
+    return {FakeStep::Kind::close, {}};
+}
+
+FakeStep hang()
+{
+    return {FakeStep::Kind::hang, {}};
+}
+
+}
+
+FakeServer::FakeServer(FakeScript script) : FakeServer(std::vector<FakeScript>{std::move(script)}, Options{})
+{
+}
+
+FakeServer::FakeServer(std::vector<FakeScript> connections, Options options)
+    : m_scripts(std::move(connections)), m_options(options), m_random(options.splitseed)
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(0);
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(m_listener, 8) != 0) {
+        fail("the fake server could not listen");
+        m_done = true;
+        return;
+    }
+    m_port = boundport(m_listener);
+    m_received.resize(m_scripts.size());
+    m_thread = std::thread([this] { run(); });
+}
+
+FakeServer::~FakeServer()
+{
+    m_stop = true;
+    m_released = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listener >= 0)
+        ::close(m_listener);
+}
+
+std::string FakeServer::hostport() const
+{
+    return "127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string FakeServer::received(std::size_t connection) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return connection < m_received.size() ? m_received[connection] : std::string();
+}
+
+std::size_t FakeServer::accepted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pending.size();
+}
+
+std::vector<std::string> FakeServer::failures() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failures;
+}
+
+bool FakeServer::waithanging(int timeoutms) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutms), [this] { return m_hanging; });
+}
+
+void FakeServer::release()
+{
+    m_released = true;
+}
+
+bool FakeServer::waitdone(int timeoutms) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutms), [this] { return m_done; });
+}
+
+std::uint16_t FakeServer::closedport()
+{
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(0);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    std::uint16_t port = boundport(s);
+    ::close(s);
+    return port;
+}
+
+void FakeServer::fail(std::string text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failures.push_back(std::move(text));
+}
+
+bool FakeServer::waitready(int fd, short events) const
+{
+    pollfd p{fd, events, 0};
+    while (!m_stop) {
+        int r = ::poll(&p, 1, 20);
+        if (r > 0)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
+}
+
+void FakeServer::run()
+{
+    for (std::size_t i = 0; i < m_scripts.size() && !m_stop; ++i) {
+        if (!waitready(m_listener, POLLIN))
+            break;
+        int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            fail("accept failed");
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending.emplace_back();
+        }
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (play(fd, i))
+            drain(fd, i, i + 1 < m_scripts.size());
+        ::close(fd);
+    }
+    // Later connections are refused rather than left waiting in the backlog.
+    ::close(m_listener);
+    m_listener = -1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_done = true;
+    m_changed.notify_all();
+}
+
+bool FakeServer::play(int fd, std::size_t index)
+{
+    for (const FakeStep& step : m_scripts[index]) {
+        if (m_stop)
+            return false;
+        std::string line;
+        switch (step.kind) {
+        case FakeStep::Kind::expect:
+            if (!readline(fd, index, line)) {
+                fail("connection " + std::to_string(index) + ": closed while expecting \"" +
+                     printable(step.bytes) + "\"");
+                return false;
+            }
+            if (line != step.bytes + "\r\n")
+                fail("connection " + std::to_string(index) + ": expected \"" + printable(step.bytes) +
+                     "\\r\\n\", got \"" + printable(line) + "\"");
+            break;
+        case FakeStep::Kind::expectany:
+            if (!readline(fd, index, line)) {
+                fail("connection " + std::to_string(index) + ": closed while expecting a line");
+                return false;
+            }
+            break;
+        case FakeStep::Kind::until:
+            if (!readuntil(fd, index, step.bytes)) {
+                fail("connection " + std::to_string(index) + ": closed before \"" + printable(step.bytes) +
+                     "\"");
+                return false;
+            }
+            break;
+        case FakeStep::Kind::send:
+            if (!sendbytes(fd, step.bytes))
+                return false;
+            break;
+        case FakeStep::Kind::close:
+            return false;
+        case FakeStep::Kind::hang: {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_hanging = true;
+                m_changed.notify_all();
+            }
+            while (!m_released && !m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_hanging = false;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+void FakeServer::drain(int fd, std::size_t index, bool morescripts)
+{
+    ::shutdown(fd, SHUT_WR);
+    pollfd p[2] = {{fd, POLLIN, 0}, {m_listener, POLLIN, 0}};
+    char buf[4096];
+    while (!m_stop) {
+        int r = ::poll(p, morescripts ? 2 : 1, 20);
+        if (r < 0 && errno != EINTR)
+            return;
+        if (r <= 0)
+            continue;
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            return;
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received[index].append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// Reads a byte at a time so nothing beyond the line is taken from the
+// socket; what the client sent later stays for the next step.
+bool FakeServer::readline(int fd, std::size_t index, std::string& line)
+{
+    line.clear();
+    while (line.empty() || line.back() != '\n') {
+        if (!waitready(fd, POLLIN))
+            return false;
+        char c;
+        ssize_t n = ::recv(fd, &c, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        line += c;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received[index] += c;
+    }
+    return true;
+}
+
+bool FakeServer::readuntil(int fd, std::size_t index, const std::string& terminator)
+{
+    std::string got;
+    while (got.size() < terminator.size() ||
+           got.compare(got.size() - terminator.size(), terminator.size(), terminator) != 0) {
+        if (!waitready(fd, POLLIN))
+            return false;
+        char c;
+        ssize_t n = ::recv(fd, &c, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += c;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received[index] += c;
+    }
+    return true;
+}
+
+bool FakeServer::sendbytes(int fd, const std::string& bytes)
+{
+    std::vector<std::size_t> cuts;
+    if (m_options.splitseed != 0 && bytes.size() > 1) {
+        std::uniform_int_distribution<std::size_t> at(1, bytes.size() - 1);
+        for (int i = 0; i < 6; ++i)
+            cuts.push_back(at(m_random));
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    }
+    cuts.push_back(bytes.size());
+    std::size_t from = 0;
+    for (std::size_t to : cuts) {
+        while (from < to) {
+            if (!waitready(fd, POLLOUT))
+                return false;
+            ssize_t k = ::send(fd, bytes.data() + from, to - from, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (k < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (k <= 0)
+                return false;
+            from += static_cast<std::size_t>(k);
+        }
+        // A pause lets the client read the piece on its own.
+        if (to != bytes.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
