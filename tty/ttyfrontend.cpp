@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <istream>
+#include <poll.h>
 #include <ostream>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -304,7 +305,10 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
     // Nothing will wait for this document once it is replaced: page it here.
     while (w.m_shown < w.m_pages.size()) {
         std::string line;
-        if (ask(moreprompt(w), line) != Read::line)
+        bool interrupted = false;
+        m_out << moreprompt(w);
+        m_out.flush();
+        if (readmore(line, interrupted) != Read::line)
             break;
         std::string_view answer = trimmed(line);
         if (answer == "q")
@@ -400,6 +404,74 @@ TtyFrontEnd::Read TtyFrontEnd::readline(std::string& line, bool hidden, bool& in
     return Read::line;
 }
 
+TtyFrontEnd::Read TtyFrontEnd::readmore(std::string& line, bool& interrupted)
+{
+    interrupted = false;
+    termios saved{};
+    // Typed-ahead lines, or no terminal to switch: read a whole line.
+    if (!paging() || m_options.infd < 0 || m_in.rdbuf()->in_avail() > 0 ||
+        ::tcgetattr(m_options.infd, &saved) != 0)
+        return readline(line, false, interrupted);
+    termios keys = saved;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    ::tcsetattr(m_options.infd, TCSANOW, &keys);
+    tty_presses = 0;
+    tty_interrupted = 0;
+    tty_atprompt = 1;
+    int key = m_in.get();
+    // An arrow key arrives as Esc [ and a letter, all at once.
+    std::string sequence;
+    while (key == 0x1b && sequence.size() < 3) {
+        pollfd more{m_options.infd, POLLIN, 0};
+        if (m_in.rdbuf()->in_avail() <= 0 && ::poll(&more, 1, 30) <= 0)
+            break;
+        sequence += static_cast<char>(m_in.get());
+        if (sequence.size() >= 2)
+            break;
+    }
+    bool stopped = tty_interrupted != 0;
+    tty_atprompt = 0;
+    tty_interrupted = 0;
+    ::tcsetattr(m_options.infd, TCSANOW, &saved);
+    line.clear();
+    if (key == std::char_traits<char>::eof()) {
+        m_in.clear();
+        if (stopped) {
+            interrupted = true;
+            m_out << '\n';
+            return Read::cancel;
+        }
+        m_ended = true;
+        return Read::end;
+    }
+    if (key == 0x1b) {
+        if (sequence == "[A")
+            line = ",";
+        else if (sequence == "[D")
+            line = "q";
+        else if (sequence != "[B" && sequence != "[C")
+            return Read::cancel;
+    } else if (key == ',') {
+        line = ",";
+    } else if (key != ' ' && key != '.' && key != '\n' && key != '\r') {
+        // The first key of a command: echo it and read the rest as a line
+        // ("q" too, so that "quit" can still be typed here).
+        m_out << static_cast<char>(key);
+        m_out.flush();
+        std::string rest;
+        Read r = readline(rest, false, interrupted);
+        if (r != Read::line)
+            return r;
+        line = static_cast<char>(key) + rest;
+        return Read::line;
+    }
+    // A paging key: the next page takes the prompt's place.
+    m_out << "\r\033[K";
+    return Read::line;
+}
+
 TtyFrontEnd::Read TtyFrontEnd::ask(const std::string& prompt, std::string& line, bool hidden)
 {
     if (m_ended)
@@ -448,7 +520,9 @@ void TtyFrontEnd::waitevent()
         return;
     }
     TtyWindow* w = m_windows.empty() ? nullptr : m_windows.back().get();
-    bool more = w && w->m_shown < w->m_pages.size();
+    // A document being paged: keys turn its pages, at --More-- and at --Done--.
+    bool paged = w && w->document() && !w->m_pages.empty();
+    bool more = paged && w->m_shown < w->m_pages.size();
     std::string prompt;
     if (more)
         prompt = moreprompt(*w);
@@ -462,7 +536,7 @@ void TtyFrontEnd::waitevent()
     m_out.flush();
     std::string line;
     bool interrupted = false;
-    Read r = readline(line, false, interrupted);
+    Read r = paged ? readmore(line, interrupted) : readline(line, false, interrupted);
     if (r == Read::end) {
         if (!prompt.empty())
             m_out << '\n';
@@ -479,12 +553,13 @@ void TtyFrontEnd::waitevent()
         parsed.kind = LineKind::escape;
     else
         parsed = parseline(line);
-    if (more) {
+    if (paged) {
         bool next = parsed.kind == LineKind::choose ||
                     (parsed.kind == LineKind::command && parsed.code == op::linedown);
         bool back = parsed.kind == LineKind::command && parsed.code == op::lineup;
         if (next) {
-            printpage(*w);
+            if (more)
+                printpage(*w);
             return;
         }
         if (back) {

@@ -2,10 +2,16 @@
 demo campus, started once on free loopback ports and stopped however the
 tests end. Usage: test_tty_e2e.py PATH-TO-WINMORLO [unittest options]"""
 
+import fcntl
 import os
+import pty
+import select
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 from pathlib import Path
 
@@ -119,6 +125,124 @@ class TerminalFrontEnd(unittest.TestCase):
         s = self.run_script("p\ngo\n")
         self.assertIn("\nDestination: \n", s.out)
         self.assertEqual(s.out.count("Main Menu"), 1, s.out)
+
+
+class Terminal:
+    """The binary on a pseudo-terminal of 80 by 24, as a person would run it."""
+
+    def __init__(self, ports):
+        self.tmp = tempfile.TemporaryDirectory(prefix="wmpty")
+        self.workdir = democampus.write_workdir(Path(self.tmp.name) / "work", ports)
+        self.out = b""
+        self.status = None
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DEBUGWIN")}
+        env["TERM"] = "xterm"
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(self.workdir)
+            os.execve(BINARY, [BINARY, "--tty"], env)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+
+    def expect(self, text, timeout=15):
+        """Reads until text has appeared after what earlier expects consumed."""
+        deadline = time.monotonic() + timeout
+        while text.encode() not in self.out:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.fd], [], [], left)[0]:
+                raise AssertionError(f"{text!r} not shown; screen so far:\n{self.out.decode(errors='replace')}")
+            try:
+                chunk = os.read(self.fd, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                raise AssertionError(f"ended before {text!r}:\n{self.out.decode(errors='replace')}")
+            self.out += chunk
+        shown, _, self.out = self.out.partition(text.encode())
+        return shown.decode(errors="replace")
+
+    def send(self, keys):
+        os.write(self.fd, keys.encode())
+
+    def wait(self, timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.status = os.waitstatus_to_exitcode(status)
+                return self.status
+            try:
+                if select.select([self.fd], [], [], 0.1)[0]:
+                    self.out += os.read(self.fd, 4096)
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("the program did not end")
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, 9)
+                os.waitpid(self.pid, 0)
+            except OSError:
+                pass
+        os.close(self.fd)
+        self.tmp.cleanup()
+
+
+class OnATerminal(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.campus = democampus.Campus()
+        cls.campus.__enter__()
+        cls.addClassCleanup(cls.campus.stop)
+
+    def start(self):
+        t = Terminal(self.campus.ports)
+        self.addCleanup(t.close)
+        t.expect("Login, Public, Config or Quit [Login]: ")
+        t.send("p\r")
+        t.expect("10. Morlo Online Help...")
+        t.expect("\r\n> ")
+        return t
+
+    def test_documents_are_paged_and_keys_turn_the_pages(self):
+        t = self.start()
+        t.send("3\r")
+        first = t.expect("--More--(")
+        self.assertIn("THE MORLO WEEKLY NEWSLETTER", first)
+        self.assertNotIn("boards provided", first)
+        # One key, no Enter: the space bar shows the rest.
+        t.send(" ")
+        rest = t.expect("--Done-- ")
+        self.assertIn("boards provided.", rest)
+        t.send("q\r")
+        menu = t.expect("\r\n> ")
+        self.assertIn("-->  3. Campus Newsletter, this week", menu)
+        t.send("quit\r")
+        self.assertEqual(t.wait(), 0)
+
+    def test_ctrl_c_cancels_a_dialog_and_does_nothing_at_the_prompt(self):
+        t = self.start()
+        t.send("\x03")
+        t.expect("\r\n> ")
+        t.send("go\r")
+        t.expect("Destination: ")
+        t.send("\x03")
+        t.expect("Go command aborted")
+        t.expect("\r\n> ")
+        t.send("\x04")
+        self.assertEqual(t.wait(), 0)
+
+    def test_escape_then_enter_cancels_a_dialog(self):
+        t = self.start()
+        t.send("3\r")
+        t.expect("--More--(")
+        t.send("save\r")
+        t.expect("File Save As [./newslett.txt]: ")
+        t.send("\x1b\r")
+        t.expect("--More--(")
+        t.send("quit\r")
+        self.assertEqual(t.wait(), 0)
+        self.assertFalse((t.workdir / "newslett.txt").exists())
 
 
 if __name__ == "__main__":
