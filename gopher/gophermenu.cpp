@@ -95,6 +95,9 @@ GopherMenu::Fetched GopherMenu::fetchitems()
     }
     if (!errorpending())
         showstatus("");
+    // An error line among nothing but information lines is the server's refusal.
+    if (numbered == 0 && !m_servererror.empty())
+        release();
     return count() > 0 ? Fetched::items : Fetched::empty;
 }
 

@@ -28,6 +28,6 @@ private:
     int readitems(std::istream& in, String line, bool have);
 
     ItemAddress m_address;
-    // What a server said in an error line ('3') of a reply that held nothing else.
+    // What a server said in an error line ('3') of a reply without numbered items.
     String m_servererror;
 };

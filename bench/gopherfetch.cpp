@@ -1,0 +1,206 @@
+// gopherfetch: the engine's own Gopher fetch behind a front end that shows
+// nothing, for scripts. A menu is opened as the gopher command opens one (rows
+// and text panel filled) and printed; a document is fetched into its local
+// copy and written out.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/factory.h"
+#include "engine/frontend.h"
+#include "engine/messages.h"
+#include "menus/leaf.h"
+#include "menus/location.h"
+
+namespace {
+
+class HeadlessWindow final : public Window {
+public:
+    void clear() override { rows.clear(); }
+    void addline(const String& line) override { rows.push_back(line.str()); }
+    void selectrow(int row) override { m_selected = row; }
+    int selectedrow() const override { return m_selected; }
+    int rowcount() const override { return static_cast<int>(rows.size()); }
+    void settext(const String& text) override { panel = text.str(); }
+    void setcaption(const String& text) override { caption = text.str(); }
+
+    std::vector<std::string> rows;
+    std::string panel;
+    std::string caption;
+
+private:
+    int m_selected = 0;
+};
+
+// Answers every question from the command line and records what it was told.
+class HeadlessFrontEnd final : public FrontEnd {
+public:
+    std::vector<std::unique_ptr<HeadlessWindow>> windows;
+    std::vector<std::string> messages;
+    std::string words;
+    std::vector<std::string> answers;
+
+    Window* newwindow() override
+    {
+        windows.push_back(std::make_unique<HeadlessWindow>());
+        return windows.back().get();
+    }
+    void closewindow(Window* window) override
+    {
+        for (auto it = windows.begin(); it != windows.end(); ++it)
+            if (it->get() == window) {
+                (*it)->deletetree();
+                windows.erase(it);
+                return;
+            }
+    }
+    Window* activewindow() override { return windows.empty() ? nullptr : windows.back().get(); }
+
+protected:
+    void waitevent() override { store(Command(op::quit)); }
+    void processevents() override {}
+    void showstatusline(const String&) override {}
+    void openwaitwindow() override {}
+    void updatewaitwindow(const String&) override {}
+    void closewaitwindow() override {}
+    void busycursor(int) override {}
+    void arrowcursor() override {}
+    bool doaskline(const String&, String& value) override
+    {
+        value = words;
+        return true;
+    }
+    int doform(const String&, Form& form) override
+    {
+        for (std::size_t i = 0; i < form.fields.size() && i < answers.size(); ++i)
+            *form.fields[i].value = answers[i];
+        return 1;
+    }
+    bool doconfirm(const String&) override { return false; }
+    void domessage(const String& text) override { messages.push_back(text.str()); }
+    bool dosavedialog(String&) override { return false; }
+    StartupChoice dostartupform() override { return StartupChoice::publicuse; }
+    void doconfigdialog(const std::function<void()>&) override {}
+    bool dohostsdialog(HostFields&) override { return false; }
+};
+
+void usage()
+{
+    std::fputs("Usage: gopherfetch [--plus] [--quiet] [--out FILE] [--words TEXT] [--answer TEXT]...\n"
+               "                   TYPE HOST PORT [SELECTOR]\n"
+               "\n"
+               "Fetches one Gopher item with WinMorlo's engine. A menu (TYPE 1, or 7 with --words)\n"
+               "is printed as its rows, then its information lines; a document is written to FILE\n"
+               "(standard output without --out). --plus marks the item Gopher+; --answer fills the\n"
+               "next field of a form. Errors go to standard error; the exit status is 1 on failure.\n",
+               stderr);
+}
+
+int fail(HeadlessFrontEnd& fe)
+{
+    if (errorpending())
+        fe.messages.push_back(messagetext().str());
+    for (const std::string& m : fe.messages)
+        std::fprintf(stderr, "gopherfetch: %s\n", m.c_str());
+    if (fe.messages.empty())
+        std::fputs("gopherfetch: nothing was fetched\n", stderr);
+    return 1;
+}
+
+bool copyout(const String& file, const std::string& out)
+{
+    if (out.empty()) {
+        std::ifstream in(file.str(), std::ios::binary);
+        std::cout << in.rdbuf();
+        std::cout.flush();
+        return static_cast<bool>(std::cout);
+    }
+    // The local copy is ours to keep: moving it costs nothing on the same disk.
+    if (std::rename(file.text(), out.c_str()) == 0)
+        return true;
+    std::ifstream in(file.str(), std::ios::binary);
+    std::ofstream to(out, std::ios::binary | std::ios::trunc);
+    to << in.rdbuf();
+    return static_cast<bool>(to);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    HeadlessFrontEnd fe;
+    setfrontend(&fe);
+    bool plus = false;
+    bool quiet = false;
+    std::string out;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool more = i + 1 < argc;
+        if (arg == "--plus") {
+            plus = true;
+        } else if (arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "--out" && more) {
+            out = argv[++i];
+        } else if (arg == "--words" && more) {
+            fe.words = argv[++i];
+        } else if (arg == "--answer" && more) {
+            fe.answers.push_back(argv[++i]);
+        } else if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            usage();
+            return 2;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() < 3 || positional.size() > 4 || positional[0].size() != 1) {
+        usage();
+        return 2;
+    }
+    char type = positional[0][0];
+    std::string descriptor = type + std::string("Fetched item\t") + (positional.size() == 4 ? positional[3] : "") +
+                             "\t" + positional[1] + "\t" + positional[2] + (plus ? "\t+" : "");
+
+    if (type == '1' || type == '7') {
+        Node* shown = location::gopher(Command(op::none, descriptor));
+        HeadlessWindow* w = fe.windows.empty() ? nullptr : fe.windows.back().get();
+        if (!shown || !w)
+            return fail(fe);
+        if (!quiet) {
+            std::string text;
+            for (const std::string& row : w->rows)
+                (text += row) += '\n';
+            text += w->panel;
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
+        }
+        if (errorpending())
+            return fail(fe);
+        return 0;
+    }
+
+    std::unique_ptr<Node> item = makeobject(Command(op::none, descriptor), nullptr);
+    auto* document = dynamic_cast<LeafFile*>(item.get());
+    if (!document)
+        return fail(fe);
+    if (!document->fetch(false) || int_flag)
+        return fail(fe);
+    if (!quiet)
+        std::fprintf(stderr, "gopherfetch: kind %d\n", document->kind());
+    if (!copyout(document->filename(), out)) {
+        std::fprintf(stderr, "gopherfetch: could not write %s\n", out.empty() ? "the document" : out.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# WinMorlo's Gopher fetch against Debian's real Gopher servers on loopback:
+# gophernicus (under socat, as an unprivileged user, since it refuses root)
+# and pygopherd (from its own copy of the packaged configuration). Skips with
+# exit 77 when it cannot have the servers; stops every server it started.
+set -u
+fetch=${1:?usage: gopher_peers.sh PATH-TO-GOPHERFETCH}
+fetch=$(readlink -f "$fetch")
+skip() { echo "SKIP: $*"; exit 77; }
+
+[ "$(id -u)" -eq 0 ] || skip "the real Gopher servers are installed and started as root; run as root"
+missing=()
+for pkg in gophernicus pygopherd socat; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null 2>&1 ||
+        { apt-get update -q >/dev/null 2>&1 &&
+          DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null 2>&1; } ||
+        skip "could not install ${missing[*]}"
+fi
+[ -x /usr/sbin/gophernicus ] && [ -x /usr/sbin/pygopherd ] || skip "gophernicus or pygopherd is not where Debian puts it"
+
+work=$(mktemp -d /tmp/wmpeersXXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null
+    done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+freeport() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+waitport() {
+    for _ in $(seq 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+root=$work/root
+mkdir -p "$root/sub" "$work/run"
+printf 'Campus news\nThe library opens at nine.\n\tIndented line\nLast line\n' > "$root/news.txt"
+printf 'In a sub-folder\n' > "$root/sub/inner.txt"
+head -c 2097152 /dev/urandom > "$root/image.bin"
+chmod -R a+rX "$work"
+
+gn_port=$(freeport)
+setsid setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    socat "TCP-LISTEN:$gn_port,bind=127.0.0.1,reuseaddr,fork" \
+    EXEC:"/usr/sbin/gophernicus -h 127.0.0.1 -p $gn_port -r $root -ns",nofork \
+    >"$work/gophernicus.log" 2>&1 &
+pids+=($!)
+
+py_port=$(freeport)
+sed -e "s/^port = .*/port = $py_port/" \
+    -e "s/^#* *interface = .*/interface = 127.0.0.1/" \
+    -e "s/^usechroot = .*/usechroot = no/" \
+    -e "s|^root = .*|root = $root|" \
+    -e "s|^pidfile = .*|pidfile = $work/pygopherd.pid|" \
+    -e "s/^detach = .*/detach = no/" \
+    -e "s/^logmethod = .*/logmethod = none/" \
+    /etc/pygopherd/pygopherd.conf > "$work/pygopherd.conf"
+setsid /usr/sbin/pygopherd "$work/pygopherd.conf" >"$work/pygopherd.log" 2>&1 &
+pids+=($!)
+
+waitport "$gn_port" || { cat "$work/gophernicus.log"; echo "gophernicus did not start"; exit 1; }
+waitport "$py_port" || { cat "$work/pygopherd.log"; echo "pygopherd did not start"; exit 1; }
+
+passed=0
+failed=0
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        echo "ok - $name"
+        passed=$((passed + 1))
+    else
+        echo "not ok - $name"
+        failed=$((failed + 1))
+    fi
+}
+cd "$work/run"
+# A fetch whose output (rows or error text) must hold every given text.
+shows() {
+    local want=$1 expect=$2
+    shift 2
+    local out rc
+    out=$("$fetch" "$@" 2>&1)
+    rc=$?
+    if [ "$want" = ok ] && [ $rc -ne 0 ]; then echo "$out"; return 1; fi
+    if [ "$want" = fail ] && [ $rc -eq 0 ]; then echo "$out"; return 1; fi
+    while IFS= read -r text; do
+        [ -z "$text" ] && continue
+        grep -qF -- "$text" <<<"$out" || { echo "missing: $text"; echo "$out"; return 1; }
+    done <<<"$expect"
+}
+# A document fetched into a file must equal its source byte for byte.
+same() {
+    local source=$1
+    shift
+    rm -f fetched
+    "$fetch" --quiet --out fetched "$@" && cmp -s fetched "$source" || { cmp fetched "$source"; return 1; }
+    [ -z "$(ls tmp* 2>/dev/null)" ] || { echo "left behind: $(ls tmp*)"; return 1; }
+}
+
+h=127.0.0.1
+check "gophernicus: root menu" shows ok $' news.txt \n image.bin \n sub \n Gophered by Gophernicus' 1 $h "$gn_port" ""
+check "gophernicus: sub-menu" shows ok ' inner.txt' 1 $h "$gn_port" /sub/
+check "gophernicus: text document" same "$root/news.txt" 0 $h "$gn_port" /news.txt
+check "gophernicus: 2 MB binary, byte-exact" same "$root/image.bin" 9 $h "$gn_port" /image.bin
+check "gophernicus: missing selector" shows fail 'Could not retrieve menu Error: File or directory not found!' 1 $h "$gn_port" /missing/
+
+check "pygopherd: root menu" shows ok $' news\n image <Unix Binary>\n sub...' 1 $h "$py_port" ""
+check "pygopherd: text document" same "$root/news.txt" 0 $h "$py_port" /news.txt
+check "pygopherd: 2 MB binary, byte-exact" same "$root/image.bin" 9 $h "$py_port" /image.bin
+check "pygopherd: missing selector" shows fail "Could not retrieve menu '/missing' does not exist" 1 $h "$py_port" /missing
+check "pygopherd: Gopher+ document with a byte count" same "$root/news.txt" --plus 0 $h "$py_port" /news.txt
+check "pygopherd: Gopher+ binary" same "$root/image.bin" --plus 9 $h "$py_port" /image.bin
+check "pygopherd: Gopher+ menu" shows ok $' news\n sub...' --plus 1 $h "$py_port" ""
+check "pygopherd: missing Gopher+ document" shows fail 'Could not retrieve item: ' --plus 0 $h "$py_port" /missing
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
