@@ -84,6 +84,12 @@ std::string oneline(const std::string& text)
     return out;
 }
 
+// How many screen lines a line takes when the terminal wraps it.
+int screenheight(const std::string& line, std::size_t columns)
+{
+    return static_cast<int>(std::max<std::size_t>(1, (line.size() + columns - 1) / columns));
+}
+
 long millis(const std::timespec& from, const std::timespec& to)
 {
     return (to.tv_sec - from.tv_sec) * 1000L + (to.tv_nsec - from.tv_nsec) / 1000000L;
@@ -266,10 +272,25 @@ void TtyFrontEnd::printmenu(TtyWindow& w)
     // Shown again unchanged right after itself, it would only repeat what is on screen.
     if (m_lastmenu == &w && w.m_lastprinted == shown)
         return;
-    print() << shown;
     m_printed = true;
     m_lastmenu = &w;
     w.m_lastprinted = shown;
+    if (paging()) {
+        // A menu longer than the screen is paged like a document.
+        std::vector<std::string> lines = splitlines(shown);
+        std::size_t columns = static_cast<std::size_t>(std::max(1, screencolumns()));
+        int height = 0;
+        for (const std::string& line : lines)
+            height += screenheight(line, columns);
+        if (height > screenrows() - 1) {
+            w.m_pages = std::move(lines);
+            w.m_starts.clear();
+            w.m_shown = 0;
+            printpage(w);
+            return;
+        }
+    }
+    print() << shown;
 }
 
 void TtyFrontEnd::printpointer(TtyWindow& w)
@@ -332,7 +353,7 @@ void TtyFrontEnd::printpage(TtyWindow& w)
     std::ostream& out = print();
     while (w.m_shown < w.m_pages.size()) {
         const std::string& line = w.m_pages[w.m_shown];
-        int height = static_cast<int>(std::max<std::size_t>(1, (line.size() + columns - 1) / columns));
+        int height = screenheight(line, columns);
         if (used > 0 && used + height > room)
             break;
         out << line << '\n';
@@ -340,6 +361,12 @@ void TtyFrontEnd::printpage(TtyWindow& w)
         ++w.m_shown;
     }
     out.flush();
+    // A menu paged to its end is an ordinary menu again: Enter chooses.
+    if (!w.document() && w.m_shown >= w.m_pages.size()) {
+        w.m_pages.clear();
+        w.m_starts.clear();
+        w.m_shown = 0;
+    }
 }
 
 void TtyFrontEnd::backpage(TtyWindow& w)
@@ -520,8 +547,9 @@ void TtyFrontEnd::waitevent()
         return;
     }
     TtyWindow* w = m_windows.empty() ? nullptr : m_windows.back().get();
-    // A document being paged: keys turn its pages, at --More-- and at --Done--.
-    bool paged = w && w->document() && !w->m_pages.empty();
+    // A document or a long menu being paged: keys turn its pages, at --More--
+    // and, for a document, at --Done--.
+    bool paged = w && !w->m_pages.empty();
     bool more = paged && w->m_shown < w->m_pages.size();
     std::string prompt;
     if (more)

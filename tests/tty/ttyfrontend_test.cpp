@@ -311,6 +311,21 @@ TEST(TtyPaging, TerminalDocumentsArePagedWithMorePrompts)
     EXPECT_EQ(shown.find("line 9", last), std::string::npos) << shown;
 }
 
+TEST(TtyPaging, MenusLongerThanTheScreenArePagedThenEnterChooses)
+{
+    Session s("\n\n", terminal(6));
+    writefile("doc.txt", "Chosen\n");
+    s.open(new CannedMenu(nullptr, "Many", true, [](CannedMenu& m) {
+        for (int i = 0; i < 8; ++i)
+            m.document("Row\td", "doc.txt");
+        return true;
+    }));
+    s.run();
+    // Caption and four rows fill the five lines above the prompt.
+    EXPECT_EQ(s.output(), "Many\n-->  1. Row\n     2. Row\n     3. Row\n     4. Row\n--More--(55%) "
+                          "     5. Row\n     6. Row\n     7. Row\n     8. Row\n> \nChosen\n--Done-- \n");
+}
+
 TEST(TtyDialogs, AskLineShowsThePromptAndKeepsTheValueOnCancel)
 {
     struct Case {
