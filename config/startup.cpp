@@ -1,5 +1,6 @@
 #include "config/startup.h"
 
+#include "accounts/login.h"
 #include "config/configfile.h"
 #include "config/hosts.h"
 #include "engine/engine.h"
@@ -11,6 +12,8 @@ void runstartup()
     for (;;) {
         switch (frontend().startupform()) {
         case StartupChoice::login:
+            account_login();
+            return;
         case StartupChoice::publicuse:
             return;
         case StartupChoice::config:

@@ -92,6 +92,11 @@ struct ConfigCase {
     bool nomarkerbox = false;
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ConfigFile : public testing::TestWithParam<ConfigCase> {
 protected:
     ConfigFile()
