@@ -7,8 +7,10 @@
 
 #include "config/hosts.h"
 #include "engine/debuglog.h"
+#include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
@@ -82,6 +84,37 @@ TEST_F(Startup, QuitEndsTheProgramWithStatusZero)
     fe.answerstartup(StartupChoice::quit);
     fe.answerstartup(StartupChoice::publicuse);
     EXPECT_EXIT(runstartup(), testing::ExitedWithCode(0), "");
+}
+
+// The start of the engine with the real reader: the configured account server
+// supplies the identity and the configured home server the root menu.
+TEST_F(Startup, EngineStartsFromTheConfiguration)
+{
+    FakeServer account({fake::send("000 ready\r\n"), fake::expect("HIMYNAMEIS smith\tPw-1"),
+                        fake::send("200 ok\r\n"), fake::expect("PROF ME"),
+                        fake::sendlines({"270 Profile", "ACCTNAME \"jsmith\"", "LASTNAME \"Doe\"", "."}),
+                        fake::expect("LOGIN 16777343 0"), fake::sendlines({"200 online"}),
+                        fake::expect("QUIT")});
+    FakeServer home({fake::expect("/campus"), fake::sendlines({"iWelcome to the campus\t\terror.host\t1", "."})});
+    writefile("winmorlo.cnf", "Campus hosts\nBEGIN_HOSTS\n127.0.0.1\n" + std::to_string(home.port()) +
+                                  "\n/campus\nnews\nalias\n8337\nhelp\n8337\n1/help\n127.0.0.1\n" +
+                                  std::to_string(account.port()) + "\nmail\n25\n/var/mail/\n");
+    fe.answerstartup(StartupChoice::login);
+    fe.answerform({1, {"smith", "Pw-1"}, {}});
+
+    startengine();
+    ASSERT_NE(fe.active(), nullptr);
+    EXPECT_EQ(fe.active()->caption, "Main Menu");
+    finishengine();
+
+    EXPECT_TRUE(account.waitdone());
+    EXPECT_TRUE(home.waitdone());
+    EXPECT_EQ(account.failures(), std::vector<std::string>{});
+    EXPECT_EQ(home.failures(), std::vector<std::string>{});
+    EXPECT_TRUE(user().loggedin);
+    std::string log = readfile("debug.out");
+    EXPECT_NE(log.find("User is Doe <jsmith@Some_DOS_Machine>\n"), std::string::npos);
+    EXPECT_EQ(log.find("Pw-1"), std::string::npos);
 }
 
 }
