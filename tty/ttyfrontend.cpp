@@ -90,6 +90,33 @@ int screenheight(const std::string& line, std::size_t columns)
     return static_cast<int>(std::max<std::size_t>(1, (line.size() + columns - 1) / columns));
 }
 
+// Terminal echo switched off for as long as it lives (hidden fields).
+class Quiet {
+public:
+    explicit Quiet(int fd) : m_fd(fd)
+    {
+        if (m_fd < 0 || ::tcgetattr(m_fd, &m_saved) != 0) {
+            m_fd = -1;
+            return;
+        }
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(m_fd, TCSANOW, &quiet);
+    }
+    ~Quiet()
+    {
+        if (m_fd >= 0)
+            ::tcsetattr(m_fd, TCSANOW, &m_saved);
+    }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+    bool active() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+    termios m_saved{};
+};
+
 long millis(const std::timespec& from, const std::timespec& to)
 {
     return (to.tv_sec - from.tv_sec) * 1000L + (to.tv_nsec - from.tv_nsec) / 1000000L;
@@ -386,20 +413,11 @@ std::string TtyFrontEnd::moreprompt(const TtyWindow& w) const
     return "--More--(" + std::to_string(w.m_shown * 100 / total) + "%) ";
 }
 
-TtyFrontEnd::Read TtyFrontEnd::readline(std::string& line, bool hidden, bool& interrupted)
+TtyFrontEnd::Read TtyFrontEnd::readline(std::string& line, bool& interrupted)
 {
     interrupted = false;
     if (m_ended)
         return Read::end;
-    bool noecho = hidden && m_options.interminal && m_options.infd >= 0;
-    termios saved{};
-    if (noecho && ::tcgetattr(m_options.infd, &saved) == 0) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(m_options.infd, TCSAFLUSH, &quiet);
-    } else {
-        noecho = false;
-    }
     tty_presses = 0;
     tty_interrupted = 0;
     tty_atprompt = 1;
@@ -407,10 +425,6 @@ TtyFrontEnd::Read TtyFrontEnd::readline(std::string& line, bool hidden, bool& in
     bool stopped = tty_interrupted != 0;
     tty_atprompt = 0;
     tty_interrupted = 0;
-    if (noecho) {
-        ::tcsetattr(m_options.infd, TCSAFLUSH, &saved);
-        m_out << '\n';
-    }
     if (stopped && (!got || m_in.eof())) {
         m_in.clear();
         line.clear();
@@ -438,7 +452,7 @@ TtyFrontEnd::Read TtyFrontEnd::readmore(std::string& line, bool& interrupted)
     // Typed-ahead lines, or no terminal to switch: read a whole line.
     if (!paging() || m_options.infd < 0 || m_in.rdbuf()->in_avail() > 0 ||
         ::tcgetattr(m_options.infd, &saved) != 0)
-        return readline(line, false, interrupted);
+        return readline(line, interrupted);
     termios keys = saved;
     keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     keys.c_cc[VMIN] = 1;
@@ -488,7 +502,7 @@ TtyFrontEnd::Read TtyFrontEnd::readmore(std::string& line, bool& interrupted)
         m_out << static_cast<char>(key);
         m_out.flush();
         std::string rest;
-        Read r = readline(rest, false, interrupted);
+        Read r = readline(rest, interrupted);
         if (r != Read::line)
             return r;
         line = static_cast<char>(key) + rest;
@@ -508,10 +522,17 @@ TtyFrontEnd::Read TtyFrontEnd::ask(const std::string& prompt, std::string& line,
         m_out << '\n';
         m_transient = false;
     }
-    m_out << prompt;
-    m_out.flush();
     bool interrupted = false;
-    Read r = readline(line, hidden, interrupted);
+    Read r;
+    {
+        // Echo goes off before the prompt shows, so nothing typed after it is seen.
+        Quiet quiet(hidden && m_options.interminal ? m_options.infd : -1);
+        m_out << prompt;
+        m_out.flush();
+        r = readline(line, interrupted);
+        if (quiet.active())
+            m_out << '\n';
+    }
     if (!m_options.interminal) {
         // What a terminal would have echoed, so a transcript reads as a session.
         if (r == Read::line && !hidden)
@@ -564,7 +585,7 @@ void TtyFrontEnd::waitevent()
     m_out.flush();
     std::string line;
     bool interrupted = false;
-    Read r = paged ? readmore(line, interrupted) : readline(line, false, interrupted);
+    Read r = paged ? readmore(line, interrupted) : readline(line, interrupted);
     if (r == Read::end) {
         if (!prompt.empty())
             m_out << '\n';

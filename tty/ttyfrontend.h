@@ -109,7 +109,7 @@ private:
 
     // Prints the prompt and reads one line; Esc alone or Ctrl+C is cancel.
     Read ask(const std::string& prompt, std::string& line, bool hidden = false);
-    Read readline(std::string& line, bool hidden, bool& interrupted);
+    Read readline(std::string& line, bool& interrupted);
     // At a --More-- prompt on a terminal one key pages: space, Enter, "." or
     // an arrow; any other key starts a command line, "q" among them.
     Read readmore(std::string& line, bool& interrupted);

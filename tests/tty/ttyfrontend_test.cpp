@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
 #include <csignal>
 #include <sstream>
 
@@ -459,6 +464,64 @@ TEST(TtyForms, CancelAnywhereChangesNoFieldAndNoFile)
         EXPECT_EQ(m.password.str(), "secret") << input;
         EXPECT_EQ(readfile("body.txt"), "kept\n") << input;
     }
+}
+
+namespace {
+
+// Reads what the program wrote to the terminal until text shows up.
+std::string readuntil(int master, const std::string& text, int timeoutms = 5000)
+{
+    std::string seen;
+    while (seen.find(text) == std::string::npos) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, timeoutms) <= 0)
+            break;
+        char buffer[256];
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return seen;
+}
+
+}
+
+TEST(TtyForms, AHiddenFieldIsNotEchoedOnATerminal)
+{
+    TempDir dir;
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    FdInBuf input(slave);
+    std::istream in(&input);
+    std::ofstream out(::ttyname(slave));
+    TtyOptions options;
+    options.interminal = true;
+    options.infd = slave;
+    String name;
+    String password;
+    int button = -1;
+    {
+        TtyFrontEnd fe(in, out, options);
+        Form form;
+        form.fields = {{"Name:", &name}, {"Password:", &password, true}};
+        std::thread user([&] { button = fe.promptform("Login", form); });
+        std::string screen = readuntil(master, "Name: ");
+        ASSERT_EQ(::write(master, "Ada\n", 4), 4);
+        screen += readuntil(master, "Password: ");
+        ASSERT_EQ(::write(master, "hunter2\n", 8), 8);
+        user.join();
+        out.flush();
+        ::close(slave);
+        screen += readuntil(master, "never shown", 200);
+        EXPECT_NE(screen.find("Name: Ada"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("hunter2"), std::string::npos) << screen;
+    }
+    ::close(master);
+    EXPECT_EQ(button, 1);
+    EXPECT_EQ(name.str(), "Ada");
+    EXPECT_EQ(password.str(), "hunter2");
 }
 
 TEST(TtyForms, LongFieldsKeepTheirFirst98Bytes)
