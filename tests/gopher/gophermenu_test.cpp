@@ -16,7 +16,7 @@ constexpr unsigned seeds[] = {1, 7, 1994};
 struct MenuCase {
     const char* name;
     // The reply; "@" stands for the host and port fields of an item.
-    const char* reply;
+    std::string reply;
     std::vector<std::string> rows;
     std::string panel;
     std::vector<int> numbers;
@@ -83,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"GopherPlusHeaderIsNoItem", "+-2\r\n0A\t/a@\t+\r\n", {" A"}, "", {1}, ""},
         MenuCase{"ErrorAmongInformationLines", "iCampus\t\th\t1\r\n3Not found\t\terror.host\t1\r\n.\r\n", {}, "",
                  {}, "Could not retrieve menu Not found"},
+        MenuCase{"ClosedMidLine", "0A\t/a@\r\n0Broken\t/b", {" A", " Broken"}, "", {1, 2}, ""},
+        MenuCase{"NulBytesStayInTheName", std::string("0A\0B\t/a@\r\n.\r\n", 13), {std::string(" A\0B", 4)}, "",
+                 {1}, ""},
+        MenuCase{"AMegabyteInformationLine", "i" + std::string(1 << 20, 'x') + "\t\th\t1\r\n0A\t/a@\r\n.\r\n",
+                 {" A"}, "\r\n" + std::string(1 << 20, 'x'), {0, 1}, ""},
         MenuCase{"NoItemsAtAll", ".\r\n", {}, "", {}, "No items available"},
         MenuCase{"EmptyReply", "", {}, "", {}, "No items available"},
         MenuCase{"ErrorReply", "-Access denied\r\n", {}, "", {}, "Could not retrieve menu -Access denied"},
