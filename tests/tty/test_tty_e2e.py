@@ -117,6 +117,19 @@ class TerminalFrontEnd(unittest.TestCase):
         self.assertTrue(s.out.endswith("\n     4. Building works on the quadrangle\n"), s.out)
         self.assertIn("\nCampus News\n", s.out[library:])
 
+    def test_the_login_form_takes_name_and_password_without_showing_it(self):
+        s = self.run_script("login\ndemo\nmorlo\n")
+        self.assertIn("Login Name: [DOS_User] demo\n  Password: \n", s.out)
+        self.assertNotIn("morlo\n", s.out)
+        self.assertIn(MAIN_MENU_TOP, s.out)
+
+    def test_the_hosts_dialog_changes_where_the_main_menu_comes_from(self):
+        fields = ["", "", "/news/"] + [""] * 13
+        s = self.run_script("config\nhosts\n" + "".join(f + "\n" for f in fields) + "ok\npublic\n")
+        self.assertIn("Morlo Hosts\nInitial Host: [127.0.0.1] \n", s.out)
+        self.assertIn("Initial Path: [/] /news/\n", s.out)
+        self.assertIn("\nMain Menu\nCampus News\n-->  1. Campus Newsletter, this week\n", s.out)
+
     def test_quit_at_the_start_up_form_ends_at_once(self):
         s = self.run_script("quit\n")
         self.assertNotIn("Main Menu", s.out)

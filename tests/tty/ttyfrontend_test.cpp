@@ -617,6 +617,22 @@ TEST(TtyBusy, TicksShowNothingAndCostLittleWhenNotATerminal)
     EXPECT_LT(std::chrono::duration_cast<std::chrono::microseconds>(spent).count() / ticks, 5);
 }
 
+TEST(TtyBusy, OnATerminalLongWorkTurnsASpinnerBesideTheStatus)
+{
+    Session s("", terminal());
+    s.fe.allowwaitwindow(true);
+    s.fe.setstatus("Receiving menu...");
+    s.fe.busy();
+    s.fe.busy();
+    // Quick work shows nothing beyond the status itself.
+    EXPECT_EQ(s.output(), "\rReceiving menu...\033[K");
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    s.fe.busy();
+    EXPECT_NE(s.output().find("\r| Receiving menu...  (Ctrl+C cancels)\033[K"), std::string::npos) << s.output();
+    s.fe.idle();
+    EXPECT_EQ(s.output().substr(s.output().size() - 21), "\rReceiving menu...\033[K");
+}
+
 TEST(TtyInterrupt, CtrlCDuringAnOperationSetsTheInterruptFlag)
 {
     installinterrupt();
