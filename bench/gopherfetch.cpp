@@ -42,6 +42,13 @@ private:
 // Answers every question from the command line and records what it was told.
 class HeadlessFrontEnd final : public FrontEnd {
 public:
+    ~HeadlessFrontEnd() override
+    {
+        for (auto& w : windows)
+            w->deletetree();
+        setfrontend(nullptr);
+    }
+
     std::vector<std::unique_ptr<HeadlessWindow>> windows;
     std::vector<std::string> messages;
     std::string words;
