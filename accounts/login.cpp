@@ -1,6 +1,5 @@
 #include "accounts/login.h"
 
-#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>

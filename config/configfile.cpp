@@ -120,23 +120,18 @@ private:
     std::size_t m_pos = 0;
 };
 
+// Without a configuration file the built-in values apply, with the campus help path.
 void usecampusdefaults()
 {
+    Settings campus;
+    campus.helppath = "1/doc/userman.curses";
     Settings& s = settings();
-    s.initialhost = "localhost";
-    s.initialport = 8337;
-    s.initialpath = "/";
-    s.nntphost = "localhost";
-    s.aliashost = "localhost";
-    s.aliasport = 8337;
-    s.helphost = "localhost";
-    s.helpport = 8337;
-    s.helppath = "1/doc/userman.curses";
-    s.accounthost = "localhost";
-    s.accountport = 4001;
-    s.mailhost = "localhost";
-    s.mailport = 25;
-    s.mailpath = "/usr/spool/mail/";
+    for (const Slot& slot : slots) {
+        if (slot.text)
+            s.*slot.text = campus.*slot.text;
+        else
+            s.*slot.port = campus.*slot.port;
+    }
 }
 
 // False when the file has no marker; values missing at its end leave their settings alone.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,15 +48,6 @@ Identity identity()
 }
 
 const Identity placeholder{"DOS_User", "Unknown_DOS_User", "", "", false};
-
-std::vector<std::string> loglines()
-{
-    std::istringstream in(readfile("debug.out"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string auth(const std::string& name, const std::string& pw)
 {
@@ -320,7 +310,7 @@ TEST_F(AccountLogin, DebugLogFollowsTheDialogue)
     fe.answerform({1, {"smith", wrongpassword}, {}});
     fe.answerform({1, {"smith", password}, {}});
     EXPECT_EQ(account_login(), 1);
-    expectinorder(loglines(), {"Inside Login...", "Logged in correctly", "Bad login; 510 wrongreceived from host",
+    expectinorder(readlines("debug.out"), {"Inside Login...", "Logged in correctly", "Bad login; 510 wrongreceived from host",
                                "Logged in correctly", "Breaking with 200 Welcome", loginline, "After LOGIN",
                                "After reading work string", "Before QUIT", "After QUIT"});
     expectnoleak();
@@ -332,7 +322,7 @@ TEST_F(AccountLogin, BadGreetingIsLogged)
     pointat(server.port());
     fe.answerform({1, {"smith", password}, {}});
     EXPECT_EQ(account_login(), 0);
-    expectinorder(loglines(), {"Inside Login...", "The login string was 999 go away"});
+    expectinorder(readlines("debug.out"), {"Inside Login...", "The login string was 999 go away"});
 }
 
 struct AddressCase {

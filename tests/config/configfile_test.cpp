@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,30 +10,12 @@
 #include "engine/debuglog.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "tests/config/settingsvalues.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-// The fourteen file-borne settings in file order, as text, so a mismatch names its value.
-std::vector<std::string> fourteen(const Settings& s)
-{
-    return {s.initialhost.str(), std::to_string(s.initialport), s.initialpath.str(),
-            s.nntphost.str(), s.aliashost.str(), std::to_string(s.aliasport),
-            s.helphost.str(), std::to_string(s.helpport), s.helppath.str(),
-            s.accounthost.str(), std::to_string(s.accountport), s.mailhost.str(),
-            std::to_string(s.mailport), s.mailpath.str()};
-}
-
-std::vector<std::string> loglines()
-{
-    std::istringstream in(readfile("debug.out"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 Settings builtin()
 {
@@ -45,26 +26,6 @@ Settings campus()
 {
     Settings s;
     s.helppath = "1/doc/userman.curses";
-    return s;
-}
-
-Settings with(std::vector<std::string> values)
-{
-    Settings s;
-    s.initialhost = values[0];
-    s.initialport = static_cast<std::uint16_t>(std::stoul(values[1]));
-    s.initialpath = values[2];
-    s.nntphost = values[3];
-    s.aliashost = values[4];
-    s.aliasport = static_cast<std::uint16_t>(std::stoul(values[5]));
-    s.helphost = values[6];
-    s.helpport = static_cast<std::uint16_t>(std::stoul(values[7]));
-    s.helppath = values[8];
-    s.accounthost = values[9];
-    s.accountport = static_cast<std::uint16_t>(std::stoul(values[10]));
-    s.mailhost = values[11];
-    s.mailport = static_cast<std::uint16_t>(std::stoul(values[12]));
-    s.mailpath = values[13];
     return s;
 }
 
@@ -123,7 +84,7 @@ TEST_P(ConfigFile, ReadsTheSettings)
     readconfiguration();
 
     EXPECT_EQ(fourteen(settings()), fourteen(c.expected));
-    EXPECT_EQ(loglines(), c.log);
+    EXPECT_EQ(readlines("debug.out"), c.log);
     std::vector<std::string> box;
     if (c.nomarkerbox)
         box.push_back("Error no BEGIN_HOSTS in config");

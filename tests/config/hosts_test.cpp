@@ -4,28 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/config/settingsvalues.h"
 #include "tests/support/scriptedfrontend.h"
 
 namespace {
 
 Settings sample()
 {
-    Settings s;
-    s.initialhost = "gopher.example";
-    s.initialport = 70;
-    s.initialpath = "/root";
-    s.nntphost = "news.example";
-    s.aliashost = "alias.example";
-    s.aliasport = 7070;
-    s.helphost = "help.example";
-    s.helpport = 7071;
-    s.helppath = "1/help";
-    s.accounthost = "acct.example";
-    s.accountport = 4002;
-    s.mailhost = "mail.example";
-    s.mailport = 2525;
-    s.mailpath = "/var/mail/";
-    return s;
+    return with({"gopher.example", "70", "/root", "news.example", "alias.example", "7070",
+                 "help.example", "7071", "1/help", "acct.example", "4002", "mail.example", "2525",
+                 "/var/mail/"});
 }
 
 HostFields fields(std::initializer_list<const char*> texts)
@@ -59,21 +47,8 @@ TEST_F(HostsDialog, OkAppliesEveryFieldAtOnce)
                            "5", "/mp1", "firewall.example", "1080"}));
     edithosts();
 
-    Settings expected;
-    expected.initialhost = "h1";
-    expected.initialport = 1;
-    expected.initialpath = "/p1";
-    expected.nntphost = "n1";
-    expected.aliashost = "a1";
-    expected.aliasport = 2;
-    expected.helphost = "he1";
-    expected.helpport = 3;
-    expected.helppath = "hp1";
-    expected.accounthost = "ac1";
-    expected.accountport = 4;
-    expected.mailhost = "m1";
-    expected.mailport = 5;
-    expected.mailpath = "/mp1";
+    Settings expected = with({"h1", "1", "/p1", "n1", "a1", "2", "he1", "3", "hp1", "ac1", "4",
+                              "m1", "5", "/mp1"});
     // Firewall text has nowhere to go: the next opening shows those fields empty again.
     EXPECT_EQ(hostfields(settings()), hostfields(expected));
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 inline std::string readfile(const std::string& path)
 {
@@ -15,4 +16,14 @@ inline std::string readfile(const std::string& path)
 inline void writefile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The file's lines without their line feeds (a debug log, say).
+inline std::vector<std::string> readlines(const std::string& path)
+{
+    std::istringstream in(readfile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
