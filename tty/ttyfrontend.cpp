@@ -139,10 +139,15 @@ void TtyWindow::clear()
     m_selected = 0;
     m_menupending = true;
     m_pointerpending = false;
+    droppages();
+    m_doctext.clear();
+}
+
+void TtyWindow::droppages()
+{
     m_pages.clear();
     m_starts.clear();
     m_shown = 0;
-    m_doctext.clear();
 }
 
 void TtyWindow::addline(const String& line)
@@ -366,9 +371,7 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
         else
             printpage(w);
     }
-    w.m_pages.clear();
-    w.m_starts.clear();
-    w.m_shown = 0;
+    w.droppages();
 }
 
 void TtyFrontEnd::printpage(TtyWindow& w)
@@ -390,9 +393,7 @@ void TtyFrontEnd::printpage(TtyWindow& w)
     out.flush();
     // A menu paged to its end is an ordinary menu again: Enter chooses.
     if (!w.document() && w.m_shown >= w.m_pages.size()) {
-        w.m_pages.clear();
-        w.m_starts.clear();
-        w.m_shown = 0;
+        w.droppages();
     }
 }
 
@@ -677,9 +678,7 @@ void TtyFrontEnd::chooserow(long row)
     if (Node* document = w->document()) {
         document->release();
         w->setdocument(nullptr);
-        w->m_pages.clear();
-        w->m_starts.clear();
-        w->m_shown = 0;
+        w->droppages();
     }
     debug("About to choose with row of " + std::to_string(index));
     store(Command(op::choose));
@@ -695,9 +694,7 @@ void TtyFrontEnd::closeactive()
     // Back in the previous window: show again where the user is.
     TtyWindow& w = *m_windows.back();
     if (w.document() && !w.m_doctext.empty()) {
-        w.m_pages.clear();
-        w.m_starts.clear();
-        w.m_shown = 0;
+        w.droppages();
         w.m_document = w.m_doctext;
     } else {
         w.m_menupending = true;

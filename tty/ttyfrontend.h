@@ -47,6 +47,9 @@ public:
 private:
     friend class TtyFrontEnd;
 
+    // Forgets the text being paged.
+    void droppages();
+
     TtyFrontEnd& m_owner;
     std::vector<std::string> m_rows;
     int m_selected = 0;

@@ -54,13 +54,17 @@ class Session:
         self.tmp.cleanup()
 
 
-class TerminalFrontEnd(unittest.TestCase):
+class WithCampus(unittest.TestCase):
+    """One campus for the tests of a class, stopped however they end."""
+
     @classmethod
     def setUpClass(cls):
         cls.campus = democampus.Campus()
         cls.campus.__enter__()
         cls.addClassCleanup(cls.campus.stop)
 
+
+class TerminalFrontEnd(WithCampus):
     def run_script(self, script):
         session = Session(self.campus.ports, script)
         self.addCleanup(session.close)
@@ -201,13 +205,7 @@ class Terminal:
         self.tmp.cleanup()
 
 
-class OnATerminal(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.campus = democampus.Campus()
-        cls.campus.__enter__()
-        cls.addClassCleanup(cls.campus.stop)
-
+class OnATerminal(WithCampus):
     def start(self):
         t = Terminal(self.campus.ports)
         self.addCleanup(t.close)
