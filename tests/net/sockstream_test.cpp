@@ -4,6 +4,11 @@
 #include <random>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "net/sockstream.h"
 #include "tests/net/netfixture.h"
 #include "tests/support/fakeserver.h"
@@ -387,4 +392,44 @@ TEST_F(SocketStream, CloseReturnsTheBufferToUnconnected)
     String line;
     EXPECT_FALSE(s.readline(line));
     server.release();
+}
+
+TEST_F(SocketStream, CancelEndsAConnectThatHangs)
+{
+    // A listener that never accepts, its queue filled: further connects get
+    // no answer at all, as with a dead host.
+    struct Sockets {
+        std::vector<int> fds;
+        ~Sockets()
+        {
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } open;
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    open.fds.push_back(listener);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    for (int i = 0; i < 3; ++i) {
+        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        open.fds.push_back(f);
+        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    int ticks = 0;
+    fe.onevents = [&] {
+        if (++ticks == 2)
+            int_flag = 1;
+    };
+    sockstream s("127.0.0.1", ntohs(a.sin_port));
+    EXPECT_EQ(ticks, 2);
+    EXPECT_TRUE(s.bad());
+    EXPECT_TRUE(logged("Cannot open connection to the other server"));
+    EXPECT_TRUE(logged("Stream is *not* good"));
 }
