@@ -617,7 +617,11 @@ void TtyFrontEnd::waitevent()
             return;
         }
         if (parsed.kind == LineKind::escape) {
-            w->m_shown = w->m_pages.size();
+            // Esc skips the rest; a menu is then an ordinary menu again.
+            if (w->document())
+                w->m_shown = w->m_pages.size();
+            else
+                w->droppages();
             return;
         }
     }

@@ -331,6 +331,21 @@ TEST(TtyPaging, MenusLongerThanTheScreenArePagedThenEnterChooses)
                           "     5. Row\n     6. Row\n     7. Row\n     8. Row\n> \nChosen\n--Done-- \n");
 }
 
+TEST(TtyPaging, EscSkipsTheRestOfAMenuAndEnterThenChooses)
+{
+    Session s("\033\n\n", terminal(6));
+    writefile("doc.txt", "Chosen\n");
+    s.open(new CannedMenu(nullptr, "Many", true, [](CannedMenu& m) {
+        for (int i = 0; i < 8; ++i)
+            m.document("Row\td", "doc.txt");
+        return true;
+    }));
+    s.run();
+    std::string out = s.output();
+    EXPECT_EQ(out.find("     5. Row"), std::string::npos) << out;
+    EXPECT_NE(out.find("--More--(55%) > \nChosen\n"), std::string::npos) << out;
+}
+
 TEST(TtyDialogs, AskLineShowsThePromptAndKeepsTheValueOnCancel)
 {
     struct Case {
