@@ -223,7 +223,7 @@ bool FakeServer::play(int fd, std::size_t index)
         std::string line;
         switch (step.kind) {
         case FakeStep::Kind::expect:
-            if (!readline(fd, index, line)) {
+            if (!readuntil(fd, index, "\n", line)) {
                 fail("connection " + std::to_string(index) + ": closed while expecting \"" +
                      printable(step.bytes) + "\"");
                 return false;
@@ -233,13 +233,13 @@ bool FakeServer::play(int fd, std::size_t index)
                      "\\r\\n\", got \"" + printable(line) + "\"");
             break;
         case FakeStep::Kind::expectany:
-            if (!readline(fd, index, line)) {
+            if (!readuntil(fd, index, "\n", line)) {
                 fail("connection " + std::to_string(index) + ": closed while expecting a line");
                 return false;
             }
             break;
         case FakeStep::Kind::until:
-            if (!readuntil(fd, index, step.bytes)) {
+            if (!readuntil(fd, index, step.bytes, line)) {
                 fail("connection " + std::to_string(index) + ": closed before \"" + printable(step.bytes) +
                      "\"");
                 return false;
@@ -291,30 +291,11 @@ void FakeServer::drain(int fd, std::size_t index, bool morescripts)
     }
 }
 
-// Reads a byte at a time so nothing beyond the line is taken from the
+// Reads a byte at a time so nothing beyond the terminator is taken from the
 // socket; what the client sent later stays for the next step.
-bool FakeServer::readline(int fd, std::size_t index, std::string& line)
+bool FakeServer::readuntil(int fd, std::size_t index, const std::string& terminator, std::string& got)
 {
-    line.clear();
-    while (line.empty() || line.back() != '\n') {
-        if (!waitready(fd, POLLIN))
-            return false;
-        char c;
-        ssize_t n = ::recv(fd, &c, 1, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        line += c;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_received[index] += c;
-    }
-    return true;
-}
-
-bool FakeServer::readuntil(int fd, std::size_t index, const std::string& terminator)
-{
-    std::string got;
+    got.clear();
     while (got.size() < terminator.size() ||
            got.compare(got.size() - terminator.size(), terminator.size(), terminator) != 0) {
         if (!waitready(fd, POLLIN))

@@ -84,8 +84,7 @@ private:
     // False when the connection ended early or by a close step.
     bool play(int fd, std::size_t index);
     void drain(int fd, std::size_t index, bool morescripts);
-    bool readline(int fd, std::size_t index, std::string& line);
-    bool readuntil(int fd, std::size_t index, const std::string& terminator);
+    bool readuntil(int fd, std::size_t index, const std::string& terminator, std::string& got);
     bool sendbytes(int fd, const std::string& bytes);
     bool waitready(int fd, short events) const;
     void fail(std::string text);
