@@ -13,11 +13,14 @@ void runstartup()
         switch (frontend().startupform()) {
         case StartupChoice::login:
             account_login();
+            frontend().refreshbar();
             return;
         case StartupChoice::publicuse:
+            frontend().refreshbar();
             return;
         case StartupChoice::config:
             configure();
+            frontend().refreshbar();
             break;
         case StartupChoice::quit:
             shutdown(0);

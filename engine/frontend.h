@@ -125,6 +125,8 @@ public:
     void allowwaitwindow(bool allowed) { m_waitallowed = allowed; }
     // Cancel in the wait window: interrupts and removes the window until the next idle.
     void cancelwait();
+    // Brings the button bar up to date with who is logged in.
+    virtual void refreshbar() {}
 
     // The text of a form's multi-line field: loading reports "Could not open
     // local file to view." at once; storing shows "Could not open temp file to write".
@@ -142,7 +144,6 @@ protected:
     virtual void closewaitwindow() = 0;
     virtual void busycursor(int frame) = 0;
     virtual void arrowcursor() = 0;
-    virtual void refreshbar() {}
 
     virtual bool doaskline(const String& prompt, String& value) = 0;
     virtual int doform(const String& title, Form& form) = 0;

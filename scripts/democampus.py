@@ -83,8 +83,8 @@ def main():
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         parser.error("no command to run")
-    Path(args.workdir).mkdir(parents=True, exist_ok=True)
-    with Campus(log=Path(args.workdir).resolve() / "campus.log") as campus:
+    # No command log here: it would keep the demo passwords in the clear.
+    with Campus() as campus:
         workdir = write_workdir(args.workdir, campus.ports)
         served = ", ".join(f"{k} {v}" for k, v in campus.ports.items())
         print(f"Demo campus on 127.0.0.1 ({served}); working directory {workdir}", flush=True)
