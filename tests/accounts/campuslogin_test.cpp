@@ -133,10 +133,11 @@ TEST_P(CampusLogin, AgainstTheDemoAccountServer)
     if (!havepython())
         GTEST_SKIP() << "python3 is not installed; the demo campus cannot run";
     Campus campus;
-    ASSERT_TRUE(campus.accountport()) << "the demo campus did not start";
+    std::uint16_t port = campus.accountport().value_or(0);
+    ASSERT_NE(port, 0) << "the demo campus did not start";
     const CampusCase& c = GetParam();
     settings().accounthost = "127.0.0.1";
-    settings().accountport = *campus.accountport();
+    settings().accountport = port;
     fe.answerform({1, {c.login, c.password}, {}});
     fe.answerform({0, {}, {}});
 
