@@ -5,8 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "winui/resources.h"
+
 QIcon programicon()
 {
+    loadicons();
     return QIcon(QStringLiteral(":/icons/morlo.svg"));
 }
 

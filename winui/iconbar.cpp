@@ -5,6 +5,7 @@
 #include <QSvgRenderer>
 
 #include "winui/commandmap.h"
+#include "winui/resources.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ void BarIcon::paintEvent(QPaintEvent*)
 IconBar::IconBar(QWidget* parent)
     : QWidget(parent)
 {
+    loadicons();
     setObjectName(QStringLiteral("IconBar"));
     setAutoFillBackground(true);
     for (const ButtonDef& def : buttondefs) {

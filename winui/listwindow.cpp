@@ -11,6 +11,7 @@
 
 #include "engine/debuglog.h"
 #include "menus/menu.h"
+#include "winui/about.h"
 #include "winui/qtfrontend.h"
 #include "winui/qtstring.h"
 
@@ -125,6 +126,7 @@ ListWindow::ListWindow(QtFrontEnd& frontend, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_pane);
     setWindowTitle(QStringLiteral("Wait..."));
+    setWindowIcon(programicon());
     resize(480, 320);
     connect(m_pane->list(), &QListWidget::currentRowChanged, this, &ListWindow::rowselected);
     connect(m_pane->list(), &QListWidget::itemDoubleClicked, this,

@@ -1,0 +1,358 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/winui/guitest.h"
+#include "winui/hostsdialog.h"
+#include "winui/lineinput.h"
+#include "winui/mdiapp.h"
+#include "winui/promptform.h"
+#include "winui/startupform.h"
+#include "winui/waitwindow.h"
+
+namespace {
+
+std::string readfile(const char* name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+QPushButton* buttonnamed(QWidget* box, const QString& text)
+{
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// The mail form: one explanatory line, three fields and the message text.
+struct MailForm {
+    String to = "ada@example.org";
+    String cc;
+    String subject = "Term dates";
+    String body = "body.txt";
+    Form form;
+
+    MailForm()
+    {
+        form.lines = {"Compose a message"};
+        form.fields = {{"To:", &to}, {"Cc:", &cc}, {"Subject:", &subject}, {"<text>Message:", &body}};
+    }
+};
+
+using DialogTest = GuiTest;
+
+TEST_F(DialogTest, MailFormSitsAtItsPixelPositions)
+{
+    MailForm mail;
+    std::ofstream("body.txt") << "Hello\nAda\n";
+    PromptForm box("Send mail", mail.form, &frame());
+    EXPECT_EQ(box.size(), QSize(500, 300));
+    EXPECT_EQ(box.windowTitle(), "Send mail");
+
+    std::vector<QRect> labels;
+    for (QLabel* l : box.findChildren<QLabel*>())
+        labels.push_back(l->geometry());
+    EXPECT_EQ(labels, (std::vector<QRect>{QRect(10, 5, 480, 15), QRect(10, 30, 100, 20), QRect(10, 60, 100, 20),
+                                          QRect(10, 90, 100, 20), QRect(10, 115, 100, 20)}));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(box.edit(i)->geometry(), QRect(110, 25 + 30 * static_cast<int>(i), 370, 25)) << i;
+    ASSERT_NE(box.textedit(), nullptr);
+    EXPECT_EQ(box.textedit()->geometry(), QRect(10, 140, 470, 100));
+    EXPECT_EQ(box.textedit()->toPlainText(), "Hello\nAda\n");
+    EXPECT_EQ(buttonnamed(&box, "Ok")->geometry(), QRect(110, 245, 70, 20));
+    EXPECT_EQ(buttonnamed(&box, "Cancel")->geometry(), QRect(290, 245, 70, 20));
+    EXPECT_TRUE(buttonnamed(&box, "Ok")->isDefault());
+    EXPECT_EQ(box.findChildren<QLabel*>().back()->text(), "Message:");
+}
+
+TEST_F(DialogTest, FormWithoutTextHasItsButtonsBelowTheLastField)
+{
+    String user = "demo";
+    String password = "secret";
+    Form form;
+    form.fields = {{"Login:", &user}, {"Password:", &password, true}};
+    PromptForm box("Login", form, &frame());
+    EXPECT_EQ(box.size(), QSize(500, 30 * 2 + 60));
+    EXPECT_EQ(box.textedit(), nullptr);
+    EXPECT_TRUE(box.findChildren<QPlainTextEdit*>().isEmpty());
+    EXPECT_EQ(buttonnamed(&box, "Ok")->geometry().top(), 5 + 60);
+    EXPECT_EQ(box.edit(0)->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(box.edit(1)->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(DialogTest, OkTakesTheFieldsAndWritesTheText)
+{
+    MailForm mail;
+    std::ofstream("body.txt") << "old text";
+    PromptForm box("Send mail", mail.form, &frame());
+    box.show();
+    QTest::keyClicks(box.edit(1), QString(120, QLatin1Char('c')));
+    box.textedit()->setPlainText("Dear Ada,\nsee you.");
+    QTest::mouseClick(buttonnamed(&box, "Ok"), Qt::LeftButton);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_EQ(mail.cc.str(), std::string(98, 'c'));
+    EXPECT_EQ(mail.to.str(), "ada@example.org");
+    EXPECT_EQ(readfile("body.txt"), "Dear Ada,\nsee you.");
+}
+
+TEST_F(DialogTest, CancelChangesNothing)
+{
+    MailForm mail;
+    std::ofstream("body.txt") << "old text";
+    PromptForm box("Send mail", mail.form, &frame());
+    box.show();
+    QTest::keyClicks(box.edit(0), "more");
+    box.textedit()->setPlainText("new text");
+    QTest::mouseClick(buttonnamed(&box, "Cancel"), Qt::LeftButton);
+    EXPECT_EQ(box.result(), QDialog::Rejected);
+    EXPECT_EQ(mail.to.str(), "ada@example.org");
+    EXPECT_EQ(readfile("body.txt"), "old text");
+}
+
+TEST_F(DialogTest, MissingTextFileIsReportedAndTheTextStartsEmpty)
+{
+    MailForm mail;
+    mail.body = "nowhere/body.txt";
+    QString shown;
+    whenmodal([&shown](QWidget* box) {
+        shown = box->windowTitle() + ": " + static_cast<QMessageBox*>(box)->text();
+        static_cast<QMessageBox*>(box)->accept();
+    });
+    PromptForm box("Send mail", mail.form, &frame());
+    EXPECT_EQ(shown, "Error!: Could not open local file to view.");
+    EXPECT_EQ(box.textedit()->toPlainText(), "");
+}
+
+TEST_F(DialogTest, PromptFormServiceAnswersTheButton)
+{
+    struct Row {
+        const char* button;
+        int result;
+        const char* to;
+    };
+    for (Row row : {Row{"Ok", 1, "bob@example.org"}, Row{"Cancel", 0, "ada@example.org"}}) {
+        MailForm mail;
+        std::ofstream("body.txt") << "";
+        whenmodal([&row](QWidget* box) {
+            auto* form = static_cast<PromptForm*>(box);
+            form->edit(0)->setText("bob@example.org");
+            buttonnamed(form, row.button)->click();
+        });
+        EXPECT_EQ(fe->promptform("Send mail", mail.form), row.result) << row.button;
+        EXPECT_EQ(mail.to.str(), row.to) << row.button;
+    }
+}
+
+TEST_F(DialogTest, AskLineTakesAtMost99AndCancelKeepsTheValue)
+{
+    String value = "start";
+    whenmodal([](QWidget* box) {
+        auto* input = static_cast<LineInput*>(box);
+        EXPECT_EQ(input->windowTitle(), "");
+        EXPECT_EQ(input->edit()->text(), "start");
+        input->edit()->clear();
+        QTest::keyClicks(input->edit(), QString(120, QLatin1Char('x')));
+        input->accept();
+    });
+    EXPECT_TRUE(fe->askline("Destination", value));
+    EXPECT_EQ(value.str(), std::string(99, 'x'));
+
+    whenmodal([](QWidget* box) {
+        static_cast<LineInput*>(box)->edit()->setText("typed");
+        static_cast<LineInput*>(box)->reject();
+    });
+    EXPECT_FALSE(fe->askline("Destination", value));
+    EXPECT_EQ(value.str(), std::string(99, 'x'));
+}
+
+TEST_F(DialogTest, ConfirmAndMessageBoxesCarryTheirTitles)
+{
+    QString title;
+    whenmodal([&title](QWidget* box) {
+        title = box->windowTitle();
+        static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_TRUE(fe->confirm("Delete this note?"));
+    EXPECT_EQ(title, "Confirm");
+
+    whenmodal([&title](QWidget* box) {
+        title = box->windowTitle();
+        static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(fe->confirm("Delete this note?"));
+
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenmodal([&](QWidget* box) {
+        title = box->windowTitle();
+        icon = static_cast<QMessageBox*>(box)->icon();
+        static_cast<QMessageBox*>(box)->accept();
+    });
+    fe->showmessage("Connection refused");
+    EXPECT_EQ(title, "Error!");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+}
+
+TEST_F(DialogTest, WaitWindowComesOnTheSecondTickAndCancelInterrupts)
+{
+    fe->allowwaitwindow(true);
+    fe->idle();
+    fe->setstatus("Receiving the news group list");
+    fe->busy();
+    EXPECT_EQ(fe->waitwindow(), nullptr);
+    fe->busy();
+    WaitWindow* wait = fe->waitwindow();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->windowTitle(), "Please Wait ...");
+    EXPECT_EQ(wait->text(), "Receiving the news group list");
+    EXPECT_EQ(wait->cancelbutton()->text(), "&Cancel");
+
+    int_flag = 0;
+    QTest::mouseClick(wait->cancelbutton(), Qt::LeftButton);
+    EXPECT_EQ(int_flag, 1);
+    EXPECT_EQ(fe->waitwindow(), nullptr);
+    fe->busy();
+    EXPECT_EQ(fe->waitwindow(), nullptr) << "gone until the next idle";
+
+    fe->store(Command(op::top));
+    Node* current = nullptr;
+    fe->waitforcommand(current);
+    EXPECT_EQ(int_flag, 0);
+    fe->allowwaitwindow(false);
+}
+
+TEST_F(DialogTest, IdleRemovesTheWaitWindow)
+{
+    fe->allowwaitwindow(true);
+    fe->idle();
+    fe->busy();
+    fe->busy();
+    QPointer<WaitWindow> wait = fe->waitwindow();
+    ASSERT_TRUE(wait);
+    fe->idle();
+    EXPECT_EQ(fe->waitwindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wait.isNull());
+    fe->allowwaitwindow(false);
+}
+
+TEST_F(DialogTest, StartupFormButtonsAnswerTheirChoice)
+{
+    struct Row {
+        const char* button;
+        StartupChoice choice;
+    };
+    const Row rows[] = {{"&Login", StartupChoice::login},
+                        {"&Public", StartupChoice::publicuse},
+                        {"&Config", StartupChoice::config},
+                        {"&Quit", StartupChoice::quit}};
+    for (const Row& row : rows) {
+        StartupForm box(&frame());
+        EXPECT_EQ(box.windowTitle(), "Startup");
+        QPushButton* b = buttonnamed(&box, row.button);
+        ASSERT_NE(b, nullptr) << row.button;
+        b->click();
+        EXPECT_EQ(box.choice(), row.choice) << row.button;
+    }
+    StartupForm box(&frame());
+    EXPECT_TRUE(buttonnamed(&box, "&Login")->isDefault());
+    EXPECT_FALSE(box.findChildren<QLabel*>().isEmpty());
+    bool welcomed = false;
+    for (QLabel* l : box.findChildren<QLabel*>())
+        welcomed = welcomed || l->text() == "Welcome to Morlo!";
+    EXPECT_TRUE(welcomed);
+}
+
+TEST_F(DialogTest, ConfigurationDialogOffersHostsOnly)
+{
+    int hostsopened = 0;
+    ConfigDialog box([&hostsopened] { ++hostsopened; }, &frame());
+    EXPECT_EQ(box.windowTitle(), "Configuration");
+    struct Row {
+        const char* text;
+        bool enabled;
+    };
+    const Row rows[] = {{"&Hosts ...", true},   {"&Modem ...", false}, {"&Viewers ..", false},
+                        {"&Preferences ...", false}, {"&Ok", true},       {"&Cancel", true}};
+    for (const Row& row : rows) {
+        QPushButton* b = box.button(row.text);
+        ASSERT_NE(b, nullptr) << row.text;
+        EXPECT_EQ(b->isEnabled(), row.enabled) << row.text;
+    }
+    box.button("&Hosts ...")->click();
+    EXPECT_EQ(hostsopened, 1);
+}
+
+TEST_F(DialogTest, HostsDialogShowsSixteenFieldsInOrder)
+{
+    HostFields fields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = "value" + std::to_string(i);
+    HostsDialog box(fields, &frame());
+    EXPECT_EQ(box.windowTitle(), "Morlo Hosts");
+    const char* labels[] = {"Initial Host:", "Port:", "Initial Path:", "NNTP Host:", "Alias Host:", "Port:",
+                            "Help Host:",    "Port:", "Help Path:",    "Account Host:", "Port:",
+                            "Mail Host:",    "Port:", "Mail Path:",    "Firewall Host:", "Port:"};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        QLineEdit* edit = box.edit(i);
+        EXPECT_EQ(edit->text().toStdString(), fields[i].str());
+        QLabel* label = nullptr;
+        for (QLabel* l : box.findChildren<QLabel*>())
+            if (l->buddy() == edit)
+                label = l;
+        ASSERT_NE(label, nullptr) << i;
+        EXPECT_EQ(label->text(), labels[i]) << i;
+    }
+    box.show();
+    // A port stands on its host's row, to the right.
+    EXPECT_EQ(box.edit(0)->y(), box.edit(1)->y());
+    EXPECT_GT(box.edit(1)->x(), box.edit(0)->x());
+    EXPECT_GT(box.edit(2)->y(), box.edit(0)->y());
+    EXPECT_FALSE(buttonnamed(&box, "&Save")->isEnabled());
+
+    box.edit(3)->setText("news.example");
+    QTest::keyClicks(box.edit(13), QString(120, QLatin1Char('m')));
+    HostFields edited = box.fields();
+    EXPECT_EQ(edited[3].str(), "news.example");
+    EXPECT_EQ(edited[13].length(), 99);
+}
+
+TEST_F(DialogTest, HostsServiceReturnsTheEditsOnlyOnOk)
+{
+    for (bool ok : {true, false}) {
+        HostFields fields;
+        fields[0] = "localhost";
+        whenmodal([ok](QWidget* box) {
+            auto* hosts = static_cast<HostsDialog*>(box);
+            hosts->edit(0)->setText("gopher.example");
+            buttonnamed(hosts, ok ? "&Ok" : "&Cancel")->click();
+        });
+        EXPECT_EQ(fe->hostsdialog(fields), ok);
+        EXPECT_EQ(fields[0].str(), ok ? "gopher.example" : "localhost");
+    }
+}
+
+TEST(MDIApp, SecondStartRaisesTheFirst)
+{
+    TempDir dir;
+    QString name = QString::fromStdString((dir.path() / "instance").string());
+    MDIApp first(name);
+    EXPECT_FALSE(MDIApp(name).raiserunning()) << "nobody runs yet";
+    QWidget window;
+    ASSERT_TRUE(first.listen(&window));
+    QSignalSpy raised(&first, &MDIApp::raiserequested);
+    EXPECT_TRUE(MDIApp(name).raiserunning());
+    EXPECT_TRUE(raised.wait(2000));
+}
+
+}

@@ -1,0 +1,390 @@
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/settings.h"
+#include "tests/winui/guitest.h"
+#include "winui/iconbar.h"
+#include "winui/lineinput.h"
+#include "winui/listwindow.h"
+
+namespace {
+
+// Stands in the pending slot before an action, to tell "stored nothing" apart
+// from "stored the no-op code".
+const Command sentinel(op::print, "untouched");
+
+enum class Effect { stores, nothing, interrupts };
+
+struct Expect {
+    Effect effect;
+    std::int16_t code = op::none;
+};
+
+Expect stores(std::int16_t code) { return {Effect::stores, code}; }
+const Expect nothing{Effect::nothing};
+const Expect interrupts{Effect::interrupts};
+
+class FrameTest : public GuiTest {
+protected:
+    QAction* menuitem(const std::vector<QString>& path)
+    {
+        QList<QAction*> level = frame().menuBar()->actions();
+        QAction* found = nullptr;
+        for (const QString& text : path) {
+            found = nullptr;
+            for (QAction* a : level)
+                if (a->text() == text)
+                    found = a;
+            if (!found)
+                return nullptr;
+            if (found->menu())
+                level = found->menu()->actions();
+        }
+        return found;
+    }
+
+    void check(const Expect& expect, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        switch (expect.effect) {
+        case Effect::stores:
+            EXPECT_EQ(fe->pending().code(), expect.code);
+            EXPECT_EQ(int_flag, 0);
+            break;
+        case Effect::nothing:
+            EXPECT_EQ(fe->pending().code(), sentinel.code());
+            EXPECT_EQ(fe->pending().argument().str(), "untouched");
+            EXPECT_EQ(int_flag, 0);
+            break;
+        case Effect::interrupts:
+            EXPECT_EQ(fe->pending().code(), sentinel.code());
+            EXPECT_EQ(int_flag, 1);
+            break;
+        }
+    }
+};
+
+TEST_F(FrameTest, MenuBarHasItsPopupsInOrder)
+{
+    std::vector<QString> titles;
+    for (QAction* a : frame().menuBar()->actions())
+        titles.push_back(a->text());
+    EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Edit", "&Object", "&Locations", "&People", "&Window",
+                                            "&Help"}));
+    EXPECT_EQ(frame().windowTitle(), "Morlo for Windows");
+}
+
+TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
+{
+    struct Row {
+        std::vector<QString> path;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {{"&File", "&Open", "&FTP"}, stores(op::ftp)},
+        {{"&File", "&Open", "&Gopher"}, stores(op::gopher)},
+        {{"&File", "&Open", "&Inbox"}, stores(op::none)},
+        {{"&File", "&Open", "&Mail"}, stores(op::none)},
+        {{"&File", "&Save"}, stores(op::save)},
+        {{"&File", "&Print"}, stores(op::print)},
+        {{"&File", "E&xit"}, stores(op::quit)},
+        {{"&Edit", "&Delete"}, nothing},
+        {{"&Edit", "&Find"}, stores(op::find)},
+        {{"&Object", "&Next"}, stores(op::next)},
+        {{"&Object", "&Forward"}, nothing},
+        {{"&Object", "&Previous"}, stores(op::previous)},
+        {{"&Object", "&Modify"}, stores(op::modify)},
+        {{"&Object", "&Reply"}, stores(op::reply)},
+        {{"&Object", "&Followup"}, stores(op::followup)},
+        {{"&Object", "&Join"}, stores(op::join)},
+        {{"&Object", "Ju&nk"}, stores(op::junk)},
+        {{"&Object", "&Unjoin"}, stores(op::forget)},
+        {{"&Object", "&Write"}, stores(op::write)},
+        {{"&Object", "&Create"}, stores(op::create)},
+        {{"&Locations", "&Top"}, stores(op::top)},
+        {{"&Locations", "&Go"}, stores(op::go)},
+        {{"&Locations", "&Newsgroup"}, stores(op::newsgroup)},
+        {{"&People", "&Who"}, stores(op::none)},
+        {{"&People", "&Message"}, stores(op::none)},
+        {{"&Help", "&Online Manual"}, stores(op::help)},
+        {{"&Help", "&Help"}, stores(op::shorthelp)},
+        {{"&Help", "&Describe"}, stores(op::info)},
+    };
+    for (const Row& row : rows) {
+        std::string what = row.path.back().toStdString();
+        QAction* a = menuitem(row.path);
+        ASSERT_NE(a, nullptr) << what;
+        fe->store(sentinel);
+        int_flag = 0;
+        a->trigger();
+        check(row.expect, what);
+    }
+}
+
+TEST_F(FrameTest, NewAsksForTheMainMenuOfTheInitialServer)
+{
+    settings().initialhost = "gopher.example";
+    settings().initialport = 7070;
+    settings().initialpath = "/start";
+    QAction* a = menuitem({"&File", "&New"});
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    EXPECT_EQ(fe->pending().code(), op::gopher);
+    EXPECT_EQ(fe->pending().argument().str(), "1Main Menu\t/start\tgopher.example\t7070");
+    settings() = Settings();
+}
+
+TEST_F(FrameTest, WindowMenuOffersTheMdiActionsAndTheOpenWindows)
+{
+    ListWindow* w = opentree();
+    w->setcaption("Campus Main Menu");
+    QMenu* menu = menuitem({"&Window"})->menu();
+    emit menu->aboutToShow();
+    std::vector<QString> texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts.push_back(a->text());
+    EXPECT_EQ(texts, (std::vector<QString>{"&Tile", "&Cascade", "Close &All", "Arrange &Icons",
+                                           "&1 Campus Main Menu"}));
+}
+
+TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
+{
+    ListWindow* w = opentree();
+    QListWidget* list = w->pane()->list();
+    struct Row {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {Qt::Key_Escape, Qt::NoModifier, nothing},
+        {Qt::Key_S, Qt::ControlModifier, stores(op::save)},
+        {Qt::Key_Backspace, Qt::NoModifier, stores(op::help)},
+        {Qt::Key_H, Qt::ControlModifier, stores(op::help)},
+        {Qt::Key_F1, Qt::NoModifier, stores(op::help)},
+        {Qt::Key_Left, Qt::NoModifier, stores(op::leave)},
+        {Qt::Key_Right, Qt::NoModifier, stores(op::select)},
+        {Qt::Key_Up, Qt::NoModifier, stores(op::lineup)},
+        {Qt::Key_Down, Qt::NoModifier, stores(op::linedown)},
+        {Qt::Key_X, Qt::ControlModifier, stores(op::quit)},
+        {Qt::Key_G, Qt::ControlModifier, stores(op::go)},
+        {Qt::Key_T, Qt::ControlModifier, stores(op::top)},
+        {Qt::Key_Delete, Qt::NoModifier, stores(op::junk)},
+        {Qt::Key_Insert, Qt::NoModifier, stores(op::create)},
+        {Qt::Key_Home, Qt::NoModifier, stores(op::top)},
+        {Qt::Key_End, Qt::NoModifier, stores(op::go)},
+        {Qt::Key_C, Qt::ControlModifier, interrupts},
+        {Qt::Key_Pause, Qt::ControlModifier, interrupts},
+        {Qt::Key_Return, Qt::NoModifier, stores(op::choose)},
+        {Qt::Key_Enter, Qt::KeypadModifier, stores(op::choose)},
+        {Qt::Key_PageDown, Qt::NoModifier, stores(op::download)},
+        {Qt::Key_PageUp, Qt::NoModifier, stores(op::none)},
+        {Qt::Key_A, Qt::NoModifier, nothing},
+        {Qt::Key_S, Qt::NoModifier, nothing},
+    };
+    // Keys reach the accelerators wherever the focus is in the frame.
+    QWidget* targets[] = {list, w->pane()->panel()};
+    for (QWidget* target : targets)
+        for (const Row& row : rows) {
+            fe->store(sentinel);
+            int_flag = 0;
+            QTest::keyClick(target, row.key, row.mods);
+            check(row.expect, QKeySequence(row.key | row.mods).toString().toStdString() + " in " +
+                                  target->objectName().toStdString());
+        }
+    int_flag = 0;
+}
+
+TEST_F(FrameTest, KeysInADialogStayInTheDialog)
+{
+    LineInput box("Destination", "abc", &frame());
+    box.show();
+    fe->store(sentinel);
+    QTest::keyClick(box.edit(), Qt::Key_Home);
+    QTest::keyClick(box.edit(), Qt::Key_Delete);
+    EXPECT_EQ(box.edit()->text(), "bc");
+    EXPECT_EQ(fe->pending().argument().str(), "untouched");
+}
+
+TEST_F(FrameTest, UpAndDownMoveTheSelectionWithinTheList)
+{
+    ListWindow* w = opentree();
+    for (const char* line : {"0First", "0Second", "0Third"})
+        w->addline(line);
+    w->selectrow(1);
+    QListWidget* list = w->pane()->list();
+
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(w->selectedrow(), 1);
+    EXPECT_EQ(fe->pending().code(), op::lineup);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(w->selectedrow(), 3);
+    EXPECT_EQ(fe->pending().code(), op::linedown);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(w->selectedrow(), 2);
+}
+
+TEST_F(FrameTest, IconButtonsStoreTheirOwnOpCodes)
+{
+    struct Row {
+        const char* label;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"Back", stores(op::up)},       {"Next", stores(op::next)},     {"Previous", stores(op::previous)},
+        {"Write", stores(op::write)},   {"Followup", stores(op::followup)}, {"Go", stores(op::go)},
+        {"Junk", stores(op::junk)},     {"Top", stores(op::top)},       {"Save", stores(op::save)},
+        {"Mail", stores(op::mail)},     {"Create", stores(op::create)}, {"Find", stores(op::find)},
+        {"Info", stores(op::info)},     {"Reply", stores(op::reply)},   {"Help", stores(op::help)},
+        {"Search", stores(op::none)},   {"Delete", stores(op::remove)},
+    };
+    frame().resize(1000, 600);
+    frame().show();
+    QApplication::processEvents();
+    IconBar* bar = frame().iconbar();
+    ASSERT_EQ(bar->buttoncount(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < bar->buttoncount(); ++i) {
+        BarIcon* b = bar->button(i);
+        const Row& row = rows[i];
+        EXPECT_EQ(b->label(), row.label);
+        fe->store(sentinel);
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        check(row.expect, row.label);
+    }
+}
+
+TEST_F(FrameTest, ButtonReleasedOutsideItsIconStoresNothing)
+{
+    BarIcon* next = frame().iconbar()->button(1);
+    fe->store(sentinel);
+    QTest::mousePress(next, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_TRUE(next->pressed());
+    QTest::mouseRelease(next, Qt::LeftButton, Qt::NoModifier, QPoint(20, next->iconareaheight() + 5));
+    EXPECT_FALSE(next->pressed());
+    check(nothing, "released on the label");
+}
+
+TEST_F(FrameTest, TwoCommandsWhileBusyKeepOnlyTheLast)
+{
+    ListWindow* w = opentree();
+    QWidget* list = w->pane()->list();
+    // The user acts while the engine works; the busy tick handles the events
+    // but leaves the command for the next wait.
+    QApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier));
+    QApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
+    fe->busy();
+    EXPECT_EQ(fe->pending().code(), op::junk);
+
+    Node* current = nullptr;
+    Command taken = fe->waitforcommand(current);
+    EXPECT_EQ(taken.code(), op::junk);
+    EXPECT_EQ(current, w->menu());
+    EXPECT_EQ(fe->pending().code(), op::none);
+}
+
+TEST_F(FrameTest, ClosingTheFrameAsksTheEngineToQuit)
+{
+    frame().show();
+    EXPECT_FALSE(frame().close());
+    EXPECT_EQ(fe->pending().code(), op::quit);
+}
+
+TEST_F(FrameTest, StatusLineShowsTheStatus)
+{
+    fe->setstatus("Connecting to gopher.example");
+    EXPECT_EQ(frame().statusline()->text(), "Connecting to gopher.example");
+    EXPECT_TRUE(frame().statusline()->isReadOnly());
+}
+
+TEST_F(FrameTest, EngineClosingAWindowDeletesItsWholeTree)
+{
+    ListWindow* w = opentree();
+    fe->closewindow(w);
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(fe->activewindow(), nullptr);
+    EXPECT_TRUE(frame().listwindows().empty());
+}
+
+TEST_F(FrameTest, UserClosingAWindowDeletesItsTreeWhenTheEngineWaits)
+{
+    ListWindow* w = opentree();
+    // Closed by the user while the engine is waiting for a command.
+    QTimer::singleShot(0, w, [w] { w->close(); });
+    QTimer::singleShot(20, [this] { fe->store(Command(op::top)); });
+    Node* current = nullptr;
+    fe->waitforcommand(current);
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(current, nullptr);
+    EXPECT_TRUE(frame().listwindows().empty());
+}
+
+TEST_F(FrameTest, WindowClosedWhileBusyKeepsItsTreeUntilTheNextWait)
+{
+    ListWindow* w = opentree();
+    fe->busy();
+    w->close();
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(fe->activewindow(), w);
+
+    fe->store(Command(op::next));
+    Node* current = nullptr;
+    EXPECT_EQ(fe->waitforcommand(current).code(), op::next);
+    EXPECT_EQ(current, w->menu());
+    EXPECT_EQ(deaths, 0) << "the command was already waiting, so no events ran";
+    QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+    fe->waitforcommand(current);
+    EXPECT_EQ(deaths, 2);
+    EXPECT_TRUE(frame().listwindows().empty());
+}
+
+TEST_F(FrameTest, FirstWindowOpensMaximisedAndLaterOnesNormal)
+{
+    ListWindow* first = opentree();
+    EXPECT_TRUE(first->isMaximized());
+    EXPECT_EQ(first->windowTitle(), "Wait...");
+    EXPECT_EQ(first->pane()->panel()->toPlainText(), "Please wait...");
+    ListWindow* second = opentree();
+    EXPECT_EQ(fe->activewindow(), second);
+    fe->closewindow(second);
+    fe->closewindow(first);
+    ListWindow* again = opentree();
+    EXPECT_TRUE(again->isMaximized());
+}
+
+TEST_F(FrameTest, RendersTheMainWindowToAPicture)
+{
+    frame().resize(1000, 680);
+    frame().show();
+    ListWindow* w = opentree();
+    w->setcaption("Main Menu");
+    const char* rows[] = {"1About the Campus/", "1Library/", "0Term dates", "7Search the phone book",
+                          "1Files/", "8Library catalogue"};
+    for (const char* r : rows)
+        w->addline(r);
+    w->selectrow(3);
+    w->settext("Term dates\r\n\r\nAutumn term begins on the first Monday of October.\r\n"
+               "Spring term begins on the second Monday of January.\r\n"
+               "Summer term begins after the Easter break.");
+    fe->setstatus("Viewing Term dates");
+    QApplication::processEvents();
+    QImage shot = frame().grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    QString path = QStringLiteral(WINUI_TEST_OUTPUT) + "/mainwindow.png";
+    ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    EXPECT_EQ(QImage(path).size(), frame().size());
+}
+
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/frontend.h"
+#include "engine/node.h"
+#include "tests/support/tempdir.h"
+#include "winui/listwindow.h"
+#include "winui/mainframe.h"
+#include "winui/qtfrontend.h"
+
+// A node that counts its destructions, for checking that trees go.
+class CountedNode final : public Node {
+public:
+    CountedNode(Node* parent, int& deaths) : Node(parent, "counted", "", '1'), m_deaths(deaths) {}
+    ~CountedNode() override { ++m_deaths; }
+    Node* current(const Command&) override { return this; }
+    void release() override { ++releases; }
+
+    int releases = 0;
+
+private:
+    int& m_deaths;
+};
+
+// A fresh Qt front end in a fresh working directory, installed for the engine.
+class GuiTest : public testing::Test {
+protected:
+    GuiTest() : fe(std::make_unique<QtFrontEnd>())
+    {
+        setfrontend(fe.get());
+        frame().resize(900, 600);
+    }
+    ~GuiTest() override
+    {
+        fe.reset();
+        setfrontend(nullptr);
+    }
+
+    MainFrame& frame() { return fe->frame(); }
+
+    // A list window showing a fresh tree of a root and one child, as a
+    // location command leaves it; answers the window.
+    ListWindow* opentree(CountedNode** leaf = nullptr)
+    {
+        auto* w = static_cast<ListWindow*>(fe->newwindow());
+        auto* root = new CountedNode(nullptr, deaths);
+        root->setwindow(w);
+        auto child = std::make_unique<CountedNode>(root, deaths);
+        CountedNode* shown = child.get();
+        root->adopt(std::move(child));
+        w->setmenu(shown);
+        if (leaf)
+            *leaf = shown;
+        return w;
+    }
+
+    // Runs answer on the next modal box that opens, from inside its own loop.
+    static void whenmodal(std::function<void(QWidget*)> answer)
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                poll->stop();
+                poll->deleteLater();
+                answer(box);
+            }
+        });
+        poll->start(5);
+    }
+
+    TempDir dir;
+    // Destructions of the counted nodes; outlives every tree the front end holds.
+    int deaths = 0;
+    std::unique_ptr<QtFrontEnd> fe;
+};
