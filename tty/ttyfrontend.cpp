@@ -499,14 +499,25 @@ TtyFrontEnd::Read TtyFrontEnd::readmore(std::string& line, bool& interrupted)
         line = ",";
     } else if (key != ' ' && key != '.' && key != '\n' && key != '\r') {
         // The first key of a command: echo it and read the rest as a line
-        // ("q" too, so that "quit" can still be typed here).
-        m_out << static_cast<char>(key);
+        // ("q" too, so that "quit" can still be typed here). Keys that came
+        // with it were read without echo, so they are echoed here too.
+        line = static_cast<char>(key);
+        bool complete = false;
+        while (!complete && m_in.rdbuf()->in_avail() > 0) {
+            int c = m_in.get();
+            complete = c == '\n';
+            if (!complete && c != '\r')
+                line += static_cast<char>(c);
+        }
+        m_out << line << (complete ? "\n" : "");
         m_out.flush();
+        if (complete)
+            return Read::line;
         std::string rest;
         Read r = readline(rest, interrupted);
         if (r != Read::line)
             return r;
-        line = static_cast<char>(key) + rest;
+        line += rest;
         return Read::line;
     }
     // A paging key: the next page takes the prompt's place.
