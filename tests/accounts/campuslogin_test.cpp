@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,11 +76,12 @@ public:
     Campus(const Campus&) = delete;
     Campus& operator=(const Campus&) = delete;
 
-    std::optional<std::uint16_t> accountport() const { return m_accountport; }
+    // 0 until the campus has told its port.
+    std::uint16_t accountport() const { return m_accountport; }
 
 private:
     pid_t m_pid = -1;
-    std::optional<std::uint16_t> m_accountport;
+    std::uint16_t m_accountport = 0;
 };
 
 bool havepython()
@@ -133,7 +133,7 @@ TEST_P(CampusLogin, AgainstTheDemoAccountServer)
     if (!havepython())
         GTEST_SKIP() << "python3 is not installed; the demo campus cannot run";
     Campus campus;
-    std::uint16_t port = campus.accountport().value_or(0);
+    std::uint16_t port = campus.accountport();
     ASSERT_NE(port, 0) << "the demo campus did not start";
     const CampusCase& c = GetParam();
     settings().accounthost = "127.0.0.1";
