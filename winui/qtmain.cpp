@@ -1,6 +1,7 @@
 #include "winui/qtmain.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include "engine/engine.h"
 #include "winui/about.h"
@@ -25,6 +26,10 @@ int runqt(int argc, char** argv)
         QtFrontEnd frontend;
         setfrontend(&frontend);
         instance.listen(&frontend.frame());
+        // Without a window manager maximising does nothing; the frame then
+        // still covers the screen.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            frontend.frame().setGeometry(screen->availableGeometry());
         frontend.frame().showMaximized();
         status = runengine();
     }

@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -14,6 +16,7 @@
 
 #include "engine/settings.h"
 #include "tests/winui/guitest.h"
+#include "winui/hostsdialog.h"
 #include "winui/iconbar.h"
 #include "winui/lineinput.h"
 #include "winui/listwindow.h"
@@ -143,6 +146,51 @@ TEST_F(FrameTest, NewAsksForTheMainMenuOfTheInitialServer)
     EXPECT_EQ(fe->pending().code(), op::gopher);
     EXPECT_EQ(fe->pending().argument().str(), "1Main Menu\t/start\tgopher.example\t7070");
     settings() = Settings();
+}
+
+TEST_F(FrameTest, ConfigItemEditsTheHostsThroughTheConfigurationDialog)
+{
+    settings() = Settings();
+    bool configured = false;
+    whenmodal("Configuration", [&configured](QWidget* config) {
+        whenmodal("Morlo Hosts", [](QWidget* hosts) {
+            auto* dialog = static_cast<HostsDialog*>(hosts);
+            EXPECT_EQ(dialog->edit(0)->text(), "localhost");
+            EXPECT_EQ(dialog->edit(1)->text(), "8337");
+            dialog->edit(0)->setText("gopher.example");
+            dialog->edit(1)->setText("70");
+            dialog->accept();
+        });
+        static_cast<ConfigDialog*>(config)->button("&Hosts ...")->click();
+        configured = true;
+        static_cast<ConfigDialog*>(config)->button("&Ok")->click();
+    });
+    fe->store(sentinel);
+    menuitem({"&Edit", "&Config"})->trigger();
+    EXPECT_TRUE(configured);
+    EXPECT_EQ(settings().initialhost.str(), "gopher.example");
+    EXPECT_EQ(settings().initialport, 70);
+    EXPECT_EQ(fe->pending().argument().str(), "untouched");
+    settings() = Settings();
+}
+
+TEST_F(FrameTest, AboutItemOpensTheAboutBox)
+{
+    QString title;
+    bool named = false;
+    whenmodal([&](QWidget* box) {
+        title = box->windowTitle();
+        for (QLabel* l : box->findChildren<QLabel*>())
+            named = named || l->text() == "Morlo for Windows";
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->text() == "&Ok")
+                b->click();
+    });
+    fe->store(sentinel);
+    menuitem({"&Help", "&About..."})->trigger();
+    EXPECT_EQ(title, "About");
+    EXPECT_TRUE(named);
+    EXPECT_EQ(fe->pending().argument().str(), "untouched");
 }
 
 TEST_F(FrameTest, WindowMenuOffersTheMdiActionsAndTheOpenWindows)

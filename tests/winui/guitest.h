@@ -62,12 +62,15 @@ protected:
         return w;
     }
 
-    // Runs answer on the next modal box that opens, from inside its own loop.
-    static void whenmodal(std::function<void(QWidget*)> answer)
+    // Runs answer on the next modal box that opens (with that title, when
+    // one is given), from inside the box's own loop.
+    static void whenmodal(std::function<void(QWidget*)> answer) { whenmodal(QString(), std::move(answer)); }
+    static void whenmodal(const QString& title, std::function<void(QWidget*)> answer)
     {
         auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, title, answer] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box && (title.isNull() || box->windowTitle() == title)) {
                 poll->stop();
                 poll->deleteLater();
                 answer(box);
