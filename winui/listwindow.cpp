@@ -79,7 +79,7 @@ ListPane::ListPane(QWidget* parent)
     m_panel->setObjectName(QStringLiteral("panel"));
     m_panel->setReadOnly(true);
     m_panel->setPlainText(QStringLiteral("Please wait..."));
-    m_panel->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_panel->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont fixed(QStringLiteral("DejaVu Sans Mono"));
     fixed.setStyleHint(QFont::Monospace);
     m_panel->setFont(fixed);
