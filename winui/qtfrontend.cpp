@@ -167,6 +167,10 @@ bool QtFrontEnd::dosavedialog(String& name)
     box.setFileMode(QFileDialog::AnyFile);
     // Saving appends to an existing file, so there is nothing to confirm.
     box.setOption(QFileDialog::DontConfirmOverwrite, true);
+    box.setLabelText(QFileDialog::FileName, QStringLiteral("File&name:"));
+    box.setLabelText(QFileDialog::LookIn, QStringLiteral("&Directories:"));
+    box.setLabelText(QFileDialog::Accept, QStringLiteral("&OK"));
+    box.setLabelText(QFileDialog::Reject, QStringLiteral("&Cancel"));
     box.selectFile(toqt(name));
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;

@@ -5,11 +5,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "winui/about.h"
+
 WaitWindow::WaitWindow(QWidget* parent)
     : QDialog(parent), m_text(new QLabel(this)), m_cancel(new QPushButton(tr("&Cancel"), this))
 {
     setObjectName(QStringLiteral("waitwindow"));
     setWindowTitle(QStringLiteral("Please Wait ..."));
+    setWindowIcon(programicon());
     setModal(false);
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);

@@ -1,3 +1,4 @@
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -201,6 +202,26 @@ TEST_F(DialogTest, ConfirmAndMessageBoxesCarryTheirTitles)
     fe->showmessage("Connection refused");
     EXPECT_EQ(title, "Error!");
     EXPECT_EQ(icon, QMessageBox::Warning);
+}
+
+TEST_F(DialogTest, SaveDialogStartsWithTheOfferedNameAndAnswersThePath)
+{
+    for (bool ok : {true, false}) {
+        String name = "timetable.bin";
+        QString title;
+        QString offered;
+        whenmodal([&](QWidget* box) {
+            auto* files = static_cast<QFileDialog*>(box);
+            title = files->windowTitle();
+            offered = files->findChild<QLineEdit*>()->text();
+            buttonnamed(files, ok ? "&OK" : "&Cancel")->click();
+        });
+        EXPECT_EQ(fe->savedialog(name), ok);
+        EXPECT_EQ(title, "File Save As");
+        EXPECT_EQ(offered, "timetable.bin");
+        std::string expected = ok ? (dir.path() / "timetable.bin").string() : "timetable.bin";
+        EXPECT_EQ(name.str(), expected);
+    }
 }
 
 TEST_F(DialogTest, WaitWindowComesOnTheSecondTickAndCancelInterrupts)
