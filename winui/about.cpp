@@ -13,6 +13,21 @@ QIcon programicon()
     return QIcon(QStringLiteral(":/icons/morlo.svg"));
 }
 
+QHBoxLayout* programheading(QWidget* box, const QString& text, qreal scale)
+{
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(box);
+    icon->setPixmap(programicon().pixmap(48, 48));
+    top->addWidget(icon);
+    auto* line = new QLabel(text, box);
+    QFont big = line->font();
+    big.setPointSizeF(big.pointSizeF() * scale);
+    big.setBold(true);
+    line->setFont(big);
+    top->addWidget(line, 1);
+    return top;
+}
+
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent)
 {
@@ -20,16 +35,7 @@ AboutBox::AboutBox(QWidget* parent)
     setWindowTitle(QStringLiteral("About"));
     setWindowIcon(programicon());
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(programicon().pixmap(48, 48));
-    top->addWidget(icon);
-    auto* name = new QLabel(QStringLiteral("Morlo for Windows"), this);
-    QFont big = name->font();
-    big.setBold(true);
-    name->setFont(big);
-    top->addWidget(name, 1);
-    layout->addLayout(top);
+    layout->addLayout(programheading(this, QStringLiteral("Morlo for Windows"), 1.0));
     auto* ok = new QPushButton(tr("&Ok"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,7 +1,6 @@
 #include "winui/startupform.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,17 +13,7 @@ StartupForm::StartupForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Startup"));
     setWindowIcon(programicon());
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(programicon().pixmap(48, 48));
-    top->addWidget(icon);
-    auto* welcome = new QLabel(QStringLiteral("Welcome to Morlo!"), this);
-    QFont big = welcome->font();
-    big.setPointSizeF(big.pointSizeF() * 1.3);
-    big.setBold(true);
-    welcome->setFont(big);
-    top->addWidget(welcome, 1);
-    layout->addLayout(top);
+    layout->addLayout(programheading(this, QStringLiteral("Welcome to Morlo!"), 1.3));
 
     struct Choice {
         const char* text;
