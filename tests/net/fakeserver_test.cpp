@@ -72,3 +72,55 @@ TEST_F(ScriptedServer, AHangHoldsTheConnectionUntilReleased)
     ASSERT_TRUE(s.readline(line));
     EXPECT_EQ(line.str(), "partial rest");
 }
+
+// A reply can only point back at its own server once the port is known, so
+// the mark is filled in as the step plays; a plain send keeps it as it is.
+TEST_F(ScriptedServer, AReplyCanNameTheServersOwnPort)
+{
+    FakeServer server({fake::sendhere("1Menu\t/\t127.0.0.1\t@PORT@ and @PORT@\r\n"), fake::send("@PORT@\r\n")});
+    std::string port = std::to_string(server.port());
+    sockstream s("127.0.0.1", server.port());
+    String line;
+    ASSERT_TRUE(s.readline(line));
+    EXPECT_EQ(line.str(), "1Menu\t/\t127.0.0.1\t" + port + " and " + port);
+    ASSERT_TRUE(s.readline(line));
+    EXPECT_EQ(line.str(), "@PORT@");
+}
+
+TEST_F(ScriptedServer, ReceivedAllListsTheConnectionsThatArrived)
+{
+    FakeServer server({{fake::expectany()}, {fake::expectany()}, {fake::expectany()}}, {});
+    for (const char* request : {"one", "two"}) {
+        sockstream s("127.0.0.1", server.port());
+        ASSERT_TRUE(s.sendline(request));
+        String line;
+        EXPECT_FALSE(s.readline(line)) << "the script ends and so does the reply";
+    }
+    EXPECT_EQ(server.receivedall(), (std::vector<std::string>{"one\r\n", "two\r\n"}));
+}
+
+// A Cancel test must raise its interrupt while the client is blocked waiting,
+// not while bytes it has not read yet still wait for it.
+TEST_F(ScriptedServer, AClientIsWaitingOnlyOnceItHasReadEverything)
+{
+    FakeServer server({fake::send("first\r\nsecond\r\n"), fake::hang(), fake::send("third\r\n")});
+    sockstream s("127.0.0.1", server.port());
+    ASSERT_TRUE(server.waithanging());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(server.clientwaiting()) << "nothing has been read yet";
+
+    String line;
+    ASSERT_TRUE(s.readline(line));
+    EXPECT_EQ(line.str(), "first");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!server.clientwaiting() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(server.clientwaiting());
+
+    server.release();
+    ASSERT_TRUE(s.readline(line));
+    EXPECT_EQ(line.str(), "second");
+    ASSERT_TRUE(s.readline(line));
+    EXPECT_EQ(line.str(), "third");
+    EXPECT_FALSE(server.clientwaiting()) << "the hang is over";
+}

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +31,45 @@ std::uint16_t boundport(int fd)
     socklen_t len = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     return ntohs(a.sin_port);
+}
+
+bool sameend(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_family == b.sin_family && a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+// The bytes the client of connection fd has received but not yet read, when
+// that client is a socket of this process; 0 when it is elsewhere or gone.
+int unreadbyclient(int fd)
+{
+    sockaddr_in server{}, client{};
+    socklen_t len = sizeof server;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&server), &len) != 0)
+        return 0;
+    len = sizeof client;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&client), &len) != 0)
+        return 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return 0;
+    int unread = 0;
+    while (dirent* entry = ::readdir(fds)) {
+        int other = std::atoi(entry->d_name);
+        if (other == fd || entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        sockaddr_in local{}, peer{};
+        len = sizeof local;
+        if (::getsockname(other, reinterpret_cast<sockaddr*>(&local), &len) != 0 || !sameend(local, client))
+            continue;
+        len = sizeof peer;
+        if (::getpeername(other, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || !sameend(peer, server))
+            continue;
+        if (::ioctl(other, FIONREAD, &unread) != 0)
+            unread = 0;
+        break;
+    }
+    ::closedir(fds);
+    return unread;
 }
 
 std::string printable(const std::string& bytes)
@@ -74,6 +116,11 @@ FakeStep sendlines(const std::vector<std::string>& lines)
     for (const std::string& l : lines)
         bytes += l + "\r\n";
     return send(std::move(bytes));
+}
+
+FakeStep sendhere(std::string bytes)
+{
+    return {FakeStep::Kind::sendhere, std::move(bytes)};
 }
 
 FakeStep close()
@@ -129,6 +176,13 @@ std::string FakeServer::received(std::size_t connection) const
     return connection < m_received.size() ? m_received[connection] : std::string();
 }
 
+std::vector<std::string> FakeServer::receivedall() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::vector<std::string>(m_received.begin(),
+                                    m_received.begin() + static_cast<std::ptrdiff_t>(m_pending.size()));
+}
+
 std::size_t FakeServer::accepted() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -145,6 +199,13 @@ bool FakeServer::waithanging(int timeoutms) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutms), [this] { return m_hanging; });
+}
+
+bool FakeServer::clientwaiting(int settlems) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hanging && m_quietsince &&
+           std::chrono::steady_clock::now() - *m_quietsince >= std::chrono::milliseconds(settlems);
 }
 
 void FakeServer::release()
@@ -249,23 +310,48 @@ bool FakeServer::play(int fd, std::size_t index)
             if (!sendbytes(fd, step.bytes))
                 return false;
             break;
-        case FakeStep::Kind::close:
-            return false;
-        case FakeStep::Kind::hang: {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_hanging = true;
-                m_changed.notify_all();
-            }
-            while (!m_released && !m_stop)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_hanging = false;
+        case FakeStep::Kind::sendhere: {
+            std::string bytes = step.bytes;
+            const std::string mark = fake::portmark;
+            const std::string port = std::to_string(m_port);
+            for (std::size_t at = 0; (at = bytes.find(mark, at)) != std::string::npos; at += port.size())
+                bytes.replace(at, mark.size(), port);
+            if (!sendbytes(fd, bytes))
+                return false;
             break;
         }
+        case FakeStep::Kind::close:
+            return false;
+        case FakeStep::Kind::hang:
+            hang(fd);
+            break;
         }
     }
     return true;
+}
+
+void FakeServer::hang(int fd)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hanging = true;
+        m_quietsince.reset();
+        m_changed.notify_all();
+    }
+    // Nothing more is sent while hanging, so once the client has read all
+    // it stays that way.
+    bool quiet = false;
+    while (!m_released && !m_stop) {
+        if (!quiet && unreadbyclient(fd) == 0) {
+            quiet = true;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quietsince = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hanging = false;
+    m_quietsince.reset();
 }
 
 void FakeServer::drain(int fd, std::size_t index, bool morescripts)

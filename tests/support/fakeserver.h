@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -11,7 +13,7 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, close, hang };
+    enum class Kind { expect, expectany, until, send, sendhere, close, hang };
     Kind kind;
     std::string bytes;
 };
@@ -33,6 +35,11 @@ FakeStep until(std::string terminator);
 FakeStep send(std::string bytes);
 // Sends each line followed by CR LF.
 FakeStep sendlines(const std::vector<std::string>& lines);
+// What a sendhere step replaces with the server's port.
+inline constexpr char portmark[] = "@PORT@";
+// Sends bytes with every portmark replaced by the server's port, so a reply
+// can list items that lead back to this same server.
+FakeStep sendhere(std::string bytes);
 // Closes the connection at once.
 FakeStep close();
 // Keeps the connection open, sending nothing, until release() or the end.
@@ -64,6 +71,8 @@ public:
 
     // Every byte connection i sent (0-based), up to now.
     std::string received(std::size_t connection = 0) const;
+    // What each accepted connection sent, in the order they arrived.
+    std::vector<std::string> receivedall() const;
     // Connections accepted so far.
     std::size_t accepted() const;
     // Expectations that were not met, one text each; empty when all held.
@@ -71,6 +80,12 @@ public:
 
     // Blocks (at most timeoutms) until a connection sits in a hang step.
     bool waithanging(int timeoutms = 5000) const;
+    // True once a connection sits in a hang step and its client took the
+    // last byte sent to it at least settlems ago: the client then waits for
+    // more, so an interrupt raised now meets it blocked rather than still
+    // reading. A client in this process is watched through its socket; one
+    // elsewhere counts as having taken everything when the hang began.
+    bool clientwaiting(int settlems = 100) const;
     // Ends every hang, present and future: the connection then goes on with its script.
     void release();
     // Blocks (at most timeoutms) until every script has been played.
@@ -86,6 +101,7 @@ private:
     void drain(int fd, std::size_t index, bool morescripts);
     bool readuntil(int fd, std::size_t index, const std::string& terminator, std::string& got);
     bool sendbytes(int fd, const std::string& bytes);
+    void hang(int fd);
     bool waitready(int fd, short events) const;
     void fail(std::string text);
 
@@ -103,6 +119,8 @@ private:
     std::vector<std::string> m_pending;
     std::vector<std::string> m_failures;
     bool m_hanging = false;
+    // Since when the hanging connection's client has had nothing left unread.
+    std::optional<std::chrono::steady_clock::time_point> m_quietsince;
     bool m_done = false;
 
     std::thread m_thread;
