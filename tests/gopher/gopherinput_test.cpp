@@ -8,10 +8,12 @@
 #include "gopher/gopherleaf.h"
 #include "gopher/gophermenu.h"
 #include "gopher/gophersearch.h"
-#include "tests/gopher/scriptedserver.h"
+#include "tests/gopher/gopherscripts.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
+
+using namespace gopherscript;
 
 namespace {
 
@@ -25,15 +27,13 @@ protected:
     }
 
     // A menu on server whose reply lists the given lines, shown in a window and made current.
-    GopherMenu* open(const ScriptedServer& server)
+    GopherMenu* open(const FakeServer& server)
     {
-        auto* menu = new GopherMenu(nullptr, "Main Menu\t/\t127.0.0.1\t" + server.portText(), true);
+        auto* menu = new GopherMenu(nullptr, "Main Menu\t/" + at(server), true);
         window = fe.show(menu);
         setcurrentobject(menu->current(nocommand()));
         return menu;
     }
-
-    static std::string here(const ScriptedServer& s) { return "\t127.0.0.1\t" + s.portText(); }
 
     TempDir dir;
     ScriptedFrontEnd fe;
@@ -52,11 +52,10 @@ std::string questions(int n)
 
 TEST_F(GopherInput, AQueryItemSendsTheAnswersWithItsRequest)
 {
-    ScriptedServer server({{questions(3)},
-                           {"+-1\r\nThank you\r\n.\r\n", false, "\r\n.\r\n"},
-                           {questions(1)},
-                           {"+-1\r\nAgain\r\n.\r\n", false, "\r\n.\r\n"}});
-    auto doc = std::make_unique<GopherLeaf>(nullptr, "Form\t/form" + here(server) + "\t?", '0');
+    FakeServer server({answer(questions(3)), answerblock("+-1\r\nThank you\r\n.\r\n"), answer(questions(1)),
+                       answerblock("+-1\r\nAgain\r\n.\r\n")},
+                      split());
+    auto doc = std::make_unique<GopherLeaf>(nullptr, "Form\t/form" + at(server) + "\t?", '0');
     fe.answerform({1, {"Ada", "Dept\r\nX"}, std::nullopt});
     ASSERT_TRUE(doc->fetch(true)) << messagetext().str();
     ASSERT_EQ(fe.formtitles, std::vector<std::string>{"Query"});
@@ -75,20 +74,20 @@ TEST_F(GopherInput, AQueryItemSendsTheAnswersWithItsRequest)
     ASSERT_TRUE(doc->fetch(true));
     EXPECT_EQ(readfile(doc->filename().str()), "Again\n");
 
-    EXPECT_EQ(server.received(),
+    EXPECT_EQ(server.receivedall(),
               (std::vector<std::string>{"/form\t!\tquery\r\n", "/form\t+\t1\r\n+-1\r\nAda\r\nDeptX\r\nd3\r\n.\r\n",
                                         "/form\t!\tquery\r\n", "/form\t+\t1\r\n+-1\r\nd1\r\n.\r\n"}));
 }
 
 TEST_F(GopherInput, MoreThanTenQuestionsSendTheRestWithTheirDefaults)
 {
-    ScriptedServer server({{questions(12)}, {"+-1\r\nok\r\n.\r\n", false, "\r\n.\r\n"}});
-    auto doc = std::make_unique<GopherLeaf>(nullptr, "Form\t/form" + here(server) + "\t?", '0');
+    FakeServer server({answer(questions(12)), answerblock("+-1\r\nok\r\n.\r\n")}, split());
+    auto doc = std::make_unique<GopherLeaf>(nullptr, "Form\t/form" + at(server) + "\t?", '0');
     fe.answerform({1, {"a1"}, std::nullopt});
     ASSERT_TRUE(doc->fetch(true));
     EXPECT_EQ(fe.formsasked[0].fields.size(), 10u);
-    ASSERT_EQ(server.received().size(), 2u);
-    EXPECT_EQ(server.received()[1], "/form\t+\t1\r\n+-1\r\na1\r\nd2\r\nd3\r\nd4\r\nd5\r\nd6\r\nd7\r\nd8\r\nd9\r\nd10\r\n"
+    ASSERT_EQ(server.receivedall().size(), 2u);
+    EXPECT_EQ(server.received(1), "/form\t+\t1\r\n+-1\r\na1\r\nd2\r\nd3\r\nd4\r\nd5\r\nd6\r\nd7\r\nd8\r\nd9\r\nd10\r\n"
                                     "d11\r\nd12\r\n.\r\n");
 }
 
@@ -96,26 +95,27 @@ TEST_F(GopherInput, AQueryThatCannotBeAskedFailsTheFetch)
 {
     struct Case {
         const char* name;
-        std::vector<Exchange> script;
+        FakeScript script;
         bool answer;
         const char* error;
     };
     const Case cases[] = {
-        {"error reply", {{"-No questions today\r\n"}}, false, "Could not retrieve query -No questions today"},
-        {"empty reply", {{""}}, false, "Could not retrieve query "},
-        {"form cancelled", {{questions(2)}}, true, "Input cancelled"},
+        {"error reply", answer("-No questions today\r\n"), false, "Could not retrieve query -No questions today"},
+        {"empty reply", answer(""), false, "Could not retrieve query "},
+        {"form cancelled", answer(questions(2)), true, "Input cancelled"},
     };
     for (const Case& c : cases) {
         clearmessages();
         fe.messages.clear();
-        ScriptedServer server(c.script);
-        auto doc = std::make_unique<GopherLeaf>(nullptr, "Form\t/form" + here(server) + "\t?", '0');
+        // A second connection stands ready, so a request that should not follow would be seen.
+        FakeServer server({c.script, answerblock("+-1\r\nunexpected\r\n.\r\n")}, split());
+        auto doc = std::make_unique<GopherLeaf>(nullptr, "Form\t/form" + at(server) + "\t?", '0');
         if (c.answer)
             fe.answerform({0, {}, std::nullopt});
         EXPECT_FALSE(doc->fetch(true)) << c.name;
         std::string shown = fe.messages.empty() ? messagetext().str() : fe.messages.front();
         EXPECT_EQ(shown, c.error) << c.name;
-        EXPECT_EQ(server.received().size(), 1u) << c.name << ": no document request follows";
+        EXPECT_EQ(server.receivedall().size(), 1u) << c.name << ": no document request follows";
     }
 }
 
@@ -126,9 +126,10 @@ TEST_F(GopherInput, ASearchAsksForWordsAndShowsTheResults)
         const char* request;
     };
     for (const Case& c : {Case{"/find", "/find\tcats dogs\r\n"}, Case{"", "cats dogs\r\n"}}) {
-        ScriptedServer server({{"7Index\t" + std::string(c.selector) + "\t127.0.0.1\t@PORT@\r\n.\r\n"},
-                               {"0Cats\t/c\th\t70\r\n0Dogs\t/d\th\t70\r\n.\r\n"},
-                               {"0Birds\t/b\th\t70\r\n.\r\n"}});
+        FakeServer server({answer("7Index\t" + std::string(c.selector) + "\t127.0.0.1\t@PORT@\r\n.\r\n"),
+                           answer("0Cats\t/c\th\t70\r\n0Dogs\t/d\th\t70\r\n.\r\n"),
+                           answer("0Birds\t/b\th\t70\r\n.\r\n")},
+                          split());
         GopherMenu* menu = open(server);
         auto* search = dynamic_cast<GopherSearch*>(menu->item(0));
         ASSERT_NE(search, nullptr);
@@ -147,7 +148,7 @@ TEST_F(GopherInput, ASearchAsksForWordsAndShowsTheResults)
         menu->choose(nocommand());
         EXPECT_EQ(window->caption, "Search Results for birds");
         EXPECT_EQ(window->rows, std::vector<std::string>{" Birds"});
-        auto sent = server.received();
+        auto sent = server.receivedall();
         ASSERT_EQ(sent.size(), 3u);
         EXPECT_EQ(sent[1], c.request);
         fe.closewindow(window);
@@ -159,23 +160,24 @@ TEST_F(GopherInput, ASearchWithoutResultsOrWordsGoesBack)
 {
     struct Case {
         const char* name;
-        std::vector<Exchange> script;
+        std::vector<FakeScript> script;
         std::optional<std::string> words;
         const char* message;
     };
+    const std::string index = "7Index\t/find\t127.0.0.1\t@PORT@\r\n.\r\n";
     const Case cases[] = {
-        {"no results", {{"7Index\t/find\t127.0.0.1\t@PORT@\r\n.\r\n"}, {".\r\n"}}, "zebra", "No items found."},
-        {"cancelled", {{"7Index\t/find\t127.0.0.1\t@PORT@\r\n.\r\n"}}, std::nullopt, "Search aborted"},
+        {"no results", {answer(index), answer(".\r\n")}, "zebra", "No items found."},
+        {"cancelled", {answer(index)}, std::nullopt, "Search aborted"},
     };
     for (const Case& c : cases) {
-        ScriptedServer server(c.script);
+        FakeServer server(c.script, split());
         GopherMenu* menu = open(server);
         fe.messages.clear();
         fe.answerline(c.words);
         EXPECT_EQ(menu->choose(nocommand()), menu) << c.name;
         EXPECT_EQ(fe.messages, std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(window->caption, "Main Menu") << c.name;
-        EXPECT_EQ(server.received().size(), c.script.size()) << c.name;
+        EXPECT_EQ(server.receivedall().size(), c.script.size()) << c.name;
         fe.closewindow(window);
     }
 }

@@ -5,10 +5,12 @@
 #include "engine/factory.h"
 #include "engine/messages.h"
 #include "gopher/gopherleaf.h"
-#include "tests/gopher/scriptedserver.h"
+#include "tests/gopher/gopherscripts.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
+
+using namespace gopherscript;
 
 namespace {
 
@@ -41,10 +43,27 @@ protected:
     ScriptedFrontEnd fe;
 };
 
-std::unique_ptr<GopherLeaf> document(char type, const std::string& selector, const ScriptedServer& s,
+class GopherLeafTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearmessages();
+        int_flag = 0;
+    }
+    void TearDown() override
+    {
+        fe.onevents = nullptr;
+        int_flag = 0;
+    }
+
+    TempDir dir;
+    ScriptedFrontEnd fe;
+};
+
+std::unique_ptr<GopherLeaf> document(char type, const std::string& selector, const FakeServer& s,
                                      const std::string& plus = "")
 {
-    std::string line = type + std::string("Doc\t") + selector + "\t127.0.0.1\t" + s.portText();
+    std::string line = type + std::string("Doc\t") + selector + at(s);
     if (!plus.empty())
         line += "\t" + plus;
     std::unique_ptr<Node> made = makeobject(Command(op::none, line), nullptr);
@@ -60,11 +79,11 @@ TEST_P(GopherLeafFetch, StoresTheReplyAsTheLocalCopy)
         clearmessages();
         int_flag = 0;
         fe.messages.clear();
-        ScriptedServer server({{c.reply}}, seed);
+        FakeServer server({answer(c.reply)}, split(seed));
         std::unique_ptr<GopherLeaf> doc = document(c.type, "/docs/file", server, c.plus);
         ASSERT_NE(doc, nullptr);
         bool ok = doc->fetch(true);
-        EXPECT_EQ(server.received(), std::vector<std::string>{c.request}) << c.name;
+        EXPECT_EQ(server.receivedall(), std::vector<std::string>{c.request}) << c.name;
         if (c.error.empty()) {
             ASSERT_TRUE(ok) << c.name << " " << messagetext().str();
             EXPECT_EQ(readfile(doc->filename().str()), c.copy) << c.name << " seed " << seed;
@@ -114,30 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "/docs/file\t+\r\n", "", 1, "Could not retrieve item: 1 Admin <admin@campus>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GopherLeafTest, ARefusedConnectionIsReported)
+TEST_F(GopherLeafTest, ARefusedConnectionIsReported)
 {
-    TempDir dir;
-    ScriptedFrontEnd fe;
-    clearmessages();
-    std::uint16_t port = ScriptedServer::closedport();
+    std::uint16_t port = FakeServer::closedport();
     auto doc = std::make_unique<GopherLeaf>(nullptr, "Doc\t/d\t127.0.0.1\t" + std::to_string(port), '0');
     EXPECT_FALSE(doc->fetch(true));
     EXPECT_EQ(messagetext().str(), "Could not connect to 127.0.0.1 (" + std::to_string(port) + ")");
 }
 
-TEST(GopherLeafTest, CancelWhileTheServerSaysNothingEndsTheWait)
+TEST_F(GopherLeafTest, CancelWhileTheServerSaysNothingEndsTheWait)
 {
-    TempDir dir;
-    ScriptedFrontEnd fe;
     for (char type : {'0', '9'}) {
         clearmessages();
         int_flag = 0;
-        ScriptedServer server({{"", true}});
-        fe.onevents = [&] {
-            if (server.hanging())
-                int_flag = 1;
-        };
-        auto doc = std::make_unique<GopherLeaf>(nullptr, "Doc\t/d\t127.0.0.1\t" + server.portText(), type);
+        FakeServer server({answerandhang("")}, split());
+        cancelwhenwaiting(fe, server);
+        auto doc = std::make_unique<GopherLeaf>(nullptr, "Doc\t/d" + at(server), type);
         EXPECT_FALSE(doc->fetch(true));
         EXPECT_EQ(messagetext().str(), "Retrieval aborted by user.");
         EXPECT_TRUE(doc->filename().empty());
@@ -145,28 +156,19 @@ TEST(GopherLeafTest, CancelWhileTheServerSaysNothingEndsTheWait)
     }
 }
 
-TEST(GopherLeafTest, CancelDuringABinaryTransferKeepsWhatArrived)
+TEST_F(GopherLeafTest, CancelDuringABinaryTransferKeepsWhatArrived)
 {
-    TempDir dir;
-    ScriptedFrontEnd fe;
-    clearmessages();
-    int_flag = 0;
-    ScriptedServer server({{"first part", true}});
-    fe.onevents = [&] {
-        if (server.hanging())
-            int_flag = 1;
-    };
-    auto doc = std::make_unique<GopherLeaf>(nullptr, "Doc\t/d\t127.0.0.1\t" + server.portText(), '9');
+    FakeServer server({answerandhang("first part")}, split());
+    cancelwhenwaiting(fe, server);
+    auto doc = std::make_unique<GopherLeaf>(nullptr, "Doc\t/d" + at(server), '9');
     EXPECT_TRUE(doc->fetch(true));
     EXPECT_EQ(readfile(doc->filename().str()), "first part");
     EXPECT_EQ(int_flag, 1) << "left for the engine to clear";
     int_flag = 0;
 }
 
-TEST(GopherLeafTest, SaveProposesTheLastPartOfTheSelector)
+TEST_F(GopherLeafTest, SaveProposesTheLastPartOfTheSelector)
 {
-    TempDir dir;
-    ScriptedFrontEnd fe;
     struct Case {
         const char* selector;
         const char* argument;
@@ -180,9 +182,8 @@ TEST(GopherLeafTest, SaveProposesTheLastPartOfTheSelector)
     };
     for (const Case& c : cases) {
         clearmessages();
-        ScriptedServer server({{"saved text\r\n.\r\n"}});
-        auto doc = std::make_unique<GopherLeaf>(
-            nullptr, std::string("Doc\t") + c.selector + "\t127.0.0.1\t" + server.portText(), '0');
+        FakeServer server({answer("saved text\r\n.\r\n")}, split());
+        auto doc = std::make_unique<GopherLeaf>(nullptr, std::string("Doc\t") + c.selector + at(server), '0');
         fe.offerednames.clear();
         fe.answersave("out.txt");
         doc->save(Command(op::none, c.argument));
@@ -192,13 +193,10 @@ TEST(GopherLeafTest, SaveProposesTheLastPartOfTheSelector)
     }
 }
 
-TEST(GopherLeafTest, SaveThatCannotFetchSaysSo)
+TEST_F(GopherLeafTest, SaveThatCannotFetchSaysSo)
 {
-    TempDir dir;
-    ScriptedFrontEnd fe;
-    clearmessages();
     auto doc = std::make_unique<GopherLeaf>(
-        nullptr, "Doc\t/d\t127.0.0.1\t" + std::to_string(ScriptedServer::closedport()), '0');
+        nullptr, "Doc\t/d\t127.0.0.1\t" + std::to_string(FakeServer::closedport()), '0');
     doc->save(nocommand());
     EXPECT_EQ(fe.messages, std::vector<std::string>{"Could not fetch file."});
     EXPECT_TRUE(fe.offerednames.empty());

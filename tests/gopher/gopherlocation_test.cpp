@@ -6,9 +6,11 @@
 #include "gopher/gophermenu.h"
 #include "menus/leaf.h"
 #include "menus/location.h"
-#include "tests/gopher/scriptedserver.h"
+#include "tests/gopher/gopherscripts.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
+
+using namespace gopherscript;
 
 namespace {
 
@@ -21,7 +23,11 @@ protected:
         setcurrentobject(nullptr);
         saved = settings();
     }
-    void TearDown() override { settings() = saved; }
+    void TearDown() override
+    {
+        fe.onevents = nullptr;
+        settings() = saved;
+    }
 
     TempDir dir;
     ScriptedFrontEnd fe;
@@ -32,12 +38,12 @@ protected:
 
 TEST_F(GopherLocation, GopherOpensTheRootOfTheHostTyped)
 {
-    ScriptedServer server({{"0About\t/about\th\t70\r\n0News\t/news\th\t70\r\n.\r\n"}});
-    fe.answerline("127.0.0.1 " + server.portText());
+    FakeServer server({answer("0About\t/about\th\t70\r\n0News\t/news\th\t70\r\n.\r\n")}, split());
+    fe.answerline("127.0.0.1 " + std::to_string(server.port()));
     Node* result = location::gopher(nocommand());
     ASSERT_NE(result, nullptr) << messagetext().str();
     EXPECT_EQ(fe.prompts, std::vector<std::string>{"Gopher Host: "});
-    EXPECT_EQ(server.received(), std::vector<std::string>{"/\r\n"});
+    EXPECT_EQ(server.receivedall(), std::vector<std::string>{"/\r\n"});
     auto* w = fe.active();
     EXPECT_EQ(w->caption, "Gopher -- 127.0.0.1");
     EXPECT_EQ(w->rows, (std::vector<std::string>{" About", " News"}));
@@ -57,12 +63,9 @@ TEST_F(GopherLocation, GopherWithoutAHostIsAborted)
 
 TEST_F(GopherLocation, CancelWhileTheMenuArrivesClosesTheWindow)
 {
-    ScriptedServer server({{"iWelcome\t\th\t1\r\n", true}});
-    fe.onevents = [&] {
-        if (server.hanging())
-            int_flag = 1;
-    };
-    Node* result = location::gopher(Command(op::none, "1Main Menu\t/\t127.0.0.1\t" + server.portText()));
+    FakeServer server({answerandhang("iWelcome\t\th\t1\r\n")}, split());
+    cancelwhenwaiting(fe, server);
+    Node* result = location::gopher(Command(op::none, "1Main Menu\t/" + at(server)));
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(fe.windowsclosed, 1);
     EXPECT_TRUE(fe.windows.empty());
@@ -71,12 +74,9 @@ TEST_F(GopherLocation, CancelWhileTheMenuArrivesClosesTheWindow)
 
 TEST_F(GopherLocation, CancelAfterNumberedItemsKeepsThePartialMenu)
 {
-    ScriptedServer server({{"0One\t/1\th\t70\r\n0Two\t/2\th\t70\r\n", true}});
-    fe.onevents = [&] {
-        if (server.hanging())
-            int_flag = 1;
-    };
-    Node* result = location::gopher(Command(op::none, "1Main Menu\t/\t127.0.0.1\t" + server.portText()));
+    FakeServer server({answerandhang("0One\t/1\th\t70\r\n0Two\t/2\th\t70\r\n")}, split());
+    cancelwhenwaiting(fe, server);
+    Node* result = location::gopher(Command(op::none, "1Main Menu\t/" + at(server)));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(fe.active()->rows, (std::vector<std::string>{" One", " Two"}));
     EXPECT_EQ(messagetext().str(), "Not all menu items retrieved");
@@ -86,7 +86,7 @@ TEST_F(GopherLocation, CancelAfterNumberedItemsKeepsThePartialMenu)
 
 TEST_F(GopherLocation, ARefusedConnectionClosesTheWindow)
 {
-    std::string port = std::to_string(ScriptedServer::closedport());
+    std::string port = std::to_string(FakeServer::closedport());
     EXPECT_EQ(location::gopher(Command(op::none, "1Main Menu\t/\t127.0.0.1\t" + port)), nullptr);
     EXPECT_EQ(fe.messages, std::vector<std::string>{"Could not connect to 127.0.0.1 (" + port + ")"});
     EXPECT_TRUE(fe.windows.empty());
@@ -94,13 +94,14 @@ TEST_F(GopherLocation, ARefusedConnectionClosesTheWindow)
 
 TEST_F(GopherLocation, GoAsksTheAliasServerAndOpensASingleAnswerDirectly)
 {
-    ScriptedServer server({{"0Library hours\t/hours\t127.0.0.1\t@PORT@\r\n.\r\n"}, {"Open 9 to 5\r\n.\r\n"}});
+    FakeServer server({answer("0Library hours\t/hours\t127.0.0.1\t@PORT@\r\n.\r\n"), answer("Open 9 to 5\r\n.\r\n")},
+                      split());
     settings().aliashost = "127.0.0.1";
     settings().aliasport = server.port();
     fe.answerline("Library");
     Node* result = location::go(nocommand());
     EXPECT_EQ(fe.prompts, std::vector<std::string>{"Destination"});
-    EXPECT_EQ(server.received(), (std::vector<std::string>{"alibrary\r\n", "/hours\r\n"}));
+    EXPECT_EQ(server.receivedall(), (std::vector<std::string>{"alibrary\r\n", "/hours\r\n"}));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->name(), "Library hours");
     EXPECT_EQ(fe.active()->panel, "Open 9 to 5");
@@ -109,20 +110,22 @@ TEST_F(GopherLocation, GoAsksTheAliasServerAndOpensASingleAnswerDirectly)
 
 TEST_F(GopherLocation, HelpOpensTheHelpTree)
 {
-    ScriptedServer server({{"0Menus\t/doc/menus\th\t70\r\n0Keys\t/doc/keys\th\t70\r\n.\r\n"}});
+    FakeServer server({answer("0Menus\t/doc/menus\th\t70\r\n0Keys\t/doc/keys\th\t70\r\n.\r\n")}, split());
     settings().helphost = "127.0.0.1";
     settings().helpport = server.port();
     Node* result = dispatch(Command(op::help));
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(server.received(), std::vector<std::string>{"1/doc/usersman.curses\r\n"});
+    EXPECT_EQ(server.receivedall(), std::vector<std::string>{"1/doc/usersman.curses\r\n"});
     EXPECT_EQ(fe.active()->caption, "Morlo Online Help");
 }
 
 TEST_F(GopherLocation, InfoShowsWhereAnItemLives)
 {
-    ScriptedServer server({{"1Library\t/lib\tlib.campus\t7070\r\n9Tool\t/bin/tool\ttools.campus\t70\r\n"
-                            "8Terminal\t\tterm.campus\t23\r\n.\r\n"}});
-    auto* menu = new GopherMenu(nullptr, "Main Menu\t/\t127.0.0.1\t" + server.portText(), true);
+    FakeServer server({answer("1Library\t/lib\tlib.campus\t7070\r\n9Tool\t/bin/tool\ttools.campus\t70\r\n"
+                              "8Terminal\t\tterm.campus\t23\r\n.\r\n"),
+                       answer("")},
+                      split());
+    auto* menu = new GopherMenu(nullptr, "Main Menu\t/" + at(server), true);
     ScriptedWindow* w = fe.show(menu);
     ASSERT_EQ(menu->current(nocommand()), menu);
     EXPECT_EQ(w->rows, (std::vector<std::string>{" Library...", " Tool <Unix Binary>", " Terminal  <Telnet>"}));
@@ -156,8 +159,9 @@ TEST_F(GopherLocation, InfoShowsWhereAnItemLives)
         setcurrentobject(menu->current(nocommand()));
     }
 
-    // A telnet item opens nothing and leads back to its menu.
+    // A telnet item opens nothing and leads back to its menu; a second
+    // connection stands ready so a request it should not make would show.
     menu->setcurrentrow(2);
     EXPECT_EQ(menu->choose(nocommand()), menu);
-    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(server.receivedall().size(), 1u);
 }

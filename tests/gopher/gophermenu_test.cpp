@@ -5,9 +5,11 @@
 #include "engine/settings.h"
 #include "gopher/gophermenu.h"
 #include "menus/location.h"
-#include "tests/gopher/scriptedserver.h"
+#include "tests/gopher/gopherscripts.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
+
+using namespace gopherscript;
 
 namespace {
 
@@ -46,11 +48,11 @@ TEST_P(GopherMenuFetch, TurnsReplyLinesIntoNumberedItems)
     for (unsigned seed : seeds) {
         clearmessages();
         fe.messages.clear();
-        ScriptedServer server({{expand(c.reply)}}, seed);
-        auto* menu = new GopherMenu(nullptr, "Main Menu\t/campus\t127.0.0.1\t" + server.portText(), true);
+        FakeServer server({answer(expand(c.reply))}, split(seed));
+        auto* menu = new GopherMenu(nullptr, "Main Menu\t/campus" + at(server), true);
         ScriptedWindow* w = fe.show(menu);
         Node* result = menu->current(nocommand());
-        EXPECT_EQ(server.received(), std::vector<std::string>{"/campus\r\n"}) << c.name;
+        EXPECT_EQ(server.receivedall(), std::vector<std::string>{"/campus\r\n"}) << c.name;
         if (c.error.empty()) {
             EXPECT_EQ(result, menu) << c.name;
             EXPECT_EQ(w->rows, c.rows) << c.name << " seed " << seed;

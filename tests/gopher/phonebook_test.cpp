@@ -7,10 +7,12 @@
 #include "gopher/gophermenu.h"
 #include "gopher/phonebook.h"
 #include "menus/leaf.h"
-#include "tests/gopher/scriptedserver.h"
+#include "tests/gopher/gopherscripts.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
+
+using namespace gopherscript;
 
 namespace {
 
@@ -27,9 +29,9 @@ protected:
         setcurrentobject(nullptr);
     }
 
-    PhoneBook* open(const ScriptedServer& server)
+    PhoneBook* open(const FakeServer& server)
     {
-        menu = new GopherMenu(nullptr, "Main Menu\t/\t127.0.0.1\t" + server.portText(), true);
+        menu = new GopherMenu(nullptr, "Main Menu\t/" + at(server), true);
         window = fe.show(menu);
         setcurrentobject(menu->current(nocommand()));
         return dynamic_cast<PhoneBook*>(menu->item(0));
@@ -53,9 +55,10 @@ protected:
 
 TEST_F(PhoneBookTest, MatchesBecomeTheSearchResultsDocument)
 {
-    ScriptedServer server({{listing},
-                           {"102:2 matches\r\n-200:1:name: Ada\r\n-200:1:phone: 0142\r\n-200:1:email: ada@c\r\n"
-                            "-200:2:name: Bob\r\n-200:2:phone: 0143\r\n-200:2:email: bob@c\r\n200:Ok.\r\n"}});
+    FakeServer server({answer(listing),
+                       answer("102:2 matches\r\n-200:1:name: Ada\r\n-200:1:phone: 0142\r\n-200:1:email: ada@c\r\n"
+                              "-200:2:name: Bob\r\n-200:2:phone: 0143\r\n-200:2:email: bob@c\r\n200:Ok.\r\n")},
+                      split());
     PhoneBook* book = open(server);
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(window->rows, std::vector<std::string>{" Phone Book <Phonebook>"});
@@ -71,7 +74,7 @@ TEST_F(PhoneBookTest, MatchesBecomeTheSearchResultsDocument)
     EXPECT_EQ(form.fields[2].label, " E-Mail: ");
     EXPECT_EQ(form.fields[3].label, "Address: ");
 
-    EXPECT_EQ(server.received()[1], "query name=Ada address=Main St return all\r\n");
+    EXPECT_EQ(server.received(1), "query name=Ada address=Main St return all\r\n");
     auto* doc = dynamic_cast<LeafFile*>(result);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->name(), "Search results");
@@ -85,7 +88,7 @@ TEST_F(PhoneBookTest, MatchesBecomeTheSearchResultsDocument)
 
 TEST_F(PhoneBookTest, CriteriaAreCheckedAndRefusalsBringTheFormBack)
 {
-    ScriptedServer server({{listing}, {"501:No matches to your query\r\n"}});
+    FakeServer server({answer(listing), answer("501:No matches to your query\r\n")}, split());
     PhoneBook* book = open(server);
     ASSERT_NE(book, nullptr);
     // The address alone is not enough; it stays filled in for the next try.
@@ -95,34 +98,42 @@ TEST_F(PhoneBookTest, CriteriaAreCheckedAndRefusalsBringTheFormBack)
     EXPECT_EQ(menu->choose(nocommand()), menu);
     EXPECT_EQ(fe.messages, (std::vector<std::string>{"Name, Phone, or E-Mail are required",
                                                      "501:No matches to your query", "Search aborted by user."}));
-    EXPECT_EQ(server.received()[1], "query phone=0142 address=Main St return all\r\n");
+    EXPECT_EQ(server.received(1), "query phone=0142 address=Main St return all\r\n");
     EXPECT_FALSE(book->searched());
     EXPECT_EQ(tempfiles(), 0);
+}
+
+TEST_F(PhoneBookTest, ALineBreakTypedInACriterionCannotStartALineOfItsOwn)
+{
+    FakeServer server({answer(listing), answer("501:No matches to your query\r\n")}, split());
+    ASSERT_NE(open(server), nullptr);
+    fe.answerform(Answer{1, {"Ada\r\nquit"}, std::nullopt});
+    fe.answerform(Answer{0, {}, std::nullopt});
+    EXPECT_EQ(menu->choose(nocommand()), menu);
+    EXPECT_EQ(server.received(1), "query name=Adaquit return all\r\n");
 }
 
 TEST_F(PhoneBookTest, BrokenServersAndCancelGoBack)
 {
     struct Case {
         const char* name;
-        Exchange reply;
+        FakeScript reply;
+        bool hangs;
         const char* message;
     };
     const Case cases[] = {
-        {"records interrupted", {"102:3\r\n-200:1:name: Ada\r\n", true}, "Search interrupted by user"},
-        {"never answers", {"", true}, "Search interrupted by user"},
-        {"closes without a word", {""}, "The phone book server did not answer"},
+        {"records interrupted", answerandhang("102:3\r\n-200:1:name: Ada\r\n"), true, "Search interrupted by user"},
+        {"never answers", answerandhang(""), true, "Search interrupted by user"},
+        {"closes without a word", answer(""), false, "The phone book server did not answer"},
     };
     for (const Case& c : cases) {
         clearmessages();
         fe.messages.clear();
-        ScriptedServer server({{listing}, c.reply});
+        FakeServer server({answer(listing), c.reply}, split());
         open(server);
-        fe.onevents = [&] {
-            if (server.hanging())
-                int_flag = 1;
-        };
+        cancelwhenwaiting(fe, server);
         fe.answerform(Answer{1, {"Ada"}, std::nullopt});
-        if (!c.reply.hang)
+        if (!c.hangs)
             fe.answerform(Answer{0, {}, std::nullopt});
         EXPECT_EQ(menu->choose(nocommand()), menu) << c.name;
         ASSERT_FALSE(fe.messages.empty()) << c.name;
@@ -136,7 +147,8 @@ TEST_F(PhoneBookTest, BrokenServersAndCancelGoBack)
 
 TEST_F(PhoneBookTest, ARefusedConnectionIsReported)
 {
-    ScriptedServer server({{"2Phone Book\t\t127.0.0.1\t" + std::to_string(ScriptedServer::closedport()) + "\r\n"}});
+    FakeServer server({answer("2Phone Book\t\t127.0.0.1\t" + std::to_string(FakeServer::closedport()) + "\r\n")},
+                      split());
     PhoneBook* book = open(server);
     ASSERT_NE(book, nullptr);
     fe.answerform(Answer{1, {"Ada"}, std::nullopt});
