@@ -1,16 +1,15 @@
 #include "gopher/gopherleaf.h"
 
 #include <cstdio>
-#include <istream>
 #include <unistd.h>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
-#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
-#include "gopher/gopherio.h"
 #include "gopher/gopherquery.h"
+#include "gopher/localcopy.h"
+#include "net/sockstream.h"
 
 namespace {
 
@@ -35,13 +34,12 @@ bool copybinary(sockstream& in, std::FILE* out)
 
 // Lines up to a "." line or the end, with one leading dot removed and the
 // platform's line end.
-bool copytext(std::istream& in, String line, bool have, std::FILE* out)
+bool copytext(sockstream& in, String line, bool have, std::FILE* out)
 {
     long counted = 0;
     while (have) {
         if (counted % 100 == 0)
             frontend().busy();
-        line.stripcr();
         if (line == ".")
             break;
         std::string_view bytes = line;
@@ -49,10 +47,20 @@ bool copytext(std::istream& in, String line, bool have, std::FILE* out)
             bytes.remove_prefix(1);
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fputc('\n', out) == EOF)
             return false;
-        have = readline(in, line);
+        have = in.readline(line);
         ++counted;
     }
     return true;
+}
+
+// Sends the request as it was built: the selector and its flags on one line,
+// and for a query the answers as lines of their own after it, every stray line
+// break already taken out of them.
+void sendrequest(sockstream& server, const String& request)
+{
+    String bytes = request + "\r\n";
+    server.write(bytes.text(), bytes.length());
+    server.flush();
 }
 
 }
@@ -91,7 +99,7 @@ bool GopherLeaf::fetch(bool)
     if (!filename().empty())
         return true;
 
-    String request = oneline(m_address.selector);
+    String request = sockstream::oneline(m_address.selector);
     if (m_address.query) {
         if (!process_query(m_address, request))
             return false;
@@ -100,46 +108,44 @@ bool GopherLeaf::fetch(bool)
     }
 
     showstatus("Opening connection...");
-    std::unique_ptr<sockstream> server = openconnection(m_address.host, m_address.port);
-    if (server->fail()) {
+    sockstream server(m_address.host, m_address.port);
+    if (server.fail()) {
         reporterror(connectfailure(m_address));
         return false;
     }
     showstatus("Sending request...");
     bool binary = kindbinary(kind());
-    sendline(*server, request);
+    sendrequest(server, request);
 
     int first = nofirst;
     if (m_address.gopherplus) {
         String header;
-        readline(*server, header);
+        server.readline(header);
         if (header.empty() || header[0] != '+') {
             if (int_flag) {
                 reporterror("Retrieval aborted by user.");
                 return false;
             }
             String reason;
-            readline(*server, reason);
-            reason.stripcr();
+            server.readline(reason);
             reportnow("Could not retrieve item: " + reason);
             return false;
         }
         binary = !header.startswith("+-1");
     } else {
-        first = server->rdbuf()->sbumpc();
+        first = server.rdbuf()->sbumpc();
         if (first == std::char_traits<char>::eof() && int_flag) {
             reporterror("Retrieval aborted by user.");
             return false;
         }
         if (first == '-') {
             String reason;
-            readline(*server, reason);
-            reason.stripcr();
+            server.readline(reason);
             reporterror("Could not retrieve file " + reason);
             return false;
         }
     }
-    if (!store(*server, binary, first))
+    if (!store(server, binary, first))
         return false;
     if (!errorpending())
         showstatus("");
@@ -149,14 +155,10 @@ bool GopherLeaf::fetch(bool)
 bool GopherLeaf::store(sockstream& in, bool binary, int first)
 {
     showstatus("Receiving file...");
-    String file = tempname();
-    std::FILE* out = file.empty() ? nullptr : std::fopen(file.text(), "wb");
-    if (!out) {
-        if (!file.empty())
-            ::unlink(file.text());
-        reporterror("Could not save local copy of file");
+    LocalCopy copy;
+    std::FILE* out = copy.out();
+    if (!out)
         return false;
-    }
 
     bool written = true;
     if (binary) {
@@ -170,25 +172,21 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first)
         String line;
         bool have = true;
         if (first == nofirst) {
-            have = readline(in, line);
+            have = in.readline(line);
         } else if (first != '\n') {
             String rest;
-            readline(in, rest);
-            line = String(std::string(1, static_cast<char>(first))) + rest;
+            in.readline(rest);
+            // A CR read ahead right before the line feed ends an empty first line.
+            if (first != '\r' || !rest.empty())
+                line = String(std::string(1, static_cast<char>(first))) + rest;
         }
-        line.stripcr();
         if (kind() == 1 && line.length() > 5 && line.startswith("{\\rtf"))
             setkind(2);
         written = copytext(in, std::move(line), have, out);
     }
-    if (std::fclose(out) != 0)
-        written = false;
-    if (!written) {
-        // A short copy would pass for the whole document.
-        ::unlink(file.text());
-        reporterror("Could not save local copy of file");
+    String file = copy.keep(written);
+    if (file.empty())
         return false;
-    }
     setfilename(file);
     return true;
 }

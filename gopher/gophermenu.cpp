@@ -1,6 +1,5 @@
 #include "gopher/gophermenu.h"
 
-#include <istream>
 #include <string>
 
 #include "engine/debuglog.h"
@@ -9,7 +8,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
-#include "gopher/gopherio.h"
+#include "net/sockstream.h"
 
 GopherMenu::GopherMenu(Node* parent, const String& descriptor, bool keepsingle)
     : Menu(parent, descriptor, keepsingle), m_address(ItemAddress::read(descriptor))
@@ -54,14 +53,14 @@ GopherMenu::Fetched GopherMenu::fetchitems()
     frontend().busy();
     debug("Trying to make a stream...");
     debug("Trying to connect to host " + m_address.host.str() + " port " + std::to_string(m_address.port));
-    std::unique_ptr<sockstream> server = openconnection(m_address.host, m_address.port);
+    sockstream server(m_address.host, m_address.port);
     debug("Done trying to make a stream");
     if (int_flag) {
         int_flag = 0;
         reporterror("Connection aborted by user.");
         return Fetched::failed;
     }
-    if (server->fail()) {
+    if (server.fail()) {
         debug("Could not connect error...");
         reporterror(connectfailure(m_address));
         return Fetched::failed;
@@ -69,18 +68,17 @@ GopherMenu::Fetched GopherMenu::fetchitems()
 
     showstatus("Requesting menu...");
     frontend().busy();
-    sendline(*server, oneline(m_address.selector));
+    server.sendline(m_address.selector);
     String line;
-    bool have = readline(*server, line);
+    bool have = server.readline(line);
     if (have && !line.empty() && line[0] == '-' && !int_flag) {
-        line.stripcr();
         reporterror("Could not retrieve menu " + line);
         return Fetched::failed;
     }
 
     showstatus("Receiving menu...");
     frontend().busy();
-    int numbered = readitems(*server, std::move(line), have);
+    int numbered = readitems(server, std::move(line), have);
 
     if (int_flag) {
         int_flag = 0;
@@ -101,13 +99,12 @@ GopherMenu::Fetched GopherMenu::fetchitems()
     return count() > 0 ? Fetched::items : Fetched::empty;
 }
 
-int GopherMenu::readitems(std::istream& in, String line, bool have)
+int GopherMenu::readitems(sockstream& in, String line, bool have)
 {
     std::int32_t numbered = 0;
     while (have && !int_flag) {
         frontend().busy();
         if (!line.empty()) {
-            line.stripcr();
             if (line == ".")
                 break;
             if (line[0] == '.')
@@ -121,7 +118,7 @@ int GopherMenu::readitems(std::istream& in, String line, bool have)
                 m_servererror = text.cuthead('\t');
             }
         }
-        have = readline(in, line);
+        have = in.readline(line);
     }
     return numbered;
 }

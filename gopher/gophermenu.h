@@ -1,9 +1,9 @@
 #pragma once
 
-#include <iosfwd>
-
 #include "engine/descriptor.h"
 #include "menus/menu.h"
+
+class sockstream;
 
 // A Gopher menu: its items are the objects the server's reply lines describe,
 // in reply order, selectable ones numbered 1, 2, 3 ...
@@ -25,7 +25,7 @@ protected:
 private:
     // Turns reply lines, the first one given, into items until "." or the end;
     // answers how many were numbered.
-    int readitems(std::istream& in, String line, bool have);
+    int readitems(sockstream& in, String line, bool have);
 
     ItemAddress m_address;
     // What a server said in an error line ('3') of a reply without numbered items.

@@ -4,7 +4,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
-#include "gopher/gopherio.h"
+#include "net/sockstream.h"
 
 namespace {
 
@@ -49,16 +49,16 @@ std::vector<Question> readquestions(std::istream& in, String line)
             else
                 examine(line, questions);
         }
-        have = readline(in, line);
+        have = String::readline(in, line);
     }
     return questions;
 }
 
 String queryrequest(const String& selector, const std::vector<Question>& questions)
 {
-    String request = oneline(selector) + "\t+\t1\r\n+-1\r\n";
+    String request = sockstream::oneline(selector) + "\t+\t1\r\n+-1\r\n";
     for (const Question& q : questions)
-        request += oneline(q.answer) + "\r\n";
+        request += sockstream::oneline(q.answer) + "\r\n";
     request += '.';
     return request;
 }
@@ -69,35 +69,33 @@ bool process_query(const ItemAddress& location, String& request)
     int_flag = 0;
     std::vector<Question> questions;
     {
-        std::unique_ptr<sockstream> server = openconnection(location.host, location.port);
+        sockstream server(location.host, location.port);
         if (int_flag) {
             int_flag = 0;
             reporterror("Connection aborted by user.");
             return false;
         }
-        if (!server->good()) {
+        if (!server.good()) {
             reporterror(connectfailure(location));
             return false;
         }
         debug("About to get query...");
         showstatus("Requesting query...");
         frontend().busy();
-        sendline(*server, oneline(location.selector) + "\t!\tquery");
+        server.sendline(location.selector + "\t!\tquery");
         String line;
-        readline(*server, line);
-        String first = line;
-        first.stripcr();
+        server.readline(line);
         if (line.empty() || line[0] == '-' || int_flag) {
-            reporterror("Could not retrieve query " + first);
+            reporterror("Could not retrieve query " + line);
             return false;
         }
         showstatus("Receiving query...");
         frontend().busy();
-        questions = readquestions(*server, line);
+        questions = readquestions(server, line);
         // A Cancel while the questions arrive leaves them incomplete: asking
         // only some of them would send wrong answers.
         if (int_flag) {
-            reporterror("Could not retrieve query " + first);
+            reporterror("Could not retrieve query " + line);
             return false;
         }
     }

@@ -1,14 +1,13 @@
 #include "gopher/phonebook.h"
 
 #include <istream>
-#include <unistd.h>
 
 #include "engine/frontend.h"
-#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
-#include "gopher/gopherio.h"
+#include "gopher/localcopy.h"
 #include "menus/leaf.h"
+#include "net/sockstream.h"
 
 PhoneBook::PhoneBook(Node* parent, const String& descriptor)
     : Node(parent, descriptor, " <Phonebook>", ' '), m_address(ItemAddress::read(descriptor))
@@ -26,7 +25,7 @@ String PhoneBook::queryline() const
         line += " email=" + m_email;
     if (!m_addressfield.empty())
         line += " address=" + m_addressfield;
-    return oneline(line + " return all");
+    return line + " return all";
 }
 
 Node* PhoneBook::back()
@@ -71,22 +70,22 @@ PhoneBook::Outcome PhoneBook::search(String& results)
 {
     String query = queryline();
     showstatus("Connecting to phonebook...");
-    std::unique_ptr<sockstream> server = openconnection(m_address.host, m_address.port);
+    sockstream server(m_address.host, m_address.port);
     if (int_flag) {
         int_flag = 0;
         reporterror("Connection aborted by user.");
         return Outcome::back;
     }
-    if (server->fail()) {
+    if (server.fail()) {
         reporterror(connectfailure(m_address));
         return Outcome::back;
     }
 
     showstatus("Searching...");
-    sendline(*server, query);
+    // Sent as one line: a criterion typed with a line break cannot add a command.
+    server.sendline(query);
     String first;
-    readline(*server, first);
-    first.stripcr();
+    server.readline(first);
     if (int_flag) {
         reportnow("Search interrupted by user");
         return Outcome::back;
@@ -103,33 +102,20 @@ PhoneBook::Outcome PhoneBook::search(String& results)
     }
 
     showstatus("Receiving file...");
-    String file = tempname();
-    std::FILE* out = file.empty() ? nullptr : std::fopen(file.text(), "wb");
-    if (!out) {
-        if (!file.empty())
-            ::unlink(file.text());
-        reporterror("Could not save local copy of file");
+    LocalCopy copy;
+    if (!copy.out())
         return Outcome::back;
-    }
     m_searched = 1;
     m_name = m_phone = m_email = m_addressfield = String();
-    bool written = writeresults(*server, first, out);
-    if (std::fclose(out) != 0)
-        written = false;
+    bool written = writeresults(server, first, copy.out());
     if (!errorpending())
         showstatus("");
     if (int_flag) {
         reportnow("Search interrupted by user");
-        ::unlink(file.text());
         return Outcome::back;
     }
-    if (!written) {
-        ::unlink(file.text());
-        reporterror("Could not save local copy of file");
-        return Outcome::back;
-    }
-    results = file;
-    return Outcome::results;
+    results = copy.keep(written);
+    return results.empty() ? Outcome::back : Outcome::results;
 }
 
 namespace {
@@ -148,7 +134,7 @@ bool writeresults(std::istream& in, const String& first, std::FILE* out)
     bool ok = putline(out, counttext) && putline(out, "");
     long matches = 0;
     String line;
-    bool have = readline(in, line);
+    bool have = String::readline(in, line);
     while (ok && have && !int_flag && line.startswith("-")) {
         line.stripcr();
         String field = line;
@@ -161,7 +147,7 @@ bool writeresults(std::istream& in, const String& first, std::FILE* out)
             ok = ok && putline(out, "Match " + std::to_string(matches) + ":");
         }
         ok = ok && putline(out, field);
-        have = readline(in, line);
+        have = String::readline(in, line);
     }
     return ok;
 }

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "engine/messages.h"
-#include "gopher/gopherio.h"
 #include "gopher/gopherquery.h"
 #include "gopher/phonebook.h"
 #include "tests/support/files.h"
@@ -35,7 +34,7 @@ std::vector<Asked> parse(const std::string& reply)
 {
     std::istringstream in(reply);
     String first;
-    readline(in, first);
+    String::readline(in, first);
     std::vector<Asked> out;
     for (const Question& q : readquestions(in, first))
         out.push_back({q.text.str(), q.answer.str(), q.hidden});

@@ -1,0 +1,48 @@
+#include "gopher/localcopy.h"
+
+#include <unistd.h>
+
+#include "engine/localfiles.h"
+#include "engine/messages.h"
+
+namespace {
+
+constexpr char failure[] = "Could not save local copy of file";
+
+}
+
+LocalCopy::LocalCopy() : m_name(tempname())
+{
+    m_out = m_name.empty() ? nullptr : std::fopen(m_name.text(), "wb");
+    if (!m_out) {
+        if (!m_name.empty())
+            ::unlink(m_name.text());
+        m_name = String();
+        reporterror(failure);
+    }
+}
+
+LocalCopy::~LocalCopy()
+{
+    if (m_out)
+        std::fclose(m_out);
+    if (!m_name.empty())
+        ::unlink(m_name.text());
+}
+
+String LocalCopy::keep(bool written)
+{
+    if (!m_out)
+        return String();
+    bool closed = std::fclose(m_out) == 0;
+    m_out = nullptr;
+    if (!written || !closed) {
+        ::unlink(m_name.text());
+        m_name = String();
+        reporterror(failure);
+        return String();
+    }
+    String kept = m_name;
+    m_name = String();
+    return kept;
+}
