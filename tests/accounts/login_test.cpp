@@ -278,18 +278,6 @@ TEST_F(AccountLogin, FormAsksNameAndHiddenPassword)
     EXPECT_EQ(identity(), placeholder);
 }
 
-TEST_F(AccountLogin, NoServerIsReportedBeforeTheNextCommand)
-{
-    pointat(FakeServer::closedport());
-    fe.answerform({1, {"smith", password}, {}});
-    EXPECT_EQ(account_login(), 0);
-    EXPECT_TRUE(fe.messages.empty());
-    EXPECT_TRUE(errorpending());
-    EXPECT_EQ(messagetext(), "Could not connect to account server");
-    EXPECT_EQ(identity(), placeholder);
-    expectnoleak();
-}
-
 // Debug lines the login writes, in order; other lines (the socket layer's) may lie between.
 void expectinorder(const std::vector<std::string>& log, const std::vector<std::string>& wanted)
 {
@@ -299,6 +287,20 @@ void expectinorder(const std::vector<std::string>& log, const std::vector<std::s
         ASSERT_NE(at, log.end()) << "missing or out of order: " << w;
         ++at;
     }
+}
+
+TEST_F(AccountLogin, NoServerIsReportedBeforeTheNextCommand)
+{
+    pointat(FakeServer::closedport());
+    fe.answerform({1, {"smith", password}, {}});
+    EXPECT_EQ(account_login(), 0);
+    EXPECT_TRUE(fe.messages.empty());
+    EXPECT_TRUE(errorpending());
+    EXPECT_EQ(messagetext(), "Could not connect to account server");
+    EXPECT_EQ(identity(), placeholder);
+    EXPECT_EQ(fe.statuses, std::vector<std::string>{"Logging in..."});
+    expectinorder(readlines("debug.out"), {"Inside Login...", "Stream is *not* good"});
+    expectnoleak();
 }
 
 TEST_F(AccountLogin, DebugLogFollowsTheDialogue)

@@ -1,7 +1,9 @@
 #include "config/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,40 @@ TEST_F(Startup, QuitEndsTheProgramWithStatusZero)
     EXPECT_EXIT(runstartup(), testing::ExitedWithCode(0), "");
 }
 
+// A campus configuration: the home server serves the Main Menu under
+// "/campus", the account server is the one given.
+std::string campusconfig(std::uint16_t homeport, std::uint16_t accountport)
+{
+    return "Campus hosts\nBEGIN_HOSTS\n127.0.0.1\n" + std::to_string(homeport) +
+           "\n/campus\nnews\nalias\n8337\nhelp\n8337\n1/help\n127.0.0.1\n" +
+           std::to_string(accountport) + "\nmail\n25\n/var/mail/\n";
+}
+
+// The log opens with its own line; the wanted lines follow in order, other
+// lines (the socket layer's, the gopher menu's) may lie between them.
+void expectstartlog(const std::vector<std::string>& wanted)
+{
+    std::vector<std::string> log = readlines("debug.out");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "DEBUG Window opened");
+    auto at = log.begin() + 1;
+    for (const std::string& w : wanted) {
+        at = std::find(at, log.end(), w);
+        ASSERT_NE(at, log.end()) << "missing or out of order: " << w;
+        ++at;
+    }
+}
+
+const std::vector<std::string> configread = {
+    "Checking for hosts", "Have hosts", "Trying to open winmorlo config", "File opened",
+    "Have hosts, reading", "Done with hosts", "Closing file", "Done reading config"};
+
+std::vector<std::string> then(std::vector<std::string> first, const std::vector<std::string>& more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
 // The start of the engine with the real reader: the configured account server
 // supplies the identity and the configured home server the root menu.
 TEST_F(Startup, EngineStartsFromTheConfiguration)
@@ -96,25 +132,46 @@ TEST_F(Startup, EngineStartsFromTheConfiguration)
                         fake::expect("LOGIN 16777343 0"), fake::sendlines({"200 online"}),
                         fake::expect("QUIT")});
     FakeServer home({fake::expect("/campus"), fake::sendlines({"iWelcome to the campus\t\terror.host\t1", "."})});
-    writefile("winmorlo.cnf", "Campus hosts\nBEGIN_HOSTS\n127.0.0.1\n" + std::to_string(home.port()) +
-                                  "\n/campus\nnews\nalias\n8337\nhelp\n8337\n1/help\n127.0.0.1\n" +
-                                  std::to_string(account.port()) + "\nmail\n25\n/var/mail/\n");
+    writefile("winmorlo.cnf", campusconfig(home.port(), account.port()));
     fe.answerstartup(StartupChoice::login);
     fe.answerform({1, {"smith", "Pw-1"}, {}});
 
     startengine();
     ASSERT_NE(fe.active(), nullptr);
     EXPECT_EQ(fe.active()->caption, "Main Menu");
+    EXPECT_EQ(fe.waitwindowsopened, 0);
     finishengine();
 
+    EXPECT_TRUE(fe.startups.empty());
     EXPECT_TRUE(account.waitdone());
     EXPECT_TRUE(home.waitdone());
     EXPECT_EQ(account.failures(), std::vector<std::string>{});
     EXPECT_EQ(home.failures(), std::vector<std::string>{});
     EXPECT_TRUE(user().loggedin);
-    std::string log = readfile("debug.out");
-    EXPECT_NE(log.find("User is Doe <jsmith@Some_DOS_Machine>\n"), std::string::npos);
-    EXPECT_EQ(log.find("Pw-1"), std::string::npos);
+    expectstartlog(then(configread, {"Inside Login...", "After QUIT", "User is Doe <jsmith@Some_DOS_Machine>"}));
+    EXPECT_EQ(readfile("debug.out").find("Pw-1"), std::string::npos);
+}
+
+// Going on in public keeps the placeholder identity; the root menu still comes
+// from the home server the file names.
+TEST_F(Startup, PublicStartKeepsThePlaceholders)
+{
+    FakeServer home({fake::expect("/campus"), fake::sendlines({"iWelcome to the campus\t\terror.host\t1", "."})});
+    writefile("winmorlo.cnf", campusconfig(home.port(), FakeServer::closedport()));
+    fe.answerstartup(StartupChoice::publicuse);
+
+    startengine();
+    ASSERT_NE(fe.active(), nullptr);
+    EXPECT_EQ(fe.active()->caption, "Main Menu");
+    EXPECT_EQ(fe.waitwindowsopened, 0);
+    finishengine();
+
+    EXPECT_TRUE(fe.startups.empty());
+    EXPECT_TRUE(fe.formtitles.empty());
+    EXPECT_TRUE(home.waitdone());
+    EXPECT_EQ(home.failures(), std::vector<std::string>{});
+    EXPECT_FALSE(user().loggedin);
+    expectstartlog(then(configread, {"User is Unknown_DOS_User <DOS_User@Some_DOS_Machine>"}));
 }
 
 }
