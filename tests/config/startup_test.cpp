@@ -122,6 +122,23 @@ std::vector<std::string> then(std::vector<std::string> first, const std::vector<
     return first;
 }
 
+// The home server's part of a start: the root menu under "/campus".
+const FakeScript homemenu = {fake::expect("/campus"),
+                             fake::sendlines({"iWelcome to the campus\t\terror.host\t1", "."})};
+
+// Starts the engine and checks the root menu came from the configured home
+// server into the active window, with no wait window during the start.
+void startfromhome(ScriptedFrontEnd& fe, const FakeServer& home)
+{
+    startengine();
+    EXPECT_EQ(fe.active() ? fe.active()->caption : std::string(), "Main Menu");
+    EXPECT_EQ(fe.waitwindowsopened, 0);
+    finishengine();
+    EXPECT_TRUE(fe.startups.empty());
+    EXPECT_TRUE(home.waitdone());
+    EXPECT_EQ(home.failures(), std::vector<std::string>{});
+}
+
 // The start of the engine with the real reader: the configured account server
 // supplies the identity and the configured home server the root menu.
 TEST_F(Startup, EngineStartsFromTheConfiguration)
@@ -131,22 +148,15 @@ TEST_F(Startup, EngineStartsFromTheConfiguration)
                         fake::sendlines({"270 Profile", "ACCTNAME \"jsmith\"", "LASTNAME \"Doe\"", "."}),
                         fake::expect("LOGIN 16777343 0"), fake::sendlines({"200 online"}),
                         fake::expect("QUIT")});
-    FakeServer home({fake::expect("/campus"), fake::sendlines({"iWelcome to the campus\t\terror.host\t1", "."})});
+    FakeServer home(homemenu);
     writefile("winmorlo.cnf", campusconfig(home.port(), account.port()));
     fe.answerstartup(StartupChoice::login);
     fe.answerform({1, {"smith", "Pw-1"}, {}});
 
-    startengine();
-    ASSERT_NE(fe.active(), nullptr);
-    EXPECT_EQ(fe.active()->caption, "Main Menu");
-    EXPECT_EQ(fe.waitwindowsopened, 0);
-    finishengine();
+    startfromhome(fe, home);
 
-    EXPECT_TRUE(fe.startups.empty());
     EXPECT_TRUE(account.waitdone());
-    EXPECT_TRUE(home.waitdone());
     EXPECT_EQ(account.failures(), std::vector<std::string>{});
-    EXPECT_EQ(home.failures(), std::vector<std::string>{});
     EXPECT_TRUE(user().loggedin);
     expectstartlog(then(configread, {"Inside Login...", "After QUIT", "User is Doe <jsmith@Some_DOS_Machine>"}));
     EXPECT_EQ(readfile("debug.out").find("Pw-1"), std::string::npos);
@@ -156,20 +166,13 @@ TEST_F(Startup, EngineStartsFromTheConfiguration)
 // from the home server the file names.
 TEST_F(Startup, PublicStartKeepsThePlaceholders)
 {
-    FakeServer home({fake::expect("/campus"), fake::sendlines({"iWelcome to the campus\t\terror.host\t1", "."})});
+    FakeServer home(homemenu);
     writefile("winmorlo.cnf", campusconfig(home.port(), FakeServer::closedport()));
     fe.answerstartup(StartupChoice::publicuse);
 
-    startengine();
-    ASSERT_NE(fe.active(), nullptr);
-    EXPECT_EQ(fe.active()->caption, "Main Menu");
-    EXPECT_EQ(fe.waitwindowsopened, 0);
-    finishengine();
+    startfromhome(fe, home);
 
-    EXPECT_TRUE(fe.startups.empty());
     EXPECT_TRUE(fe.formtitles.empty());
-    EXPECT_TRUE(home.waitdone());
-    EXPECT_EQ(home.failures(), std::vector<std::string>{});
     EXPECT_FALSE(user().loggedin);
     expectstartlog(then(configread, {"User is Unknown_DOS_User <DOS_User@Some_DOS_Machine>"}));
 }
