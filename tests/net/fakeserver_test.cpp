@@ -124,3 +124,18 @@ TEST_F(ScriptedServer, AClientIsWaitingOnlyOnceItHasReadEverything)
     EXPECT_EQ(line.str(), "third");
     EXPECT_FALSE(server.clientwaiting()) << "the hang is over";
 }
+
+TEST_F(ScriptedServer, ASilentPortNeverAnswersAConnect)
+{
+    SilentPort silent;
+    ASSERT_NE(silent.port(), 0);
+    int ticks = 0;
+    fe.onevents = [&] {
+        if (++ticks == 4)
+            int_flag = 1;
+    };
+    sockstream s("127.0.0.1", silent.port());
+    EXPECT_EQ(ticks, 4) << "the connect waited until the Cancel";
+    EXPECT_TRUE(s.bad());
+    fe.onevents = nullptr;
+}

@@ -428,3 +428,31 @@ bool FakeServer::sendbytes(int fd, const std::string& bytes)
     }
     return true;
 }
+
+SilentPort::SilentPort()
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return;
+    m_sockets.push_back(listener);
+    sockaddr_in a = loopback(0);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 0) != 0)
+        return;
+    m_port = boundport(listener);
+    a = loopback(m_port);
+    // A backlog of 0 still queues one; a few more leave no doubt the queue is full.
+    for (int i = 0; i < 3; ++i) {
+        int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (filler < 0)
+            break;
+        m_sockets.push_back(filler);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+SilentPort::~SilentPort()
+{
+    for (int fd : m_sockets)
+        ::close(fd);
+}

@@ -125,3 +125,20 @@ private:
 
     std::thread m_thread;
 };
+
+// A loopback port where a connect gets no answer at all, as with a dead
+// host: a listener that never accepts, its queue already full. Closed when
+// it goes.
+class SilentPort {
+public:
+    SilentPort();
+    ~SilentPort();
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+
+private:
+    std::vector<int> m_sockets;
+    std::uint16_t m_port = 0;
+};
