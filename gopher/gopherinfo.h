@@ -6,6 +6,7 @@
 #include "engine/string.h"
 
 class Node;
+class sockstream;
 
 // The location text the info command shows for a Gopher item: the fixed
 // explanation, what the item is, and where it lives.
@@ -18,3 +19,8 @@ Node* showlocation(Node* item, const char* title, const String& text);
 // "Could not connect to HOST (PORT)": what every Gopher fetch says when the
 // server cannot be reached.
 String connectfailure(const ItemAddress& address);
+
+// True when server, just opened to address, is connected. Otherwise reports
+// why and answers false: a Cancel during the connect ("Connection aborted by
+// user.", the interrupt cleared) or a server out of reach (connectfailure).
+bool opened(const sockstream& server, const ItemAddress& address);

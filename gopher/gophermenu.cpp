@@ -55,16 +55,8 @@ GopherMenu::Fetched GopherMenu::fetchitems()
     debug("Trying to connect to host " + m_address.host.str() + " port " + std::to_string(m_address.port));
     sockstream server(m_address.host, m_address.port);
     debug("Done trying to make a stream");
-    if (int_flag) {
-        int_flag = 0;
-        reporterror("Connection aborted by user.");
+    if (!opened(server, m_address))
         return Fetched::failed;
-    }
-    if (server.fail()) {
-        debug("Could not connect error...");
-        reporterror(connectfailure(m_address));
-        return Fetched::failed;
-    }
 
     showstatus("Requesting menu...");
     frontend().busy();

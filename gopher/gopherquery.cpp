@@ -70,15 +70,8 @@ bool process_query(const ItemAddress& location, String& request)
     std::vector<Question> questions;
     {
         sockstream server(location.host, location.port);
-        if (int_flag) {
-            int_flag = 0;
-            reporterror("Connection aborted by user.");
+        if (!opened(server, location))
             return false;
-        }
-        if (!server.good()) {
-            reporterror(connectfailure(location));
-            return false;
-        }
         debug("About to get query...");
         showstatus("Requesting query...");
         frontend().busy();

@@ -71,15 +71,8 @@ PhoneBook::Outcome PhoneBook::search(String& results)
     String query = queryline();
     showstatus("Connecting to phonebook...");
     sockstream server(m_address.host, m_address.port);
-    if (int_flag) {
-        int_flag = 0;
-        reporterror("Connection aborted by user.");
+    if (!opened(server, m_address))
         return Outcome::back;
-    }
-    if (server.fail()) {
-        reporterror(connectfailure(m_address));
-        return Outcome::back;
-    }
 
     showstatus("Searching...");
     // Sent as one line: a criterion typed with a line break cannot add a command.
