@@ -49,6 +49,14 @@ Asked target(const Command& cmd, const char* prompt, String& text)
     return text.empty() ? Asked::empty : Asked::given;
 }
 
+// Until a family is part of the program, its command says so at once instead
+// of asking for a place and then doing nothing.
+Node* unavailable(const char* what)
+{
+    reportnow(String(what) + " is not part of this version of WinMorlo yet.");
+    return currentobject();
+}
+
 }
 
 Node* go(const Command& cmd)
@@ -79,6 +87,8 @@ Node* inbox(const Command&)
 Node* newsgroup(const Command& cmd)
 {
     debug("Inside process_quote");
+    if (!makenewsgroupmenu(nullptr, "", false))
+        return unavailable("Reading news");
     String group;
     switch (target(cmd, "Newsgroup: ", group)) {
     case Asked::cancelled:
@@ -96,6 +106,8 @@ Node* newsgroup(const Command& cmd)
 
 Node* ftp(const Command& cmd)
 {
+    if (!makeftpmenu(nullptr, "", false))
+        return unavailable("FTP");
     String site;
     switch (target(cmd, "FTP Site: ", site)) {
     case Asked::cancelled:
@@ -130,6 +142,7 @@ Node* gopher(const Command& cmd)
 
 Node* mail(const Command&)
 {
+    unavailable("Sending mail");
     Node* current = currentobject();
     return current ? current->current(nocommand()) : nullptr;
 }

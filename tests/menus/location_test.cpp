@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "engine/node.h"
+#include "menus/location.h"
+#include "tests/support/scriptedfrontend.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+// Something the user is looking at, which shows itself again when made current.
+struct Shown : Node {
+    Shown() : Node(nullptr, "here", "", ' ') {}
+    Node* current(const Command&) override { return this; }
+};
+
+class Location : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearmessages();
+        setcurrentobject(&here);
+    }
+    void TearDown() override { setcurrentobject(nullptr); }
+    TempDir dir;
+    ScriptedFrontEnd fe;
+    Shown here;
+};
+
+}
+
+TEST_F(Location, CancelOrNothingTypedKeepsTheCurrentObject)
+{
+    struct Case {
+        Node* (*command)(const Command&);
+        std::optional<std::string> answer;
+        const char* prompt;
+        const char* status;
+        const char* shown;
+    } cases[] = {
+        {location::go, std::nullopt, "Destination", "Go command aborted", nullptr},
+        {location::go, "", "Destination", nullptr, "You must specify a destination"},
+        {location::gopher, std::nullopt, "Gopher Host: ", nullptr, "Gopher command aborted"},
+        {location::gopher, "", "Gopher Host: ", nullptr, "Gopher command aborted"},
+    };
+    for (const auto& c : cases) {
+        fe.messages.clear();
+        fe.statuses.clear();
+        fe.prompts.clear();
+        fe.answerline(c.answer);
+        EXPECT_EQ(c.command(Command(op::none)), &here) << c.prompt;
+        EXPECT_EQ(fe.prompts, std::vector<std::string>{c.prompt});
+        if (c.status) {
+            EXPECT_EQ(fe.statuses.back(), c.status);
+        }
+        if (c.shown) {
+            EXPECT_EQ(fe.messages, std::vector<std::string>{c.shown});
+        } else {
+            EXPECT_TRUE(fe.messages.empty());
+        }
+        EXPECT_TRUE(fe.windows.empty()) << "no window opens";
+    }
+}
+
+TEST_F(Location, FamiliesNotYetInTheProgramSaySoBeforeAsking)
+{
+    struct Case {
+        Node* (*command)(const Command&);
+        const char* shown;
+    } cases[] = {
+        {location::newsgroup, "Reading news is not part of this version of WinMorlo yet."},
+        {location::ftp, "FTP is not part of this version of WinMorlo yet."},
+        {location::mail, "Sending mail is not part of this version of WinMorlo yet."},
+    };
+    for (const auto& c : cases) {
+        fe.messages.clear();
+        EXPECT_EQ(c.command(Command(op::none)), &here);
+        EXPECT_EQ(fe.messages, std::vector<std::string>{c.shown});
+        EXPECT_TRUE(fe.prompts.empty());
+        EXPECT_TRUE(fe.windows.empty());
+    }
+}
