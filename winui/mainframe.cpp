@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -63,6 +64,21 @@ const std::vector<Item> openitems = {
 const std::vector<Item> helpitems = {
     {"&Online Manual", cmd::manual}, {"&Help", cmd::shorthelp}, {"&Describe", cmd::describe}, {nullptr, 0},
     {"&About...", cmd::about}};
+
+// Qt's menu bar sets the popups after a separator against its right edge in
+// styles that ask for it; this asks for it in whatever style is in use.
+class HelpOnTheRight final : public QProxyStyle {
+public:
+    explicit HelpOnTheRight(const QString& base) : QProxyStyle(base) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override
+    {
+        if (hint == SH_DrawMenuBarSeparator)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
 
 struct Accel {
     QKeyCombination key;
@@ -184,6 +200,10 @@ void MainFrame::buildmenus()
     connect(m_windowmenu, &QMenu::aboutToShow, this, &MainFrame::fillwindowmenu);
     fillwindowmenu();
 
+    auto* style = new HelpOnTheRight(QApplication::style()->name());
+    style->setParent(menuBar());
+    menuBar()->setStyle(style);
+    menuBar()->addSeparator();
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     for (const Item& item : helpitems)
         add(help, item);

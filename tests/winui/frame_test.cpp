@@ -82,10 +82,25 @@ TEST_F(FrameTest, MenuBarHasItsPopupsInOrder)
 {
     std::vector<QString> titles;
     for (QAction* a : frame().menuBar()->actions())
-        titles.push_back(a->text());
+        if (!a->isSeparator())
+            titles.push_back(a->text());
     EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Edit", "&Object", "&Locations", "&People", "&Window",
                                             "&Help"}));
     EXPECT_EQ(frame().windowTitle(), "Morlo for Windows");
+}
+
+TEST_F(FrameTest, HelpStandsAtTheRightEdgeOfTheMenuBar)
+{
+    frame().resize(900, 600);
+    frame().show();
+    QApplication::processEvents();
+    QMenuBar* bar = frame().menuBar();
+    QRect window = bar->actionGeometry(menuitem({"&Window"}));
+    QRect help = bar->actionGeometry(menuitem({"&Help"}));
+    ASSERT_FALSE(help.isEmpty());
+    EXPECT_GT(help.left(), window.right() + 300);
+    EXPECT_GE(help.right(), bar->width() - 20);
+    EXPECT_LE(help.right(), bar->width());
 }
 
 TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
