@@ -77,7 +77,9 @@ PromptForm::PromptForm(const String& title, Form& form, QWidget* parent)
         m_text->setTabChangesFocus(true);
         std::string text;
         if (FrontEnd::loadformtext(*form.fields[last].value, text)) {
-            QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            String bytes(text);
+            QString shown = toqt(bytes);
+            m_latin1 = fromqt(shown) != bytes;
             shown.remove(QLatin1Char('\r'));
             m_text->setPlainText(shown);
         }
@@ -103,10 +105,19 @@ PromptForm::PromptForm(const String& title, Form& form, QWidget* parent)
 
 void PromptForm::accept()
 {
-    for (std::size_t i = 0; i < m_edits.size(); ++i)
-        *m_form.fields[i].value = fromqt(m_edits[i]->text().left(fieldlimit));
+    // What the user left alone keeps its bytes, whatever their encoding.
+    for (std::size_t i = 0; i < m_edits.size(); ++i) {
+        String& value = *m_form.fields[i].value;
+        QString text = m_edits[i]->text().left(fieldlimit);
+        if (text != toqt(value))
+            value = fromqt(text);
+    }
     if (m_text) {
-        QByteArray bytes = m_text->toPlainText().toUtf8();
+        QString text = m_text->toPlainText();
+        bool latin1 = m_latin1;
+        for (QChar c : text)
+            latin1 = latin1 && c.unicode() < 0x100;
+        QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
         FrontEnd::storeformtext(*m_form.fields.back().value,
                                 std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }

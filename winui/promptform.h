@@ -31,4 +31,7 @@ private:
     Form& m_form;
     std::vector<QLineEdit*> m_edits;
     QPlainTextEdit* m_text = nullptr;
+    // The text file was not UTF-8: it is written back in the single-byte
+    // encoding it was read in, as long as what was typed fits it.
+    bool m_latin1 = false;
 };

@@ -107,6 +107,40 @@ TEST_F(DialogTest, OkTakesTheFieldsAndWritesTheText)
     EXPECT_EQ(readfile("body.txt"), "Dear Ada,\nsee you.");
 }
 
+TEST_F(DialogTest, OkKeepsTheBytesOfWhatWasNotRetyped)
+{
+    // Quoted articles and subjects come in whatever encoding their server used.
+    struct Row {
+        const char* what;
+        std::string file;
+        QString appended;
+        std::string written;
+    };
+    const Row rows[] = {
+        {"single-byte text left alone", "Caf\xe9 au lait\n", "", "Caf\xe9 au lait\n"},
+        {"single-byte text with more typed", "Caf\xe9\n", "ok", "Caf\xe9\nok"},
+        {"typed beyond the single-byte range", "Caf\xe9\n", QString::fromUtf8("\xe2\x82\xac" "5"),
+         "Caf\xc3\xa9\n\xe2\x82\xac" "5"},
+        {"UTF-8 text left alone", "Caf\xc3\xa9\n", "", "Caf\xc3\xa9\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MailForm mail;
+        mail.subject = String(std::string("Re: Caf\xe9"));
+        std::ofstream("body.txt", std::ios::binary) << row.file;
+        PromptForm box("Send mail", mail.form, &frame());
+        EXPECT_EQ(box.edit(2)->text(), QString::fromUtf8("Re: Caf\xc3\xa9"));
+        EXPECT_FALSE(box.textedit()->toPlainText().contains(QChar::ReplacementCharacter));
+        box.textedit()->moveCursor(QTextCursor::End);
+        box.textedit()->insertPlainText(row.appended);
+        box.edit(0)->setText(QString::fromUtf8("Zo\xc3\xab"));
+        box.accept();
+        EXPECT_EQ(readfile("body.txt"), row.written);
+        EXPECT_EQ(mail.subject.str(), "Re: Caf\xe9");
+        EXPECT_EQ(mail.to.str(), "Zo\xc3\xab");
+    }
+}
+
 TEST_F(DialogTest, CancelChangesNothing)
 {
     MailForm mail;
