@@ -5,6 +5,7 @@
 #include <QSvgRenderer>
 
 #include "winui/commandmap.h"
+#include "winui/fonts.h"
 #include "winui/resources.h"
 
 namespace {
@@ -43,19 +44,6 @@ QString iconpath(const char* name)
     return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
 }
 
-// The label font: small and condensed, shrunk further for a long label so
-// that it never runs past the button's edges.
-QFont labelfont(const QFont& base, const QString& text, int room)
-{
-    QFont font = base;
-    font.setStretch(QFont::SemiCondensed);
-    for (int px = 11; px >= 7; --px) {
-        font.setPixelSize(px);
-        if (QFontMetrics(font).horizontalAdvance(text) <= room)
-            break;
-    }
-    return font;
-}
 
 }
 
@@ -141,7 +129,9 @@ void BarIcon::paintEvent(QPaintEvent*)
     p.setPen(Qt::white);
     p.drawRect(strip.adjusted(0, 0, -1, -1));
     p.setPen(pal.color(QPalette::ButtonText));
-    p.setFont(labelfont(font(), m_label, width() - 2));
+    // Small and condensed, shrunk further for a long label so that it never
+    // runs past the button's edges.
+    p.setFont(fittingfont(font(), m_label, width() - 2, 11, 7));
     p.drawText(strip, Qt::AlignCenter, m_label);
 }
 

@@ -8,21 +8,28 @@
 
 #include <string>
 
+#include "winui/fonts.h"
 #include "winui/qtstring.h"
 
 namespace {
 
 // The fixed layout leaves 15 to 20 pixels per text row.
+constexpr int textpixels = 12;
+constexpr int smallestpixels = 10;
+
 QFont formfont(QFont font)
 {
-    font.setPixelSize(12);
+    font.setPixelSize(textpixels);
     return font;
 }
 
+// A label that does not fit its fixed room is set smaller before it is cut short.
 QLabel* fixedlabel(const QString& text, QRect where, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setGeometry(where);
+    if (label->fontMetrics().horizontalAdvance(text) > where.width())
+        label->setFont(fittingfont(label->font(), text, where.width(), textpixels, smallestpixels));
     QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, where.width());
     label->setText(shown);
     if (shown != text)

@@ -92,6 +92,32 @@ TEST_F(DialogTest, FormWithoutTextHasItsButtonsBelowTheLastField)
     EXPECT_EQ(box.edit(1)->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(DialogTest, LongLabelsAreSetSmallerBeforeTheyAreCutShort)
+{
+    struct Row {
+        const char* label;
+        bool whole;
+    };
+    const Row rows[] = {
+        {"Name:", true},
+        {"Which study room?", true},
+        {"For how many people will you need the room on that day?", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        String value;
+        Form form;
+        form.fields = {{row.label, &value}};
+        PromptForm box("Book a room", form, &frame());
+        QLabel* label = box.findChildren<QLabel*>().front();
+        EXPECT_EQ(label->geometry(), QRect(10, 10, 100, 20));
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 100);
+        EXPECT_GE(label->font().pixelSize(), 10);
+        EXPECT_EQ(label->text() == row.label, row.whole);
+        EXPECT_EQ(label->toolTip(), row.whole ? QString() : QString(row.label));
+    }
+}
+
 TEST_F(DialogTest, OkTakesTheFieldsAndWritesTheText)
 {
     MailForm mail;
