@@ -294,6 +294,26 @@ void MainFrame::going(ListWindow* window)
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
     if (m_active == window)
         m_active = nullptr;
+    // The window that takes over from a maximised one fills the area too,
+    // once the MDI area has let the old one go.
+    if (window->isMaximized() && !m_windows.empty())
+        QMetaObject::invokeMethod(this, &MainFrame::maximisenext, Qt::QueuedConnection);
+}
+
+void MainFrame::maximisenext()
+{
+    if (m_windows.empty())
+        return;
+    QMdiSubWindow* next = m_mdi->activeSubWindow();
+    if (!next) {
+        QList<QMdiSubWindow*> order = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (order.isEmpty())
+            return;
+        next = order.back();
+        m_mdi->setActiveSubWindow(next);
+    }
+    if (!next->isMaximized() && !next->isMinimized())
+        next->showMaximized();
 }
 
 void MainFrame::closependingwindows()

@@ -57,6 +57,7 @@ private:
     void fillwindowmenu();
     void arrangeminimised();
     void going(ListWindow* window);
+    void maximisenext();
 
     QtFrontEnd& m_frontend;
     IconBar* m_iconbar;

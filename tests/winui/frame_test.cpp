@@ -427,6 +427,25 @@ TEST_F(FrameTest, FirstWindowOpensMaximisedAndLaterOnesNormal)
     EXPECT_TRUE(again->isMaximized());
 }
 
+TEST_F(FrameTest, WindowThatTakesOverFromAMaximisedOneIsMaximised)
+{
+    frame().show();
+    ListWindow* first = opentree();
+    ListWindow* second = opentree();
+    ASSERT_TRUE(second->isMaximized());
+    fe->closewindow(second);
+    QApplication::processEvents();
+    EXPECT_TRUE(first->isMaximized());
+    EXPECT_EQ(frame().mdiarea()->activeSubWindow(), first);
+
+    // A window the user had restored stays as it was.
+    ListWindow* third = opentree();
+    third->showNormal();
+    fe->closewindow(third);
+    QApplication::processEvents();
+    EXPECT_FALSE(first->isMaximized());
+}
+
 TEST_F(FrameTest, RendersTheMainWindowToAPicture)
 {
     frame().resize(1000, 680);
