@@ -26,6 +26,29 @@ ParsedLine parseline(std::string_view line)
         parsed.kind = LineKind::escape;
         return parsed;
     }
+    // An arrow key typed before Enter arrives as its escape sequence, in
+    // either of the two forms terminals send; it does what the help texts say.
+    if (line.size() == 3 && line[0] == '\033' && (line[1] == '[' || line[1] == 'O')) {
+        switch (line[2]) {
+        case 'A':
+            parsed.kind = LineKind::command;
+            parsed.code = op::lineup;
+            return parsed;
+        case 'B':
+            parsed.kind = LineKind::command;
+            parsed.code = op::linedown;
+            return parsed;
+        case 'C':
+            parsed.kind = LineKind::choose;
+            return parsed;
+        case 'D':
+            parsed.kind = LineKind::command;
+            parsed.code = op::up;
+            return parsed;
+        default:
+            break;
+        }
+    }
     bool digits = true;
     for (char c : line)
         digits = digits && std::isdigit(static_cast<unsigned char>(c));
