@@ -84,6 +84,51 @@ std::string oneline(const std::string& text)
     return out;
 }
 
+// Typed text echoed in a message, control characters in caret notation so
+// they cannot act on the terminal.
+std::string visible(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            out += '^';
+            out += static_cast<char>(u ^ 0x40);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Lines longer than the screen is wide broken at their last blank that fits,
+// so the terminal does not cut words in two; a word wider than the screen is
+// cut at its edge.
+std::vector<std::string> wraplines(const std::vector<std::string>& lines, std::size_t columns)
+{
+    std::vector<std::string> out;
+    for (const std::string& whole : lines) {
+        std::string_view line = whole;
+        while (line.size() > columns) {
+            std::size_t cut = line.rfind(' ', columns);
+            std::size_t next = cut;
+            while (cut > 0 && cut != std::string_view::npos && line[cut - 1] == ' ')
+                --cut;
+            if (cut == 0 || cut == std::string_view::npos) {
+                cut = columns;
+                next = columns;
+            } else {
+                while (next < line.size() && line[next] == ' ')
+                    ++next;
+            }
+            out.emplace_back(line.substr(0, cut));
+            line.remove_prefix(next);
+        }
+        out.emplace_back(line);
+    }
+    return out;
+}
+
 // How many screen lines a line takes when the terminal wraps it.
 int screenheight(const std::string& line, std::size_t columns)
 {
@@ -116,6 +161,11 @@ private:
     int m_fd;
     termios m_saved{};
 };
+
+constexpr int ctrl(char letter)
+{
+    return letter & 0x1f;
+}
 
 long millis(const std::timespec& from, const std::timespec& to)
 {
@@ -349,7 +399,7 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
         m_out.flush();
         return;
     }
-    w.m_pages = splitlines(text);
+    w.m_pages = wraplines(splitlines(text), static_cast<std::size_t>(std::max(1, screencolumns())));
     w.m_starts.clear();
     w.m_shown = 0;
     printpage(w);
@@ -361,12 +411,17 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
         bool interrupted = false;
         m_out << moreprompt(w);
         m_out.flush();
-        if (readmore(line, interrupted) != Read::line)
+        Read r = readmore(line, interrupted);
+        if (r != Read::line) {
+            // Esc has cleared the prompt; anything else leaves it on its line.
+            if (r != Read::cancel || interrupted)
+                m_out << '\n';
             break;
-        std::string_view answer = trimmed(line);
-        if (answer == "q")
+        }
+        ParsedLine answer = parseline(line);
+        if (answer.kind == LineKind::back || (answer.kind == LineKind::command && answer.code == op::up))
             break;
-        if (answer == ",")
+        if (answer.kind == LineKind::command && answer.code == op::lineup)
             backpage(w);
         else
             printpage(w);
@@ -449,55 +504,68 @@ TtyFrontEnd::Read TtyFrontEnd::readline(std::string& line, bool& interrupted)
 TtyFrontEnd::Read TtyFrontEnd::readmore(std::string& line, bool& interrupted)
 {
     interrupted = false;
-    termios saved{};
-    // Typed-ahead lines, or no terminal to switch: read a whole line.
-    if (!paging() || m_options.infd < 0 || m_in.rdbuf()->in_avail() > 0 ||
-        ::tcgetattr(m_options.infd, &saved) != 0)
+    if (!paging() || m_options.infd < 0)
         return readline(line, interrupted);
-    termios keys = saved;
-    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    keys.c_cc[VMIN] = 1;
-    keys.c_cc[VTIME] = 0;
-    ::tcsetattr(m_options.infd, TCSANOW, &keys);
+    // Keys typed quickly may already sit in the buffer, read there without
+    // echo by an earlier key; they are keys too, not a line.
+    bool buffered = m_in.rdbuf()->in_avail() > 0;
+    termios saved{};
+    bool raw = !buffered && ::tcgetattr(m_options.infd, &saved) == 0;
+    if (!buffered && !raw)
+        return readline(line, interrupted);
+    if (raw) {
+        termios keys = saved;
+        keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        keys.c_cc[VMIN] = 1;
+        keys.c_cc[VTIME] = 0;
+        ::tcsetattr(m_options.infd, TCSANOW, &keys);
+    }
     tty_presses = 0;
     tty_interrupted = 0;
     tty_atprompt = 1;
     int key = m_in.get();
-    // An arrow key arrives as Esc [ and a letter, all at once.
+    // Control keys without a meaning here would only put garbage on the line.
+    while (key == 0x7f || (key >= 0 && key < 0x20 && key != 0x1b && key != '\n' && key != '\r' &&
+                           key != ctrl('N') && key != ctrl('P') && key != ctrl('D')))
+        key = m_in.get();
+    // An arrow key arrives as Esc, "[" or "O", and a letter, all at once.
     std::string sequence;
-    while (key == 0x1b && sequence.size() < 3) {
+    while (key == 0x1b && sequence.size() < 2) {
         pollfd more{m_options.infd, POLLIN, 0};
         if (m_in.rdbuf()->in_avail() <= 0 && ::poll(&more, 1, 30) <= 0)
             break;
         sequence += static_cast<char>(m_in.get());
-        if (sequence.size() >= 2)
-            break;
     }
     bool stopped = tty_interrupted != 0;
     tty_atprompt = 0;
     tty_interrupted = 0;
-    ::tcsetattr(m_options.infd, TCSANOW, &saved);
+    if (raw)
+        ::tcsetattr(m_options.infd, TCSANOW, &saved);
     line.clear();
     if (key == std::char_traits<char>::eof()) {
         m_in.clear();
         if (stopped) {
             interrupted = true;
-            m_out << '\n';
             return Read::cancel;
         }
         m_ended = true;
         return Read::end;
     }
+    if (key == ctrl('D')) {
+        // Ctrl+D ends the input here as it does at a line prompt.
+        m_ended = true;
+        return Read::end;
+    }
     if (key == 0x1b) {
-        if (sequence == "[A")
-            line = ",";
-        else if (sequence == "[D")
-            line = "q";
-        else if (sequence != "[B" && sequence != "[C")
+        m_out << "\r\033[K";
+        if (sequence.size() < 2 || (sequence[0] != '[' && sequence[0] != 'O'))
             return Read::cancel;
-    } else if (key == ',') {
+        line = "\033" + sequence;
+        return Read::line;
+    }
+    if (key == ',' || key == ctrl('P')) {
         line = ",";
-    } else if (key != ' ' && key != '.' && key != '\n' && key != '\r') {
+    } else if (key != ' ' && key != '.' && key != '\n' && key != '\r' && key != ctrl('N')) {
         // The first key of a command: echo it and read the rest as a line
         // ("q" too, so that "quit" can still be typed here). Keys that came
         // with it were read without echo, so they are echoed here too.
@@ -675,7 +743,7 @@ void TtyFrontEnd::handle(const ParsedLine& line)
     case LineKind::unknown:
         break;
     }
-    error("Unknown command \"" + line.word + "\"; type ? for help.");
+    error("Unknown command \"" + visible(line.word) + "\"; type ? for help.");
 }
 
 void TtyFrontEnd::chooserow(long row)

@@ -119,12 +119,13 @@ const char* const campusshown = "Main Menu\n"
                                 "     2. Campus map\n"
                                 "     3. Cafeteria\n";
 
-TtyOptions terminal(int rows = 24)
+TtyOptions terminal(int rows = 24, int columns = 80)
 {
     TtyOptions o;
     o.interminal = true;
     o.outterminal = true;
     o.rows = rows;
+    o.columns = columns;
     return o;
 }
 
@@ -176,6 +177,8 @@ TEST(TtyCommands, LinesTheEngineMustNotSeeGetOneErrorLine)
         {"0\n", "Error! There is no row 0.\n"},
         {"q\n", "Error! Unknown command \"q\"; type ? for help.\n"},
         {"close\n", "Error! This is the only window; type quit to leave.\n"},
+        // A key the terminal sent as a sequence is named without acting on the screen.
+        {"\033[Z\n", "Error! Unknown command \"^[[z\"; type ? for help.\n"},
     };
     for (const Case& c : cases) {
         int fetches = 0;
@@ -314,6 +317,42 @@ TEST(TtyPaging, TerminalDocumentsArePagedWithMorePrompts)
     std::size_t menuagain = shown.find("--> ", last);
     EXPECT_NE(menuagain, std::string::npos) << shown;
     EXPECT_EQ(shown.find("line 9", last), std::string::npos) << shown;
+}
+
+TEST(TtyPaging, LinesWiderThanTheTerminalBreakBetweenWords)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"The quick brown fox jumps over the lazy dog\n", "The quick brown fox\njumps over the lazy\ndog\n"},
+        {"exactly twenty chars\n", "exactly twenty chars\n"},
+        {"two  blanks    between  words here\n", "two  blanks\nbetween  words here\n"},
+        {"Supercalifragilisticexpialidocious word\n", "Supercalifragilistic\nexpialidocious word\n"},
+        {"    indented line that goes on and on\n", "    indented line\nthat goes on and on\n"},
+    };
+    for (const Case& c : cases) {
+        Session s("1\n", terminal(24, 20));
+        writefile("wide.txt", c.text);
+        s.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
+            m.document("Wide\tw", "wide.txt");
+            m.document("Other\to", "wide.txt");
+            return true;
+        }));
+        s.run();
+        std::string out = s.output();
+        EXPECT_NE(out.find(std::string("> \n") + c.shown + "--Done-- "), std::string::npos) << c.text << out;
+    }
+    // Printed whole, not on a terminal, the text keeps its lines as they are.
+    Session plain("1\n");
+    writefile("wide.txt", cases[0].text);
+    plain.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
+        m.document("Wide\tw", "wide.txt");
+        m.document("Other\to", "wide.txt");
+        return true;
+    }));
+    plain.run();
+    EXPECT_NE(plain.output().find(std::string("\n") + cases[0].text), std::string::npos) << plain.output();
 }
 
 TEST(TtyPaging, MenusLongerThanTheScreenArePagedThenEnterChooses)
