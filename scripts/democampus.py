@@ -29,7 +29,10 @@ class Campus:
             args += [f"--{service}-port", "0"]
         if self.log:
             args += ["--log", str(self.log)]
-        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
+        # A session of its own: Ctrl+C typed to the program in front of the
+        # campus must not reach the campus too and stop it.
+        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True,
+                                        start_new_session=True)
         for line in self.process.stdout:
             if line.startswith("PORTS "):
                 self.ports = {k: int(v) for k, v in (f.split("=") for f in line.split()[1:])}

@@ -144,20 +144,38 @@ class TerminalFrontEnd(WithCampus):
         self.assertEqual(s.out.count("Main Menu"), 1, s.out)
 
 
-class Terminal:
-    """The binary on a pseudo-terminal of 80 by 24, as a person would run it."""
+def descendants(pid):
+    """Every process below pid, from /proc, deepest last."""
+    found = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as children:
+                for child in children.read().split():
+                    found += [int(child)] + descendants(int(child))
+    except OSError:
+        pass
+    return found
 
-    def __init__(self, ports):
+
+class Terminal:
+    """The binary on a pseudo-terminal of 80 by 24, as a person would run it;
+    through_script: started the way ./run starts it, by the campus script,
+    which then runs a campus of its own in the same terminal."""
+
+    def __init__(self, ports, through_script=False):
         self.tmp = tempfile.TemporaryDirectory(prefix="wmpty")
         self.workdir = democampus.write_workdir(Path(self.tmp.name) / "work", ports)
         self.out = b""
         self.status = None
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DEBUGWIN")}
         env["TERM"] = "xterm"
+        argv = [BINARY, "--tty"]
+        if through_script:
+            argv = [sys.executable, str(ROOT / "scripts" / "democampus.py"), str(self.workdir), "--"] + argv
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(self.workdir)
-            os.execve(BINARY, [BINARY, "--tty"], env)
+            os.execve(argv[0], argv, env)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
 
     def expect(self, text, timeout=15):
@@ -196,8 +214,13 @@ class Terminal:
 
     def close(self):
         if self.status is None:
+            # A campus the script started lives in a session of its own.
+            for pid in [self.pid] + descendants(self.pid):
+                try:
+                    os.kill(pid, 9)
+                except OSError:
+                    pass
             try:
-                os.kill(self.pid, 9)
                 os.waitpid(self.pid, 0)
             except OSError:
                 pass
@@ -241,6 +264,92 @@ class OnATerminal(WithCampus):
         t.expect("Go command aborted")
         t.expect("\r\n> ")
         t.send("\x04")
+        self.assertEqual(t.wait(), 0)
+
+    def test_keys_at_the_more_prompt(self):
+        more = "--More--(95%) "
+        done = "--Done-- "
+        cases = [
+            # (what, keys, the next prompt, what shows before it, whether the rest is shown)
+            ("space", " ", done, "\r\x1b[K", True),
+            ("Ctrl+N", "\x0e", done, "\r\x1b[K", True),
+            ("down arrow", "\x1b[B", done, "\r\x1b[K", True),
+            ("right arrow, application mode", "\x1bOC", done, "\r\x1b[K", True),
+            ("Esc skips the rest", "\x1b", done, "\r\x1b[K", False),
+            ("Ctrl+C asks again one line down", "\x03", more, "\r\n", False),
+        ]
+        for what, keys, prompt, before, rest in cases:
+            with self.subTest(what):
+                t = self.start()
+                t.send("3\r")
+                t.expect(more)
+                t.send(keys)
+                shown = t.expect(prompt)
+                self.assertTrue(shown.startswith(before), repr(shown))
+                self.assertEqual("boards provided" in shown, rest, repr(shown))
+                if not rest:
+                    self.assertEqual(shown, before)
+                t.send("quit\r")
+                self.assertEqual(t.wait(), 0)
+
+    def test_keys_typed_together_at_the_more_prompt_are_each_a_key(self):
+        t = self.start()
+        t.send("3\r")
+        t.expect("--More--(95%) ")
+        # Space then Ctrl+P in one burst: the rest, then the first page again.
+        t.send(" \x10")
+        self.assertIn("boards provided", t.expect("--Done-- "))
+        self.assertIn("THE MORLO WEEKLY NEWSLETTER", t.expect("--More--(95%) "))
+        # Two spaces at once: the second one at --Done-- turns nothing and waits for no Enter.
+        t.send("  ")
+        t.expect("--Done-- ")
+        self.assertEqual(t.expect("--Done-- "), "\r\x1b[K")
+        t.send("quit\r")
+        self.assertEqual(t.wait(), 0)
+
+    def test_ctrl_d_at_the_more_prompt_ends_the_program(self):
+        t = self.start()
+        t.send("3\r")
+        t.expect("--More--(")
+        t.send("\x04")
+        self.assertEqual(t.wait(), 0)
+
+    def test_left_arrow_at_the_more_prompt_goes_back_to_the_menu(self):
+        t = self.start()
+        t.send("3\r")
+        t.expect("--More--(")
+        t.send("\x1b[D")
+        menu = t.expect("\r\n> ")
+        self.assertIn("-->  3. Campus Newsletter, this week", menu)
+        t.send("quit\r")
+        self.assertEqual(t.wait(), 0)
+
+    def test_long_lines_break_between_words(self):
+        t = self.start()
+        t.send("10\r")
+        t.expect("\r\n> ")
+        t.send("info\r")
+        shown = t.expect("--Done-- ")
+        lines = shown.split("\r\n")
+        self.assertTrue(all(len(line) <= 80 for line in lines), shown)
+        self.assertIn("hundreds", shown)
+        self.assertFalse(any(line.startswith(" of locations") or line.endswith(" di") for line in lines), shown)
+        t.send("quit\r")
+        self.assertEqual(t.wait(), 0)
+
+    def test_ctrl_c_leaves_the_campus_that_the_script_started_running(self):
+        t = Terminal(self.campus.ports, through_script=True)
+        self.addCleanup(t.close)
+        t.expect("Login, Public, Config or Quit [Login]: ")
+        t.send("p\r")
+        t.expect("10. Morlo Online Help...")
+        t.expect("\r\n> ")
+        t.send("\x03")
+        t.expect("\r\n> ")
+        t.send("2\r")
+        shown = t.expect("\r\n> ")
+        self.assertIn("-->  1. Campus Newsletter, this week", shown)
+        t.send("quit\r")
         self.assertEqual(t.wait(), 0)
 
     def test_escape_then_enter_cancels_a_dialog(self):
