@@ -385,7 +385,12 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
     // Dialogs have their own keyboard handling; an open menu bar keeps its arrows.
     if (!widget || widget->window() != this || qobject_cast<QMenuBar*>(widget))
         return false;
-    return accelerator(static_cast<QKeyEvent*>(event)->keyCombination());
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Ctrl+Pause arrives as the X keysym Break, for which Qt has no key.
+    constexpr quint32 breakkeysym = 0xff6b;
+    if (key->key() == 0 && key->nativeVirtualKey() == breakkeysym)
+        return accelerator(QKeyCombination(key->modifiers() | Qt::ControlModifier, Qt::Key_Pause));
+    return accelerator(key->keyCombination());
 }
 
 void MainFrame::closeEvent(QCloseEvent* event)

@@ -270,6 +270,18 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
     int_flag = 0;
 }
 
+TEST_F(FrameTest, CtrlBreakFromTheXKeyboardInterrupts)
+{
+    ListWindow* w = opentree();
+    fe->store(sentinel);
+    int_flag = 0;
+    // What X delivers for Ctrl+Pause: the keysym Break and no Qt key.
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::ControlModifier, 0x6e, 0xff6b, 0x4);
+    QApplication::sendEvent(w->pane()->list(), &press);
+    check(interrupts, "Ctrl+Break");
+    int_flag = 0;
+}
+
 TEST_F(FrameTest, KeysInADialogStayInTheDialog)
 {
     LineInput box("Destination", "abc", &frame());
