@@ -1,13 +1,9 @@
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <random>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include "net/sockstream.h"
 #include "tests/net/netfixture.h"
@@ -396,40 +392,56 @@ TEST_F(SocketStream, CloseReturnsTheBufferToUnconnected)
 
 TEST_F(SocketStream, CancelEndsAConnectThatHangs)
 {
-    // A listener that never accepts, its queue filled: further connects get
-    // no answer at all, as with a dead host.
-    struct Sockets {
-        std::vector<int> fds;
-        ~Sockets()
-        {
-            for (int fd : fds)
-                ::close(fd);
-        }
-    } open;
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    open.fds.push_back(listener);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    for (int i = 0; i < 3; ++i) {
-        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        open.fds.push_back(f);
-        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-
+    SilentPort silent;
     int ticks = 0;
     fe.onevents = [&] {
         if (++ticks == 2)
             int_flag = 1;
     };
-    sockstream s("127.0.0.1", ntohs(a.sin_port));
+    sockstream s("127.0.0.1", silent.port());
     EXPECT_EQ(ticks, 2);
     EXPECT_TRUE(s.bad());
     EXPECT_TRUE(logged("Cannot open connection to the other server"));
     EXPECT_TRUE(logged("Stream is *not* good"));
+}
+
+TEST_F(SocketStream, AConnectionBrokenOffByTheServerEndsTheReply)
+{
+    FakeServer server({fake::send("first\r\n"), fake::expect("NEXT"), fake::reset()});
+    sockstream s("127.0.0.1", server.port());
+    String line;
+    ASSERT_TRUE(s.readline(line));
+    EXPECT_TRUE(s.sendline("NEXT"));
+    EXPECT_FALSE(s.readline(line));
+    EXPECT_EQ(line.str(), "first");
+    EXPECT_TRUE(s.failed());
+    EXPECT_TRUE(logged("Error during read on " + std::to_string(s.rdbuf()->descriptor())));
+    EXPECT_TRUE(server.failures().empty());
+}
+
+// Out of descriptors, no socket can be made: the stream is bad and the
+// listener flagged, each with its debug line.
+TEST_F(SocketStream, NoSocketToBeHad)
+{
+    hostcache().setresolver([](const String&) -> std::optional<IPv4Address> { return IPv4Address{{127, 0, 0, 1}}; });
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+
+    sockstream s("somewhere", 70);
+    Listener listener = newsock(0, -1);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(s.bad());
+    EXPECT_EQ(s.rdbuf()->descriptor(), -1);
+    EXPECT_TRUE(logged("Could not create a socket"));
+    EXPECT_FALSE(logged("Cannot open connection to the other server"));
+    EXPECT_TRUE(listener.failed());
+    EXPECT_TRUE(logged("newsock: bad socket/bind/listen/SOCKNAME"));
 }

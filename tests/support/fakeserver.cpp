@@ -128,6 +128,11 @@ FakeStep close()
     return {FakeStep::Kind::close, {}};
 }
 
+FakeStep reset()
+{
+    return {FakeStep::Kind::reset, {}};
+}
+
 FakeStep hang()
 {
     return {FakeStep::Kind::hang, {}};
@@ -322,6 +327,12 @@ bool FakeServer::play(int fd, std::size_t index)
         }
         case FakeStep::Kind::close:
             return false;
+        case FakeStep::Kind::reset: {
+            // Closing with a zero linger time sends a reset instead of an end of stream.
+            linger abort{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            return false;
+        }
         case FakeStep::Kind::hang:
             hang(fd);
             break;

@@ -13,7 +13,7 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, sendhere, close, hang };
+    enum class Kind { expect, expectany, until, send, sendhere, close, reset, hang };
     Kind kind;
     std::string bytes;
 };
@@ -42,6 +42,9 @@ inline constexpr char portmark[] = "@PORT@";
 FakeStep sendhere(std::string bytes);
 // Closes the connection at once.
 FakeStep close();
+// Breaks the connection off at once: the client's next read fails as with a
+// server that crashed, rather than finding an orderly end of input.
+FakeStep reset();
 // Keeps the connection open, sending nothing, until release() or the end.
 FakeStep hang();
 }
