@@ -1,6 +1,7 @@
 #include "tty/interrupt.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 #include "engine/frontend.h"
@@ -29,8 +30,9 @@ void installinterrupt()
     struct sigaction action {};
     action.sa_handler = oninterrupt;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a prompt's read must return so Ctrl+C can cancel it.
-    action.sa_flags = 0;
+    // Interrupted writes and other calls carry on, so output cut short by
+    // Ctrl+C is not lost; a prompt waits in poll(), which a signal always ends.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
 }
 
@@ -39,15 +41,16 @@ FdInBuf::int_type FdInBuf::underflow()
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
     for (;;) {
+        pollfd ready{m_fd, POLLIN, 0};
+        if (::poll(&ready, 1, -1) < 0) {
+            if (errno != EINTR || tty_interrupted)
+                return traits_type::eof();
+            continue;
+        }
         ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
         if (n > 0) {
             setg(m_buffer, m_buffer, m_buffer + n);
             return traits_type::to_int_type(*gptr());
-        }
-        if (n < 0 && errno == EINTR) {
-            if (tty_interrupted)
-                return traits_type::eof();
-            continue;
         }
         return traits_type::eof();
     }

@@ -11,14 +11,15 @@ inline volatile std::sig_atomic_t tty_atprompt = 0;
 // Ctrl+C presses since the last prompt; reset by every prompt.
 inline volatile std::sig_atomic_t tty_presses = 0;
 
-// Ctrl+C during an operation sets int_flag; a read waiting at a prompt ends
-// with EINTR instead of restarting. Pressing it three times while an
-// operation ignores it ends the program, so nothing can hang it for good.
+// Ctrl+C during an operation sets int_flag; a read waiting at a prompt ends,
+// while other interrupted calls (output above all) are restarted. Pressing
+// it three times while an operation ignores it ends the program, so nothing
+// can hang it for good.
 void installinterrupt();
 
-// Standard input read with read(2): a read interrupted by Ctrl+C ends as end
-// of input once (the stream's state can be cleared and reading goes on);
-// other interrupted reads are restarted.
+// Standard input read with read(2) once poll(2) says it is ready: a wait
+// interrupted by Ctrl+C ends as end of input once (the stream's state can be
+// cleared and reading goes on); a wait interrupted by another signal goes on.
 class FdInBuf final : public std::streambuf {
 public:
     explicit FdInBuf(int fd) : m_fd(fd) {}

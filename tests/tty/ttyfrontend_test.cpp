@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <pthread.h>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
@@ -703,4 +707,96 @@ TEST(TtyInterrupt, CtrlCDuringAnOperationSetsTheInterruptFlag)
     tty_interrupted = 0;
     tty_presses = 0;
     std::signal(SIGINT, SIG_DFL);
+}
+
+namespace {
+
+// Ctrl+C handled on one thread while it is blocked, as the terminal would
+// deliver it; sent again until that thread is done, since a signal that
+// lands just before the thread blocks is taken without ending its wait.
+void interruptuntil(std::thread& blocked, const std::atomic<bool>& done)
+{
+    for (int i = 0; i < 500 && !done; ++i) {
+        ::pthread_kill(blocked.native_handle(), SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The handler installed as at a prompt (so the presses neither interrupt an
+// operation nor end the program), and the default one back afterwards.
+struct AtPrompt {
+    AtPrompt()
+    {
+        installinterrupt();
+        tty_atprompt = 1;
+    }
+    ~AtPrompt()
+    {
+        tty_atprompt = 0;
+        tty_interrupted = 0;
+        tty_presses = 0;
+        int_flag = 0;
+        std::signal(SIGINT, SIG_DFL);
+    }
+};
+
+}
+
+TEST(TtyInterrupt, CtrlCEndsAWaitForInputOnceAndReadingGoesOn)
+{
+    AtPrompt prompt;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    FdInBuf input(fds[0]);
+    std::istream in(&input);
+    std::atomic<bool> done{false};
+    std::string first = "unset";
+    std::thread reader([&] {
+        tty_interrupted = 0;
+        std::getline(in, first);
+        done = true;
+    });
+    interruptuntil(reader, done);
+    reader.join();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(first, "");
+    in.clear();
+    tty_interrupted = 0;
+    ASSERT_EQ(::write(fds[1], "next\n", 5), 5);
+    std::string second;
+    EXPECT_TRUE(std::getline(in, second));
+    EXPECT_EQ(second, "next");
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(TtyInterrupt, CtrlCDoesNotCutOutputShort)
+{
+    AtPrompt prompt;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text(1 << 20, 'x');
+    std::atomic<bool> done{false};
+    bool failed = true;
+    // The writer blocks on the full pipe while nobody reads, and is interrupted there.
+    std::thread writer([&] {
+        std::FILE* out = ::fdopen(fds[1], "w");
+        std::fwrite(text.data(), 1, text.size(), out);
+        failed = std::fflush(out) != 0 || std::ferror(out);
+        std::fclose(out);
+        done = true;
+    });
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::pthread_kill(writer.native_handle(), SIGINT);
+    }
+    std::string received;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<std::size_t>(n));
+    writer.join();
+    ::close(fds[0]);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(received.size(), text.size());
 }
