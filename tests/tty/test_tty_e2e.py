@@ -6,6 +6,7 @@ import fcntl
 import os
 import pty
 import select
+import socket
 import struct
 import subprocess
 import sys
@@ -351,6 +352,24 @@ class OnATerminal(WithCampus):
         self.assertIn("-->  1. Campus Newsletter, this week", shown)
         t.send("quit\r")
         self.assertEqual(t.wait(), 0)
+
+    def test_ctrl_c_during_an_operation_ends_it(self):
+        # A server that takes the connection and never answers.
+        with socket.socket() as silent:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen(1)
+            t = self.start()
+            t.send("gopher\r")
+            t.expect("Gopher Host: ")
+            t.send(f"127.0.0.1 {silent.getsockname()[1]}\r")
+            t.expect("(Ctrl+C cancels)")
+            t.send("\x03")
+            shown = t.expect("\r\n> ")
+            self.assertIn("Error! Retrieval aborted by user.", shown)
+            t.send("2\r")
+            self.assertIn("-->  1. Campus Newsletter, this week", t.expect("\r\n> "))
+            t.send("quit\r")
+            self.assertEqual(t.wait(), 0)
 
     def test_escape_then_enter_cancels_a_dialog(self):
         t = self.start()
