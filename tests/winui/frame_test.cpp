@@ -464,8 +464,9 @@ TEST_F(FrameTest, RendersTheMainWindowToAPicture)
     frame().show();
     ListWindow* w = opentree();
     w->setcaption("Main Menu");
-    const char* rows[] = {"1About the Campus/", "1Library/", "0Term dates", "7Search the phone book",
-                          "1Files/", "8Library catalogue"};
+    // Rows as a Gopher menu shows them.
+    const char* rows[] = {"About the Campus...", "The Library...", "Term dates", "Search the phone book  <?>",
+                          "Files...", "Campus Newsletter, this week"};
     for (const char* r : rows)
         w->addline(r);
     w->selectrow(3);
