@@ -84,14 +84,14 @@ std::string oneline(const std::string& text)
     return out;
 }
 
-// Typed text echoed in a message, control characters in caret notation so
-// they cannot act on the terminal.
-std::string visible(std::string_view text)
+// Control characters in caret notation (Esc as ^[), so that text typed or
+// sent by a server cannot act on the terminal; keep names those left alone.
+std::string carets(std::string_view text, std::string_view keep = {})
 {
     std::string out;
     for (char c : text) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
+        if ((u < 0x20 || u == 0x7f) && keep.find(c) == std::string_view::npos) {
             out += '^';
             out += static_cast<char>(u ^ 0x40);
         } else {
@@ -267,6 +267,11 @@ Window* TtyFrontEnd::activewindow()
     return m_windows.empty() ? nullptr : m_windows.back().get();
 }
 
+std::string TtyFrontEnd::safe(std::string_view text) const
+{
+    return m_options.outterminal ? carets(text, "\n\t") : std::string(text);
+}
+
 std::ostream& TtyFrontEnd::print()
 {
     if (m_transient) {
@@ -278,7 +283,7 @@ std::ostream& TtyFrontEnd::print()
 
 void TtyFrontEnd::transient(const std::string& text)
 {
-    std::string shown = oneline(text);
+    std::string shown = safe(oneline(text));
     std::size_t room = static_cast<std::size_t>(std::max(1, screencolumns() - 1));
     if (shown.size() > room)
         shown.resize(room);
@@ -351,6 +356,7 @@ void TtyFrontEnd::printmenu(TtyWindow& w)
         shown += line + '\n';
     for (std::size_t i = 0; i < w.m_rows.size(); ++i)
         shown += rowline(w.m_rows, w.m_selected, i) + '\n';
+    shown = safe(shown);
     // Shown again unchanged right after itself, it would only repeat what is on screen.
     if (m_lastmenu == &w && w.m_lastprinted == shown)
         return;
@@ -380,13 +386,13 @@ void TtyFrontEnd::printpointer(TtyWindow& w)
     w.m_pointerpending = false;
     if (w.m_selected < 1 || w.m_selected > w.rowcount())
         return;
-    print() << rowline(w.m_rows, w.m_selected, static_cast<std::size_t>(w.m_selected - 1)) << '\n';
+    print() << safe(rowline(w.m_rows, w.m_selected, static_cast<std::size_t>(w.m_selected - 1))) << '\n';
     m_lastmenu = nullptr;
 }
 
 void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
 {
-    std::string text = std::move(*w.m_document);
+    std::string text = safe(*w.m_document);
     w.m_document.reset();
     m_lastmenu = nullptr;
     if (m_printed)
@@ -577,7 +583,7 @@ TtyFrontEnd::Read TtyFrontEnd::readmore(std::string& line, bool& interrupted)
             if (!complete && c != '\r')
                 line += static_cast<char>(c);
         }
-        m_out << line << (complete ? "\n" : "");
+        m_out << safe(line) << (complete ? "\n" : "");
         m_out.flush();
         if (complete)
             return Read::line;
@@ -607,7 +613,7 @@ TtyFrontEnd::Read TtyFrontEnd::ask(const std::string& prompt, std::string& line,
     {
         // Echo goes off before the prompt shows, so nothing typed after it is seen.
         Quiet quiet(hidden && m_options.interminal ? m_options.infd : -1);
-        m_out << prompt;
+        m_out << safe(prompt);
         m_out.flush();
         r = readline(line, interrupted);
         if (quiet.active())
@@ -743,7 +749,7 @@ void TtyFrontEnd::handle(const ParsedLine& line)
     case LineKind::unknown:
         break;
     }
-    error("Unknown command \"" + visible(line.word) + "\"; type ? for help.");
+    error("Unknown command \"" + carets(line.word) + "\"; type ? for help.");
 }
 
 void TtyFrontEnd::chooserow(long row)
@@ -786,7 +792,7 @@ void TtyFrontEnd::closeactive()
 
 void TtyFrontEnd::error(const std::string& text)
 {
-    print() << "Error! " << text << '\n';
+    print() << "Error! " << safe(text) << '\n';
     m_out.flush();
 }
 
@@ -860,9 +866,9 @@ bool TtyFrontEnd::doaskline(const String& prompt, String& value)
 
 int TtyFrontEnd::doform(const String& title, Form& form)
 {
-    print() << title.str() << '\n';
+    print() << safe(title.str()) << '\n';
     for (const String& line : form.lines)
-        m_out << line.str() << '\n';
+        m_out << safe(line.str()) << '\n';
     std::size_t count = form.fields.size();
     bool hastext = form.hastextfield();
     std::string body;
@@ -881,7 +887,7 @@ int TtyFrontEnd::doform(const String& title, Form& form)
         values.push_back(line.empty() ? *field.value : String(line.substr(0, 98)));
     }
     if (hastext) {
-        print() << form.visiblelabel(count - 1).str() << '\n' << body
+        print() << safe(form.visiblelabel(count - 1).str()) << '\n' << safe(body)
                 << "(End the text with a line holding only \".\"; Esc cancels.)\n";
         if (asktext(body) != Read::line)
             return 0;

@@ -137,6 +137,10 @@ private:
     void closeactive();
     void error(const std::string& text);
 
+    // Text from outside as the terminal is to show it: control characters
+    // other than line feed and tab in caret notation. Unchanged when the
+    // output is no terminal, so transcripts keep their bytes.
+    std::string safe(std::string_view text) const;
     // Output that stays: ends a transient status or spinner line first.
     std::ostream& print();
     void transient(const std::string& text);

@@ -359,6 +359,36 @@ TEST(TtyPaging, LinesWiderThanTheTerminalBreakBetweenWords)
     EXPECT_NE(plain.output().find(std::string("\n") + cases[0].text), std::string::npos) << plain.output();
 }
 
+TEST(TtyOutput, ControlCharactersFromServersCannotActOnTheTerminal)
+{
+    const std::string hostile = "Title\033]0;owned\007 \033[2J\rend\f";
+    auto menu = [&] {
+        writefile("doc.txt", hostile + "\n\tindented\n");
+        return new CannedMenu(nullptr, "Menu\033[31m", true, [&](CannedMenu& m) {
+            m.info("Info\033[5m");
+            m.document("Row\033[8m\tr", "doc.txt");
+            m.document("Other\to", "doc.txt");
+            return true;
+        });
+    };
+    Session tty("1\n", terminal());
+    tty.open(menu());
+    tty.fe.showmessage("Refused\033[?25l");
+    tty.run();
+    std::string out = tty.output();
+    for (const char* sequence : {"\033]", "\033[2J", "\033[31m", "\033[5m", "\033[8m", "\033[?25l", "\007", "\f"})
+        EXPECT_EQ(out.find(sequence), std::string::npos) << sequence << out;
+    EXPECT_NE(out.find("Menu^[[31m\nInfo^[[5m\n-->  1. Row^[[8m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Title^[]0;owned^G ^[[2J^Mend^L\n\tindented\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error! Refused^[[?25l\n"), std::string::npos) << out;
+
+    // Not on a terminal the bytes stay as they were sent.
+    Session plain("1\n");
+    plain.open(menu());
+    plain.run();
+    EXPECT_NE(plain.output().find(hostile + "\n\tindented\n"), std::string::npos) << plain.output();
+}
+
 TEST(TtyPaging, MenusLongerThanTheScreenArePagedThenEnterChooses)
 {
     Session s("\n\n", terminal(6));
