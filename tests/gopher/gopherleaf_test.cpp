@@ -89,6 +89,12 @@ TEST_P(GopherLeafFetch, StoresTheReplyAsTheLocalCopy)
             EXPECT_EQ(readfile(doc->filename().str()), c.copy) << c.name << " seed " << seed;
             EXPECT_EQ(doc->kind(), c.kind) << c.name;
             EXPECT_FALSE(errorpending()) << c.name;
+            // Later views, and a release, keep the copy and ask the server nothing more.
+            String file = doc->filename();
+            doc->release();
+            EXPECT_TRUE(doc->fetch(false)) << c.name;
+            EXPECT_EQ(doc->filename(), file) << c.name;
+            EXPECT_EQ(server.accepted(), 1u) << c.name;
         } else {
             EXPECT_FALSE(ok) << c.name;
             EXPECT_TRUE(doc->filename().empty()) << c.name;

@@ -86,6 +86,29 @@ TEST_F(PhoneBookTest, MatchesBecomeTheSearchResultsDocument)
     EXPECT_TRUE(fe.messages.empty());
 }
 
+// Coming up from the results shows the form again, emptied by the search;
+// once a search has been made, cancelling the form says nothing.
+TEST_F(PhoneBookTest, AfterASearchTheFormComesBackEmptyAndCancelIsQuiet)
+{
+    FakeServer server({answer(listing), answer("102:1 match\r\n-200:1:name: Ada\r\n200:Ok.\r\n"),
+                       answer("501:No matches to your query\r\n")},
+                      split());
+    PhoneBook* book = open(server);
+    ASSERT_NE(book, nullptr);
+    fe.answerform(Answer{1, {"Ada", "", "", "Main St"}, std::nullopt});
+    Node* results = menu->choose(nocommand());
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->name(), "Search results");
+
+    fe.answerform(Answer{1, {"", "0142"}, std::nullopt});
+    fe.answerform(Answer{0, {}, std::nullopt});
+    EXPECT_EQ(results->up(nocommand()), menu);
+    EXPECT_EQ(fe.formtitles.size(), 3u);
+    EXPECT_EQ(server.received(2), "query phone=0142 return all\r\n");
+    EXPECT_EQ(fe.messages, std::vector<std::string>{"501:No matches to your query"});
+    EXPECT_TRUE(book->searched());
+}
+
 TEST_F(PhoneBookTest, CriteriaAreCheckedAndRefusalsBringTheFormBack)
 {
     FakeServer server({answer(listing), answer("501:No matches to your query\r\n")}, split());
