@@ -48,6 +48,9 @@ root=$work/root
 mkdir -p "$root/sub" "$work/run"
 printf 'Campus news\nThe library opens at nine.\n\tIndented line\nLast line\n' > "$root/news.txt"
 printf 'In a sub-folder\n' > "$root/sub/inner.txt"
+# CR LF line ends and dot lines: read as text it would come out changed, so
+# only a copy of exactly the counted bytes matches.
+printf 'First line\r\n.\r\n..two dots\r\nLast line\r\n' > "$root/plus.txt"
 head -c 2097152 /dev/urandom > "$root/image.bin"
 chmod -R a+rX "$work"
 
@@ -101,6 +104,28 @@ shows() {
         grep -qF -- "$text" <<<"$out" || { echo "missing: $text"; echo "$out"; return 1; }
     done <<<"$expect"
 }
+# The reply of a real server to one request line, as it came.
+raw() {
+    python3 - "$@" <<'PY'
+import socket, sys
+port, request, out = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+with socket.create_connection(("127.0.0.1", port)) as s:
+    s.sendall(request.encode() + b"\r\n")
+    data = b""
+    while chunk := s.recv(65536):
+        data += chunk
+open(out, "wb").write(data)
+PY
+}
+# A "+-2" reply: the header line goes, everything after it to the end of the
+# connection is the document.
+plusblock() {
+    local port=$1 selector=$2
+    raw "$port" "$selector"$'\t+' reply || return 1
+    [ "$(head -n 1 reply)" = $'+-2\r' ] || { echo "header: $(head -n 1 reply)"; return 1; }
+    tail -n +2 reply > expected
+    same expected --plus 0 $h "$port" "$selector"
+}
 # A document fetched into a file must equal its source byte for byte.
 same() {
     local source=$1
@@ -122,8 +147,10 @@ check "pygopherd: text document" same "$root/news.txt" 0 $h "$py_port" /news.txt
 check "pygopherd: 2 MB binary, byte-exact" same "$root/image.bin" 9 $h "$py_port" /image.bin
 check "pygopherd: missing selector" shows fail "Could not retrieve menu '/missing' does not exist" 1 $h "$py_port" /missing
 check "pygopherd: Gopher+ document with a byte count" same "$root/news.txt" --plus 0 $h "$py_port" /news.txt
+check "pygopherd: Gopher+ byte count with CR LF and dot lines, byte-exact" same "$root/plus.txt" --plus 0 $h "$py_port" /plus.txt
 check "pygopherd: Gopher+ binary" same "$root/image.bin" --plus 9 $h "$py_port" /image.bin
-check "pygopherd: Gopher+ menu" shows ok $' news\n sub...' --plus 1 $h "$py_port" ""
+check "pygopherd: menu item marked Gopher+, asked for by its selector" shows ok $' news\n sub...' --plus 1 $h "$py_port" ""
+check "pygopherd: Gopher+ menu listing (+-2) read to the end of the connection" plusblock "$py_port" ""
 check "pygopherd: missing Gopher+ document" shows fail 'Could not retrieve item: ' --plus 0 $h "$py_port" /missing
 
 echo "$passed passed, $failed failed"
