@@ -29,24 +29,23 @@ ParsedLine parseline(std::string_view line)
     // An arrow key typed before Enter arrives as its escape sequence, in
     // either of the two forms terminals send; it does what the help texts say.
     if (line.size() == 3 && line[0] == '\033' && (line[1] == '[' || line[1] == 'O')) {
-        switch (line[2]) {
-        case 'A':
-            parsed.kind = LineKind::command;
-            parsed.code = op::lineup;
-            return parsed;
-        case 'B':
-            parsed.kind = LineKind::command;
-            parsed.code = op::linedown;
-            return parsed;
-        case 'C':
-            parsed.kind = LineKind::choose;
-            return parsed;
-        case 'D':
-            parsed.kind = LineKind::command;
-            parsed.code = op::up;
-            return parsed;
-        default:
-            break;
+        struct Arrow {
+            char key;
+            LineKind kind;
+            std::int16_t code;
+        };
+        static constexpr Arrow arrows[] = {
+            {'A', LineKind::command, op::lineup},
+            {'B', LineKind::command, op::linedown},
+            {'C', LineKind::choose, op::none},
+            {'D', LineKind::command, op::up},
+        };
+        for (const Arrow& arrow : arrows) {
+            if (line[2] == arrow.key) {
+                parsed.kind = arrow.kind;
+                parsed.code = arrow.code;
+                return parsed;
+            }
         }
     }
     bool digits = true;

@@ -335,14 +335,17 @@ TEST(TtyPaging, LinesWiderThanTheTerminalBreakBetweenWords)
         {"Supercalifragilisticexpialidocious word\n", "Supercalifragilistic\nexpialidocious word\n"},
         {"    indented line that goes on and on\n", "    indented line\nthat goes on and on\n"},
     };
-    for (const Case& c : cases) {
-        Session s("1\n", terminal(24, 20));
-        writefile("wide.txt", c.text);
-        s.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
+    auto docs = [] {
+        return new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
             m.document("Wide\tw", "wide.txt");
             m.document("Other\to", "wide.txt");
             return true;
-        }));
+        });
+    };
+    for (const Case& c : cases) {
+        Session s("1\n", terminal(24, 20));
+        writefile("wide.txt", c.text);
+        s.open(docs());
         s.run();
         std::string out = s.output();
         EXPECT_NE(out.find(std::string("> \n") + c.shown + "--Done-- "), std::string::npos) << c.text << out;
@@ -350,11 +353,7 @@ TEST(TtyPaging, LinesWiderThanTheTerminalBreakBetweenWords)
     // Printed whole, not on a terminal, the text keeps its lines as they are.
     Session plain("1\n");
     writefile("wide.txt", cases[0].text);
-    plain.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
-        m.document("Wide\tw", "wide.txt");
-        m.document("Other\to", "wide.txt");
-        return true;
-    }));
+    plain.open(docs());
     plain.run();
     EXPECT_NE(plain.output().find(std::string("\n") + cases[0].text), std::string::npos) << plain.output();
 }
