@@ -221,16 +221,31 @@ TEST_F(SocketStream, WritingWhileReplyBytesAreUnreadIsRefused)
     EXPECT_EQ(server.received(), "");
 }
 
+// Once a reply is read whole the next command goes out; what comes back is
+// its answer, or the failure of a connection the server broke off.
 TEST_F(SocketStream, ReadingTheWholeReplyFirstLetsTheNextCommandGo)
 {
-    FakeServer server({fake::send("220 ready\r\n"), fake::expect("HELP"), fake::send("214 ok\r\n")});
-    sockstream s("127.0.0.1", server.port());
-    String line;
-    ASSERT_TRUE(s.readline(line));
-    EXPECT_TRUE(s.sendline("HELP"));
-    ASSERT_TRUE(s.readline(line));
-    EXPECT_EQ(line.str(), "214 ok");
-    EXPECT_TRUE(server.failures().empty());
+    struct Case {
+        const char* name;
+        FakeStep answer;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"answered", fake::send("214 ok\r\n"), "214 ok"},
+        {"broken off", fake::reset(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FakeServer server({fake::send("220 ready\r\n"), fake::expect("HELP"), c.answer});
+        sockstream s("127.0.0.1", server.port());
+        String line;
+        ASSERT_TRUE(s.readline(line)) << c.name;
+        EXPECT_TRUE(s.sendline("HELP")) << c.name;
+        EXPECT_EQ(s.readline(line), c.line.has_value()) << c.name;
+        EXPECT_EQ(line.str(), c.line.value_or("220 ready")) << c.name;
+        EXPECT_EQ(s.failed(), !c.line) << c.name;
+        EXPECT_EQ(logged("Error during read on " + std::to_string(s.rdbuf()->descriptor())), !c.line) << c.name;
+        EXPECT_TRUE(server.failures().empty()) << c.name;
+    }
 }
 
 TEST_F(SocketStream, BinaryDataCopiesByteExactInBlocks)
@@ -403,20 +418,6 @@ TEST_F(SocketStream, CancelEndsAConnectThatHangs)
     EXPECT_TRUE(s.bad());
     EXPECT_TRUE(logged("Cannot open connection to the other server"));
     EXPECT_TRUE(logged("Stream is *not* good"));
-}
-
-TEST_F(SocketStream, AConnectionBrokenOffByTheServerEndsTheReply)
-{
-    FakeServer server({fake::send("first\r\n"), fake::expect("NEXT"), fake::reset()});
-    sockstream s("127.0.0.1", server.port());
-    String line;
-    ASSERT_TRUE(s.readline(line));
-    EXPECT_TRUE(s.sendline("NEXT"));
-    EXPECT_FALSE(s.readline(line));
-    EXPECT_EQ(line.str(), "first");
-    EXPECT_TRUE(s.failed());
-    EXPECT_TRUE(logged("Error during read on " + std::to_string(s.rdbuf()->descriptor())));
-    EXPECT_TRUE(server.failures().empty());
 }
 
 // Out of descriptors, no socket can be made: the stream is bad and the
