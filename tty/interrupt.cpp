@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "engine/frontend.h"
@@ -23,6 +24,29 @@ void oninterrupt(int)
     }
 }
 
+int g_terminalfd = -1;
+termios g_terminal{};
+
+void onfatal(int signal)
+{
+    ::tcsetattr(g_terminalfd, TCSANOW, &g_terminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}
+
+void restoreterminalonsignal(int fd)
+{
+    if (::tcgetattr(fd, &g_terminal) != 0)
+        return;
+    g_terminalfd = fd;
+    for (int signal : {SIGHUP, SIGTERM, SIGQUIT}) {
+        struct sigaction action {};
+        action.sa_handler = onfatal;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 void installinterrupt()

@@ -17,6 +17,11 @@ inline volatile std::sig_atomic_t tty_presses = 0;
 // can hang it for good.
 void installinterrupt();
 
+// Keeps the terminal's settings as they are now and puts them back when a
+// signal (hang-up, terminate, quit) ends the program while a prompt has
+// switched echo or line editing off.
+void restoreterminalonsignal(int fd);
+
 // Standard input read with read(2) once poll(2) says it is ready: a wait
 // interrupted by Ctrl+C ends as end of input once (the stream's state can be
 // cleared and reading goes on); a wait interrupted by another signal goes on.

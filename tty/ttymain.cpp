@@ -10,6 +10,7 @@
 int runtty()
 {
     installinterrupt();
+    restoreterminalonsignal(STDIN_FILENO);
     FdInBuf input(STDIN_FILENO);
     std::istream in(&input);
     TtyOptions options;

@@ -6,6 +6,7 @@ import fcntl
 import os
 import pty
 import select
+import signal
 import socket
 import struct
 import subprocess
@@ -370,6 +371,27 @@ class OnATerminal(WithCampus):
             self.assertIn("-->  1. Campus Newsletter, this week", t.expect("\r\n> "))
             t.send("quit\r")
             self.assertEqual(t.wait(), 0)
+
+    def test_a_signal_at_a_prompt_without_echo_leaves_the_terminal_as_it_was(self):
+        cases = [
+            # (prompt, what to type and wait for to reach it)
+            ("More prompt", [("p\r", "\r\n> "), ("3\r", "--More--(")]),
+            ("password", [("login\r", "Login Name: "), ("demo\r", "Password: ")]),
+        ]
+        for what, steps in cases:
+            with self.subTest(what):
+                t = Terminal(self.campus.ports)
+                self.addCleanup(t.close)
+                t.expect("Login, Public, Config or Quit [Login]: ")
+                before = termios.tcgetattr(t.fd)
+                for keys, shown in steps:
+                    t.send(keys)
+                    t.expect(shown)
+                time.sleep(0.1)
+                self.assertFalse(termios.tcgetattr(t.fd)[3] & termios.ECHO)
+                os.kill(t.pid, signal.SIGTERM)
+                self.assertEqual(t.wait(), -signal.SIGTERM)
+                self.assertEqual(termios.tcgetattr(t.fd)[3], before[3])
 
     def test_escape_then_enter_cancels_a_dialog(self):
         t = self.start()
