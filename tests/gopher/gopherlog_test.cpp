@@ -9,6 +9,7 @@
 #include "gopher/gopherleaf.h"
 #include "gopher/gophermenu.h"
 #include "gopher/gopherquery.h"
+#include "gopher/phonebook.h"
 #include "menus/location.h"
 #include "tests/gopher/gopherscripts.h"
 #include "tests/support/files.h"
@@ -144,4 +145,56 @@ TEST_F(GopherLog, AHiddenAnswerStaysOutOfTheLog)
     std::string log = readfile("debug.out");
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
     EXPECT_EQ(missing({"Output_val is /login\t+\t1\r\n+-1\r\nada\r\n*\r\n."}), "");
+}
+
+// The status line follows each fetch step by step and is cleared at its end.
+TEST_F(GopherLog, EachFetchShowsItsProgressInTheStatusLine)
+{
+    struct Case {
+        const char* name;
+        std::vector<FakeScript> scripts;
+        std::function<void(const std::string& at)> run;
+        std::vector<std::string> statuses;
+    };
+    const Case cases[] = {
+        {"menu", {answer("0A\t/a\th\t70\r\n.\r\n")},
+         [](const std::string& at) {
+             GopherMenu menu(nullptr, "Menu\t/m" + at, true);
+             EXPECT_TRUE(menu.fetch());
+         },
+         {"Opening connection...", "Requesting menu...", "Receiving menu...", ""}},
+        {"document", {answer("text\r\n.\r\n")},
+         [](const std::string& at) {
+             GopherLeaf doc(nullptr, "Doc\t/d" + at, '0');
+             EXPECT_TRUE(doc.fetch(true));
+         },
+         {"Opening connection...", "Sending request...", "Receiving file...", ""}},
+        {"query item", {answer("+QUERY:\r\n Ask: Name?\r\n"), answerblock("+-1\r\nHello\r\n.\r\n")},
+         [this](const std::string& at) {
+             GopherLeaf doc(nullptr, "Form\t/f" + at + "\t?", '0');
+             fe.answerform({1, {"Ada"}, std::nullopt});
+             EXPECT_TRUE(doc.fetch(true));
+         },
+         {"Requesting query...", "Receiving query...", "Opening connection...", "Sending request...",
+          "Receiving file...", ""}},
+        {"phone book",
+         {answer("2Phones\t\t127.0.0.1\t@PORT@\r\n"), answer("102:1\r\n-200:1:name: Ada\r\n")},
+         [this](const std::string& at) {
+             auto* menu = new GopherMenu(nullptr, "Menu\t/" + at, true);
+             ScriptedWindow* w = fe.show(menu);
+             ASSERT_EQ(menu->current(nocommand()), menu);
+             fe.statuses.clear();
+             fe.answerform({1, {"Ada"}, std::nullopt});
+             EXPECT_NE(menu->choose(nocommand()), menu);
+             fe.closewindow(w);
+         },
+         {"", "", "Connecting to phonebook...", "Searching...", "Receiving file...", ""}},
+    };
+    for (const Case& c : cases) {
+        clearmessages();
+        fe.statuses.clear();
+        FakeServer server(c.scripts, split());
+        c.run(at(server));
+        EXPECT_EQ(fe.statuses, c.statuses) << c.name;
+    }
 }
