@@ -424,7 +424,14 @@ TEST_F(SocketStream, CancelEndsAConnectThatHangs)
 // listener flagged, each with its debug line.
 TEST_F(SocketStream, NoSocketToBeHad)
 {
-    hostcache().setresolver([](const String&) -> std::optional<IPv4Address> { return IPv4Address{{127, 0, 0, 1}}; });
+    hostcache().setresolver([](const String& host) -> std::optional<IPv4Address> {
+        if (host == "nowhere")
+            return std::nullopt;
+        return IPv4Address{{127, 0, 0, 1}};
+    });
+    // The sanitizers check a stream's type the first time they meet one and
+    // need a descriptor of their own to do it, so one is made beforehand.
+    sockstream first("nowhere", 70);
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     struct Restore {
