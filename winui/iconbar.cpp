@@ -44,7 +44,6 @@ QString iconpath(const char* name)
     return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
 }
 
-
 }
 
 BarIcon::BarIcon(const QString& label, int number, const QString& icon, QSize iconsize, QWidget* parent)
