@@ -162,14 +162,29 @@ TEST_F(GopherLeafTest, CancelWhileTheServerSaysNothingEndsTheWait)
     }
 }
 
-TEST_F(GopherLeafTest, CancelDuringABinaryTransferKeepsWhatArrived)
+// Cancel ends a transfer where it stands; what arrived is the local copy.
+TEST_F(GopherLeafTest, CancelDuringATransferKeepsWhatArrived)
 {
-    FakeServer server({answerandhang("first part")}, split());
-    cancelwhenwaiting(fe, server);
-    auto doc = std::make_unique<GopherLeaf>(nullptr, "Doc\t/d" + at(server), '9');
-    EXPECT_TRUE(doc->fetch(true));
-    EXPECT_EQ(readfile(doc->filename().str()), "first part");
-    EXPECT_EQ(int_flag, 1) << "left for the engine to clear";
+    struct Case {
+        char type;
+        const char* sent;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {'9', "first part", "first part"},
+        {'0', "first line\r\nsecond", "first line\nsecond\n"},
+    };
+    for (const Case& c : cases) {
+        clearmessages();
+        int_flag = 0;
+        FakeServer server({answerandhang(c.sent)}, split());
+        cancelwhenwaiting(fe, server);
+        auto doc = std::make_unique<GopherLeaf>(nullptr, "Doc\t/d" + at(server), c.type);
+        EXPECT_TRUE(doc->fetch(true)) << c.type;
+        EXPECT_EQ(readfile(doc->filename().str()), c.copy) << c.type;
+        EXPECT_EQ(int_flag, 1) << c.type << ": left for the engine to clear";
+        fe.onevents = nullptr;
+    }
     int_flag = 0;
 }
 
