@@ -86,6 +86,12 @@ def main():
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         parser.error("no command to run")
+    # The campus has a session of its own, so a closed terminal or a kill
+    # reaches only this script, which then stops the campus on its way out.
+    def end(signum, _frame):
+        sys.exit(128 + signum)
+    signal.signal(signal.SIGHUP, end)
+    signal.signal(signal.SIGTERM, end)
     # No command log here: it would keep the demo passwords in the clear.
     with Campus() as campus:
         workdir = write_workdir(args.workdir, campus.ports)

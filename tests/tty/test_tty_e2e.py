@@ -372,6 +372,18 @@ class OnATerminal(WithCampus):
             t.send("quit\r")
             self.assertEqual(t.wait(), 0)
 
+    def test_hanging_up_stops_the_campus_that_the_script_started(self):
+        t = Terminal(self.campus.ports, through_script=True)
+        self.addCleanup(t.close)
+        t.expect("Login, Public, Config or Quit [Login]: ")
+        started = descendants(t.pid)
+        self.addCleanup(lambda: [os.kill(pid, 9) for pid in started if os.path.exists(f"/proc/{pid}")])
+        self.assertEqual(len(started), 2, started)
+        # A closed terminal hangs up the processes in front of it.
+        os.killpg(t.pid, signal.SIGHUP)
+        self.assertEqual(t.wait(), 128 + signal.SIGHUP)
+        self.assertEqual([pid for pid in started if os.path.exists(f"/proc/{pid}")], [])
+
     def test_a_signal_at_a_prompt_without_echo_leaves_the_terminal_as_it_was(self):
         cases = [
             # (prompt, what to type and wait for to reach it)
