@@ -6,6 +6,7 @@
 #include <istream>
 #include <poll.h>
 #include <ostream>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -878,13 +879,28 @@ int TtyFrontEnd::doform(const String& title, Form& form)
             body += '\n';
     }
     std::vector<String> values;
+    // What was typed into a hidden field does not outlive the form here.
+    struct Wipe {
+        std::vector<String>& values;
+        const Form& form;
+        ~Wipe()
+        {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                if (form.fields[i].hidden)
+                    explicit_bzero(values[i].str().data(), values[i].str().size());
+        }
+    } wipe{values, form};
     for (std::size_t i = 0; i + (hastext ? 1 : 0) < count; ++i) {
         const FormField& field = form.fields[i];
         std::string line;
         std::string shown = field.hidden ? std::string() : field.value->str();
-        if (ask(labelled(form.visiblelabel(i).str(), shown), line, field.hidden) != Read::line)
+        Read r = ask(labelled(form.visiblelabel(i).str(), shown), line, field.hidden);
+        if (r == Read::line)
+            values.push_back(line.empty() ? *field.value : String(line.substr(0, 98)));
+        if (field.hidden)
+            explicit_bzero(line.data(), line.size());
+        if (r != Read::line)
             return 0;
-        values.push_back(line.empty() ? *field.value : String(line.substr(0, 98)));
     }
     if (hastext) {
         print() << safe(form.visiblelabel(count - 1).str()) << '\n' << safe(body)
