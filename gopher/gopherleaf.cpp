@@ -17,13 +17,16 @@ namespace {
 // is an empty document.
 constexpr int nofirst = std::char_traits<char>::eof();
 
+// Large enough that a fast server fills it in few receives and writes.
+constexpr std::streamsize copyblock = 1024 * 1024;
+
 // Everything up to the end of the connection, in blocks as they arrive. A
 // Cancel keeps what arrived so far.
 bool copybinary(sockstream& in, std::FILE* out)
 {
-    std::unique_ptr<char[]> block(new char[sockbuf::buffersize]);
+    std::unique_ptr<char[]> block(new char[copyblock]);
     while (!int_flag) {
-        std::streamsize n = in.readblock(block.get(), sockbuf::buffersize);
+        std::streamsize n = in.readblock(block.get(), copyblock);
         if (n <= 0)
             break;
         if (std::fwrite(block.get(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
@@ -162,6 +165,8 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first)
 
     bool written = true;
     if (binary) {
+        // Blocks go to the file as they come; a file buffer would only split them.
+        std::setvbuf(out, nullptr, _IONBF, 0);
         frontend().busy();
         if (first != nofirst && std::fputc(first, out) == EOF)
             written = false;
