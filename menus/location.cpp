@@ -136,6 +136,11 @@ Node* gopher(const Command& cmd)
     long port = answer.tonumber();
     if (port == 0)
         port = 70;
+    if (port < 1 || port > 65535) {
+        // A port that does not fit would quietly become another one.
+        reportnow("There is no port " + std::to_string(port) + "; ports run from 1 to 65535.");
+        return currentobject();
+    }
     String descriptor = "Gopher -- " + host + "\t/\t" + host + '\t' + std::to_string(port);
     return openinwindow(makegophermenu(nullptr, descriptor, false), true);
 }

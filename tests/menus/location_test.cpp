@@ -43,6 +43,10 @@ TEST_F(Location, CancelOrNothingTypedKeepsTheCurrentObject)
         {location::go, "", "Destination", nullptr, "You must specify a destination"},
         {location::gopher, std::nullopt, "Gopher Host: ", nullptr, "Gopher command aborted"},
         {location::gopher, "", "Gopher Host: ", nullptr, "Gopher command aborted"},
+        {location::gopher, "far.example 70000", "Gopher Host: ", nullptr,
+         "There is no port 70000; ports run from 1 to 65535."},
+        {location::gopher, "far.example -3", "Gopher Host: ", nullptr,
+         "There is no port -3; ports run from 1 to 65535."},
     };
     for (const auto& c : cases) {
         fe.messages.clear();
