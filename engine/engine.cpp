@@ -21,6 +21,47 @@ String helpdescriptor()
     return "1Morlo Online Help\t" + s.helppath + '\t' + s.helphost + '\t' + std::to_string(s.helpport);
 }
 
+// The op codes that apply an operation of the current object.
+struct ObjectOp {
+    std::int16_t code;
+    Node* (*call)(Node& n, const Command& cmd);
+};
+
+constexpr ObjectOp objectops[] = {
+    {op::info, [](Node& n, const Command& c) { return n.info(c); }},
+    {op::choose, [](Node& n, const Command& c) { return n.choose(c); }},
+    {op::next, [](Node& n, const Command& c) { return n.next(c); }},
+    {op::previous, [](Node& n, const Command& c) { return n.previous(c); }},
+    {op::up, [](Node& n, const Command& c) { return n.up(c); }},
+    {op::find, [](Node& n, const Command& c) { return n.search(c); }},
+    {op::modify, [](Node& n, const Command& c) { return n.modify(c); }},
+    {op::remove, [](Node& n, const Command& c) { return n.remove(c); }},
+    {op::reply, [](Node& n, const Command& c) { return n.reply(c); }},
+    {op::followup, [](Node& n, const Command& c) { return n.followup(c); }},
+    {op::join, [](Node& n, const Command& c) { return n.join(c); }},
+    {op::junk, [](Node& n, const Command& c) { return n.junk(c); }},
+    {op::forget, [](Node& n, const Command& c) { return n.forget(c); }},
+    {op::print, [](Node& n, const Command& c) { return n.print(c); }},
+    {op::save, [](Node& n, const Command& c) { return n.save(c); }},
+    {op::download, [](Node& n, const Command& c) { return n.download(c); }},
+    {op::top, [](Node& n, const Command&) { return n.top(); }},
+    {op::lineup, [](Node& n, const Command&) { return n.lineup(); }},
+    {op::leave, [](Node& n, const Command&) { return n.leave(); }},
+    {op::select, [](Node& n, const Command&) { return n.select(); }},
+    {op::linedown, [](Node& n, const Command&) { return n.linedown(); }},
+    {op::shorthelp, [](Node& n, const Command& c) { return n.shorthelp(c); }},
+    {op::write, [](Node& n, const Command& c) { return n.write(c); }},
+    {op::create, [](Node& n, const Command& c) { return n.create(c); }},
+};
+
+const ObjectOp* objectop(std::int16_t code)
+{
+    for (const ObjectOp& o : objectops)
+        if (o.code == code)
+            return &o;
+    return nullptr;
+}
+
 String rootdescriptor()
 {
     const Settings& s = settings();
@@ -96,50 +137,16 @@ Node* dispatch(const Command& cmd)
         break;
     }
 
-    Node* n = g_current;
-    switch (cmd.code()) {
-    case op::info: case op::choose: case op::next: case op::previous: case op::up:
-    case op::find: case op::modify: case op::remove: case op::reply: case op::followup:
-    case op::join: case op::junk: case op::forget: case op::print: case op::save:
-    case op::download: case op::top: case op::lineup: case op::leave: case op::select:
-    case op::linedown: case op::shorthelp: case op::write: case op::create:
-        if (!n) {
-            reportnow("No current object");
-            return nullptr;
-        }
-        break;
-    default:
+    const ObjectOp* operation = objectop(cmd.code());
+    if (!operation) {
         reportnow("Unknown command type.");
-        return n;
+        return g_current;
     }
-
-    switch (cmd.code()) {
-    case op::info: return n->info(cmd);
-    case op::choose: return n->choose(cmd);
-    case op::next: return n->next(cmd);
-    case op::previous: return n->previous(cmd);
-    case op::up: return n->up(cmd);
-    case op::find: return n->search(cmd);
-    case op::modify: return n->modify(cmd);
-    case op::remove: return n->remove(cmd);
-    case op::reply: return n->reply(cmd);
-    case op::followup: return n->followup(cmd);
-    case op::join: return n->join(cmd);
-    case op::junk: return n->junk(cmd);
-    case op::forget: return n->forget(cmd);
-    case op::print: return n->print(cmd);
-    case op::save: return n->save(cmd);
-    case op::download: return n->download(cmd);
-    case op::top: return n->top();
-    case op::lineup: return n->lineup();
-    case op::leave: return n->leave();
-    case op::select: return n->select();
-    case op::linedown: return n->linedown();
-    case op::shorthelp: return n->shorthelp(cmd);
-    case op::write: return n->write(cmd);
-    case op::create: return n->create(cmd);
+    if (!g_current) {
+        reportnow("No current object");
+        return nullptr;
     }
-    return n;
+    return operation->call(*g_current, cmd);
 }
 
 void finishengine()
