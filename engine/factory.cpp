@@ -12,18 +12,20 @@
 namespace {
 
 // Every type character and selector prefix the program answers to, in one place.
+// The FTP, mail, Bellvar and news rows make nothing until those families are
+// part of the program; the caller then gets null and the debug line says why.
 std::unique_ptr<Node> make(char type, const String& descriptor, const String& selector, Node* parent)
 {
     switch (type) {
     case '0': case '5': case '9': case 'I': case 'M': case 'g': case 'h': case 's':
         if (selector.startswith("ftp:") || selector.startswith("0ftp:"))
-            break;
+            return nullptr;  // an FTP file
         return std::make_unique<GopherLeaf>(parent, descriptor, type);
     case '1':
         if (selector.startswith("ftp:") || selector.startswith("1ftp:"))
-            break;
+            return nullptr;  // an FTP directory menu
         if (selector.startswith("mail:") || selector.startswith("1mail:"))
-            break;
+            return nullptr;  // the mail inbox
         return makegophermenu(parent, descriptor, true);
     case '2':
         return std::make_unique<PhoneBook>(parent, descriptor);
@@ -31,12 +33,17 @@ std::unique_ptr<Node> make(char type, const String& descriptor, const String& se
         return std::make_unique<GopherSearch>(parent, descriptor, true);
     case '8':
         return std::make_unique<TelnetItem>(parent, descriptor);
+    case 'C':
+        return nullptr;  // a message-server topic menu
+    case 'f':
+        return nullptr;  // an FTP file
     case 'i':
         return std::make_unique<InfoLine>(parent, descriptor);
+    case 'u':
+        return nullptr;  // a newsgroup menu
     default:
-        break;
+        return nullptr;
     }
-    return nullptr;
 }
 
 }
@@ -61,6 +68,8 @@ std::unique_ptr<Node> makegophermenu(Node* parent, const String& descriptor, boo
     return std::make_unique<GopherMenu>(parent, descriptor, keepsingle);
 }
 
+// News and FTP answer null until their families are part of the program; the
+// location commands tell the user so.
 std::unique_ptr<Node> makenewsgroupmenu(Node*, const String&, bool)
 {
     return nullptr;
