@@ -2,6 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/families.h"
+#include "app/startup.h"
+#include "engine/engine.h"
 #include "tty/ttymain.h"
 #ifdef WINMORLO_GUI
 #include "winui/qtmain.h"
@@ -57,6 +60,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    plugfamilies();
+    setstartup(startprogram);
 #ifdef WINMORLO_GUI
     if (!tty && displayavailable())
         return runqt(argc, argv);

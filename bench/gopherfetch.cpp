@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/families.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
 #include "engine/frontend.h"
@@ -142,6 +143,7 @@ bool copyout(const String& file, const std::string& out)
 
 int main(int argc, char** argv)
 {
+    plugfamilies();
     HeadlessFrontEnd fe;
     setfrontend(&fe);
     bool plus = false;
@@ -180,7 +182,7 @@ int main(int argc, char** argv)
                              "\t" + positional[1] + "\t" + positional[2] + (plus ? "\t+" : "");
 
     if (type == '1' || type == '7') {
-        Node* shown = location::gopher(Command(op::none, descriptor));
+        Node* shown = location::opendescriptor(Command(op::none, descriptor));
         HeadlessWindow* w = fe.windows.empty() ? nullptr : fe.windows.back().get();
         if (!shown || !w)
             return fail(fe);

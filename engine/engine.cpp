@@ -1,25 +1,26 @@
 #include "engine/engine.h"
 
 #include <cstdlib>
+#include <vector>
 
-#include "config/startup.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/node.h"
 #include "engine/settings.h"
-#include "menus/location.h"
 
 namespace {
 
 Node* g_current = nullptr;
 bool g_quit = false;
 
-String helpdescriptor()
+std::vector<ActionRow>& actions()
 {
-    const Settings& s = settings();
-    return "1Morlo Online Help\t" + s.helppath + '\t' + s.helphost + '\t' + std::to_string(s.helpport);
+    static std::vector<ActionRow> rows;
+    return rows;
 }
+
+Startup g_startup = nullptr;
 
 // The op codes that apply an operation of the current object.
 struct ObjectOp {
@@ -62,12 +63,6 @@ const ObjectOp* objectop(std::int16_t code)
     return nullptr;
 }
 
-String rootdescriptor()
-{
-    const Settings& s = settings();
-    return "1Main Menu\t" + s.initialpath + '\t' + s.initialhost + '\t' + std::to_string(s.initialport);
-}
-
 }
 
 Node* currentobject()
@@ -85,6 +80,24 @@ bool quitrequested()
     return g_quit;
 }
 
+void addactions(std::span<const ActionRow> rows)
+{
+    for (const ActionRow& row : rows) {
+        std::erase_if(actions(), [&row](const ActionRow& old) { return old.code == row.code; });
+        actions().push_back(row);
+    }
+}
+
+void clearactions()
+{
+    actions().clear();
+}
+
+void setstartup(Startup startup)
+{
+    g_startup = startup;
+}
+
 void startengine()
 {
     g_quit = false;
@@ -92,10 +105,7 @@ void startengine()
     opendebuglog();
     debug("DEBUG Window opened");
     setplaceholderuser();
-    runstartup();
-    const User& u = user();
-    debug("User is " + u.fullname.str() + " <" + u.loginname.str() + "@" + u.machinename.str() + ">");
-    Node* root = location::gopher(Command(op::none, rootdescriptor()));
+    Node* root = g_startup ? g_startup() : nullptr;
     g_current = root ? root->current(nocommand()) : nullptr;
     frontend().allowwaitwindow(true);
 }
@@ -117,25 +127,14 @@ Node* dispatch(const Command& cmd)
     case op::quit:
         g_quit = true;
         return nullptr;
-    case op::go:
-        return location::go(cmd);
-    case op::newsgroup:
-        return location::newsgroup(cmd);
-    case op::help:
-        return location::gopher(Command(op::none, helpdescriptor()));
     case op::none:
         return g_current;
-    case op::ftp:
-        return location::ftp(cmd);
-    case op::gopher:
-        return location::gopher(cmd);
-    case op::mail:
-        return location::mail(cmd);
-    case op::inbox:
-        return location::inbox(cmd);
     default:
         break;
     }
+    for (const ActionRow& row : actions())
+        if (row.code == cmd.code())
+            return row.run(cmd);
 
     const ObjectOp* operation = objectop(cmd.code());
     if (!operation) {

@@ -1,8 +1,30 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "engine/command.h"
 
 class Node;
+
+// A global action: a command that does not apply to the current object, such
+// as opening a place in a new window. It answers the object that becomes current.
+using GlobalAction = Node* (*)(const Command& cmd);
+
+struct ActionRow {
+    std::int16_t code;
+    GlobalAction run;
+};
+
+// Adds global actions; a later row for the same code replaces the earlier one.
+void addactions(std::span<const ActionRow> rows);
+void clearactions();
+
+// What start-up does once the debug log and the placeholder identity are in
+// place (configuration, login, the root window); answers the object that
+// becomes current.
+using Startup = Node* (*)();
+void setstartup(Startup startup);
 
 // The object the next command applies to; supplied afresh by the front end
 // with every command.
@@ -10,7 +32,7 @@ Node* currentobject();
 void setcurrentobject(Node* node);
 bool quitrequested();
 
-// Start-up: debug log, placeholder identity, start-up form, root menu.
+// Start-up: debug log, placeholder identity, then the start-up set with setstartup.
 void startengine();
 // Takes one command at a time until quit.
 void runloop();

@@ -1,51 +1,46 @@
 #include "engine/factory.h"
 
+#include <vector>
+
 #include "engine/debuglog.h"
-#include "engine/infoline.h"
 #include "engine/node.h"
-#include "gopher/gopherleaf.h"
-#include "gopher/gophermenu.h"
-#include "gopher/gophersearch.h"
-#include "gopher/phonebook.h"
-#include "gopher/telnetitem.h"
 
 namespace {
 
-// Every type character and selector prefix the program answers to, in one place.
-// The FTP, mail, Bellvar and news rows make nothing until those families are
-// part of the program; the caller then gets null and the debug line says why.
-std::unique_ptr<Node> make(char type, const String& descriptor, const String& selector, Node* parent)
+Maker g_helpmaker = nullptr;
+
+std::vector<FactoryRow>& table()
 {
-    switch (type) {
-    case '0': case '5': case '9': case 'I': case 'M': case 'g': case 'h': case 's':
-        if (selector.startswith("ftp:") || selector.startswith("0ftp:"))
-            return nullptr;  // an FTP file
-        return std::make_unique<GopherLeaf>(parent, descriptor, type);
-    case '1':
-        if (selector.startswith("ftp:") || selector.startswith("1ftp:"))
-            return nullptr;  // an FTP directory menu
-        if (selector.startswith("mail:") || selector.startswith("1mail:"))
-            return nullptr;  // the mail inbox
-        return makegophermenu(parent, descriptor, true);
-    case '2':
-        return std::make_unique<PhoneBook>(parent, descriptor);
-    case '7':
-        return std::make_unique<GopherSearch>(parent, descriptor, true);
-    case '8':
-        return std::make_unique<TelnetItem>(parent, descriptor);
-    case 'C':
-        return nullptr;  // a message-server topic menu
-    case 'f':
-        return nullptr;  // an FTP file
-    case 'i':
-        return std::make_unique<InfoLine>(parent, descriptor);
-    case 'u':
-        return nullptr;  // a newsgroup menu
-    default:
-        return nullptr;
-    }
+    static std::vector<FactoryRow> rows;
+    return rows;
 }
 
+const FactoryRow* rowfor(char type, const String& selector)
+{
+    const FactoryRow* plain = nullptr;
+    for (const FactoryRow& row : table()) {
+        if (row.type != type)
+            continue;
+        if (row.prefix.empty()) {
+            if (!plain)
+                plain = &row;
+        } else if (selector.startswith(std::string(row.prefix).c_str())) {
+            return &row;
+        }
+    }
+    return plain;
+}
+
+}
+
+void addfactoryrows(std::span<const FactoryRow> rows)
+{
+    table().insert(table().end(), rows.begin(), rows.end());
+}
+
+void clearfactoryrows()
+{
+    table().clear();
 }
 
 std::unique_ptr<Node> makeobject(const Command& cmd, Node* parent)
@@ -57,25 +52,19 @@ std::unique_ptr<Node> makeobject(const Command& cmd, Node* parent)
     String descriptor(arg.sub(1));
     String selector = descriptor;
     selector.cuthead('\t');
-    std::unique_ptr<Node> made = make(type, descriptor, selector, parent);
+    const FactoryRow* row = rowfor(type, selector);
+    std::unique_ptr<Node> made = row && row->make ? row->make(parent, descriptor, type) : nullptr;
     if (!made)
         debug(std::string("Cannot create object of type ") + type);
     return made;
 }
 
-std::unique_ptr<Node> makegophermenu(Node* parent, const String& descriptor, bool keepsingle)
+void sethelpmaker(Maker make)
 {
-    return std::make_unique<GopherMenu>(parent, descriptor, keepsingle);
+    g_helpmaker = make;
 }
 
-// News and FTP answer null until their families are part of the program; the
-// location commands tell the user so.
-std::unique_ptr<Node> makenewsgroupmenu(Node*, const String&, bool)
+std::unique_ptr<Node> makehelpmenu(Node* parent, const String& descriptor)
 {
-    return nullptr;
-}
-
-std::unique_ptr<Node> makeftpmenu(Node*, const String&, bool)
-{
-    return nullptr;
+    return g_helpmaker ? g_helpmaker(parent, descriptor, '1') : nullptr;
 }

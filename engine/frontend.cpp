@@ -26,6 +26,30 @@ void setfrontend(FrontEnd* fe)
     g_frontend = fe;
 }
 
+int Window::itemforrow(int row) const
+{
+    return m_menu ? m_menu->itemforrow(row) : -1;
+}
+
+int Window::pointat(int row)
+{
+    if (!m_menu)
+        return -1;
+    int index = m_menu->itemforrow(row);
+    m_menu->setcurrentrow(index);
+    return index;
+}
+
+int Window::chooserow(int row)
+{
+    int index = pointat(row);
+    if (m_document) {
+        m_document->release();
+        m_document = nullptr;
+    }
+    return index;
+}
+
 void Window::deletetree()
 {
     Node* node = m_menu;

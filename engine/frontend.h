@@ -38,6 +38,15 @@ public:
     Node* document() const { return m_document; }
     void setdocument(Node* document) { m_document = document; }
 
+    // Makes the item that list row (1-based) shows the menu's current one and
+    // answers its index; -1 when the row shows none, and then nothing is current.
+    int pointat(int row);
+    // The item index list row (1-based) shows; -1 when none.
+    int itemforrow(int row) const;
+    // What a double-click or a typed row number does before choose: points at
+    // the row and releases a shown document, so that choose opens the item.
+    int chooserow(int row);
+
     // Deletes the tree the window shows: from its menu up to the root (the
     // Node that is its own parent), which owns everything below. Front ends
     // call this when the window goes away.

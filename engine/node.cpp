@@ -67,7 +67,7 @@ Node* Node::help()
     const Settings& s = settings();
     String descriptor = "Morlo Online Help\t" + s.helppath + '\t' + s.helphost + '\t' +
                         std::to_string(s.helpport);
-    std::unique_ptr<Node> menu = makegophermenu(this, descriptor, false);
+    std::unique_ptr<Node> menu = makehelpmenu(this, descriptor);
     if (!menu)
         return this;
     return adopt(std::move(menu));
@@ -131,3 +131,10 @@ Node* Node::select()
 }
 
 Node* Node::linedown() { return refuse("You cannot go down from this object."); }
+
+int Node::itemforrow(int) const
+{
+    return -1;
+}
+
+void Node::setcurrentrow(int) {}

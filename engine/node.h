@@ -61,6 +61,12 @@ public:
     virtual Node* select();
     virtual Node* linedown();
 
+    // A menu's list rows, so a front end can point at one without knowing the
+    // menu's class: the item a 1-based row of numbered items shows (-1 when
+    // none), and making an item the current one. Objects without rows have none.
+    virtual int itemforrow(int row) const;
+    virtual void setcurrentrow(int index);
+
     Window* window() const { return m_window; }
     void setwindow(Window* window) { m_window = window; }
     const String& name() const { return m_name; }

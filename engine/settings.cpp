@@ -1,5 +1,7 @@
 #include "engine/settings.h"
 
+#include <string>
+
 Settings& settings()
 {
     static Settings values;
@@ -19,4 +21,16 @@ void setplaceholderuser()
     u.loginname = "DOS_User";
     u.fullname = "Unknown_DOS_User";
     u.machinename = "Some_DOS_Machine";
+}
+
+String rootdescriptor()
+{
+    const Settings& s = settings();
+    return "1Main Menu\t" + s.initialpath + '\t' + s.initialhost + '\t' + std::to_string(s.initialport);
+}
+
+String helpdescriptor()
+{
+    const Settings& s = settings();
+    return "1Morlo Online Help\t" + s.helppath + '\t' + s.helphost + '\t' + std::to_string(s.helpport);
 }

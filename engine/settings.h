@@ -38,3 +38,8 @@ Settings& settings();
 User& user();
 // The identity used before anyone has logged in.
 void setplaceholderuser();
+
+// The descriptors of the two places every run can open: the Main Menu on the
+// initial server and the online help.
+String rootdescriptor();
+String helpdescriptor();

@@ -7,8 +7,10 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
+#include "menus/fetchsteps.h"
+#include "net/copiers.h"
 #include "gopher/gopherquery.h"
-#include "gopher/localcopy.h"
+#include "engine/localcopy.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -16,45 +18,6 @@ namespace {
 // No first byte was read ahead; an empty plain reply reads the same way and
 // is an empty document.
 constexpr int nofirst = std::char_traits<char>::eof();
-
-// Large enough that a fast server fills it in few receives and writes.
-constexpr std::streamsize copyblock = 1024 * 1024;
-
-// Everything up to the end of the connection, in blocks as they arrive. A
-// Cancel keeps what arrived so far.
-bool copybinary(sockstream& in, std::FILE* out)
-{
-    std::unique_ptr<char[]> block(new char[copyblock]);
-    while (!int_flag) {
-        std::streamsize n = in.readblock(block.get(), copyblock);
-        if (n <= 0)
-            break;
-        if (std::fwrite(block.get(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
-            return false;
-    }
-    return true;
-}
-
-// Lines up to a "." line or the end, with one leading dot removed and the
-// platform's line end.
-bool copytext(sockstream& in, String line, bool have, std::FILE* out)
-{
-    long counted = 0;
-    while (have) {
-        if (counted % 100 == 0)
-            frontend().busy();
-        if (line == ".")
-            break;
-        std::string_view bytes = line;
-        if (!bytes.empty() && bytes.front() == '.')
-            bytes.remove_prefix(1);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fputc('\n', out) == EOF)
-            return false;
-        have = in.readline(line);
-        ++counted;
-    }
-    return true;
-}
 
 // Sends the request as it was built: the selector and its flags on one line,
 // and for a query the answers as lines of their own after it, every stray line

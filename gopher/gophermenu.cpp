@@ -8,6 +8,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
+#include "menus/fetchsteps.h"
 #include "net/sockstream.h"
 
 GopherMenu::GopherMenu(Node* parent, const String& descriptor, bool keepsingle)

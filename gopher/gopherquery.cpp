@@ -4,6 +4,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
+#include "menus/fetchsteps.h"
 #include "net/sockstream.h"
 
 namespace {

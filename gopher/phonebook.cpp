@@ -5,7 +5,8 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
-#include "gopher/localcopy.h"
+#include "menus/fetchsteps.h"
+#include "engine/localcopy.h"
 #include "menus/leaf.h"
 #include "net/sockstream.h"
 

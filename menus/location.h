@@ -1,18 +1,33 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/command.h"
+#include "engine/string.h"
 
 class Node;
 
-// The commands that open a place of the system in a new window, independent of
-// the current object. Each answers the object that becomes current.
+// The steps every command that opens a place of the system in a new window
+// shares, independent of the current object. Each family's own command (go,
+// gopher, ftp, newsgroup, mail ...) is built from them.
 namespace location {
 
-Node* go(const Command& cmd);
-Node* inbox(const Command& cmd);
-Node* newsgroup(const Command& cmd);
-Node* ftp(const Command& cmd);
-Node* gopher(const Command& cmd);
-Node* mail(const Command& cmd);
+// Gives a parentless object a new window and makes it current; the window owns
+// it from here on and is closed again when the object cannot be made current
+// (or, with closeoninterrupt, when the user cancelled). Null object: nothing opens.
+Node* openinwindow(std::unique_ptr<Node> object, bool closeoninterrupt);
+
+// The text a command carries, else what the user types at prompt.
+enum class Asked { given, cancelled, empty };
+Asked target(const Command& cmd, const char* prompt, String& text);
+
+// A command whose family is not part of the program says so at once instead
+// of asking for a place and then doing nothing.
+Node* unavailable(const char* what);
+
+// Opens the object a full descriptor names (the factory decides its class).
+Node* opendescriptor(const Command& cmd);
+// The online help: the help server's menu in a new window.
+Node* help(const Command& cmd);
 
 }

@@ -75,7 +75,7 @@ Node* Menu::current(const Command& cmd)
     if (!item(m_row)->selectable()) {
         for (int i = 0; i < count(); ++i)
             if (item(i)->selectable()) {
-                m_row = static_cast<std::int16_t>(i);
+                m_row = i;
                 break;
             }
     }
@@ -166,7 +166,7 @@ Node* Menu::moverow(int step)
 {
     for (int i = m_row + step; i >= 0 && i < count(); i += step)
         if (item(i)->selectable()) {
-            m_row = static_cast<std::int16_t>(i);
+            m_row = i;
             if (window())
                 window()->selectrow(rowforitem(*this, i));
             rowchanged();
@@ -194,7 +194,7 @@ int Menu::itemforrow(int row) const
     for (int i = 0; i < count(); ++i)
         if (item(i)->number() != 0 && ++seen == row)
             return i;
-    return count();
+    return -1;
 }
 
 void Menu::display()

@@ -48,9 +48,8 @@ public:
     Node* item(int index) const { return m_items[static_cast<std::size_t>(index)].get(); }
     Node* currentitem() const;
     int currentrow() const { return m_row; }
-    void setcurrentrow(int row) { m_row = static_cast<std::int16_t>(row); }
-    // The item index a list row (1-based, numbered items only) shows; count() when none.
-    int itemforrow(int row) const;
+    void setcurrentrow(int index) override { m_row = index; }
+    int itemforrow(int row) const override;
     bool keepsingle() const { return m_keepsingle != 0; }
     bool handedover() const { return m_handedover != 0; }
 
@@ -65,6 +64,7 @@ private:
 
     std::int16_t m_keepsingle;
     std::int16_t m_handedover = 0;
-    std::int16_t m_row = 0;
+    // 32 bits: a menu may hold far more than 32767 rows.
+    std::int32_t m_row = 0;
     std::vector<std::unique_ptr<Node>> m_items;
 };

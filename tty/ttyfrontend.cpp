@@ -13,7 +13,6 @@
 
 #include "engine/debuglog.h"
 #include "engine/node.h"
-#include "menus/menu.h"
 #include "tty/interrupt.h"
 
 namespace {
@@ -756,20 +755,16 @@ void TtyFrontEnd::handle(const ParsedLine& line)
 void TtyFrontEnd::chooserow(long row)
 {
     TtyWindow* w = m_windows.empty() ? nullptr : m_windows.back().get();
-    Menu* menu = w ? dynamic_cast<Menu*>(w->menu()) : nullptr;
-    int index = menu && row >= 1 && row <= w->rowcount() ? menu->itemforrow(static_cast<int>(row)) : -1;
-    if (index < 0 || index >= menu->count()) {
+    if (!w || row < 1 || row > w->rowcount() || w->itemforrow(static_cast<int>(row)) < 0) {
         error("There is no row " + std::to_string(row) + ".");
         return;
     }
-    menu->setcurrentrow(index);
+    bool shown = w->document() != nullptr;
+    int index = w->chooserow(static_cast<int>(row));
     // As a click on the row would, the pointer moves there too.
     w->m_selected = static_cast<int>(row);
-    if (Node* document = w->document()) {
-        document->release();
-        w->setdocument(nullptr);
+    if (shown)
         w->droppages();
-    }
     debug("About to choose with row of " + std::to_string(index));
     store(Command(op::choose));
 }

@@ -7,7 +7,7 @@
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
-#include "menus/leaf.h"
+#include "engine/node.h"
 #include "viewers/rtf.h"
 
 int Viewer::percent() const
@@ -52,7 +52,7 @@ String crlf(std::string_view text)
 
 }
 
-TextViewer::TextViewer(const String& file, Leaf* document) : Viewer(document), m_file(file)
+TextViewer::TextViewer(const String& file, Node* document) : Viewer(document), m_file(file)
 {
     std::ifstream in(file.str(), std::ios::binary);
     String text;
@@ -83,7 +83,7 @@ int TextViewer::show()
     return 0;
 }
 
-RtfViewer::RtfViewer(const String& file, Leaf* document) : Viewer(document)
+RtfViewer::RtfViewer(const String& file, Node* document) : Viewer(document)
 {
     std::ifstream in(file.str(), std::ios::binary);
     String text;
@@ -101,7 +101,7 @@ RtfViewer::RtfViewer(const String& file, Leaf* document) : Viewer(document)
     m_total = 1;
 }
 
-MemoryViewer::MemoryViewer(const String& text, Leaf* document) : Viewer(document)
+MemoryViewer::MemoryViewer(const String& text, Node* document) : Viewer(document)
 {
     display(crlf(text.str()));
     m_total = m_shown = static_cast<std::uint32_t>(text.length());
@@ -133,7 +133,7 @@ String novertext(int kind)
 
 }
 
-NoViewer::NoViewer(int kind, Leaf* document) : Viewer(document), m_kindtext(novertext(kind)) {}
+NoViewer::NoViewer(int kind, Node* document) : Viewer(document), m_kindtext(novertext(kind)) {}
 
 int NoViewer::show()
 {
@@ -141,7 +141,7 @@ int NoViewer::show()
     return 0;
 }
 
-std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Leaf* document)
+std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Node* document)
 {
     switch (kind) {
     case 1: return std::make_unique<TextViewer>(file, document);

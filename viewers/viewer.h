@@ -5,12 +5,12 @@
 
 #include "engine/string.h"
 
-class Leaf;
+class Node;
 
 // What shows a document in its window and answers the paging questions.
 class Viewer {
 public:
-    explicit Viewer(Leaf* document) : m_document(document) {}
+    explicit Viewer(Node* document) : m_document(document) {}
     virtual ~Viewer() = default;
 
     virtual void measure() {}
@@ -29,13 +29,13 @@ protected:
     String m_text;
     std::uint32_t m_total = 0;
     std::uint32_t m_shown = 0;
-    Leaf* m_document;
+    Node* m_document;
 };
 
 // Plain text files, shown with CR LF line breaks and without the final line feed.
 class TextViewer final : public Viewer {
 public:
-    TextViewer(const String& file, Leaf* document);
+    TextViewer(const String& file, Node* document);
     void measure() override;
     int show() override;
 
@@ -48,14 +48,14 @@ private:
 // the menu's own text replace it before anyone could read it.
 class RtfViewer final : public Viewer {
 public:
-    RtfViewer(const String& file, Leaf* document);
+    RtfViewer(const String& file, Node* document);
     int show() override { return 1; }
 };
 
 // Texts held in memory; they stay current for the same reason.
 class MemoryViewer final : public Viewer {
 public:
-    MemoryViewer(const String& text, Leaf* document);
+    MemoryViewer(const String& text, Node* document);
     int percent() const override;
     int show() override { return 1; }
 };
@@ -63,7 +63,7 @@ public:
 // Every kind that cannot be shown: refuses with a message naming the kind.
 class NoViewer final : public Viewer {
 public:
-    NoViewer(int kind, Leaf* document);
+    NoViewer(int kind, Node* document);
     void activate() override { show(); }
     int show() override;
 
@@ -72,4 +72,4 @@ private:
 };
 
 // Chooses the viewer for a document's kind and local file.
-std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Leaf* document);
+std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Node* document);

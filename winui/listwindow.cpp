@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "engine/debuglog.h"
-#include "menus/menu.h"
 #include "winui/about.h"
 #include "winui/qtfrontend.h"
 #include "winui/qtstring.h"
@@ -197,17 +196,6 @@ void ListWindow::setcaption(const String& text)
     setWindowTitle(toqt(text));
 }
 
-int ListWindow::itemforrow(int row) const
-{
-    auto* shown = dynamic_cast<Menu*>(menu());
-    if (!shown)
-        return row;
-    int index = shown->itemforrow(row + 1);
-    if (index == shown->count())
-        debug("Menu overflow!!!");
-    return index;
-}
-
 void ListWindow::moveselection(int delta)
 {
     QListWidget* list = m_pane->list();
@@ -218,30 +206,20 @@ void ListWindow::moveselection(int delta)
     list->setCurrentRow(row);
 }
 
-int ListWindow::syncrow(int row)
-{
-    int index = itemforrow(row);
-    if (auto* shown = dynamic_cast<Menu*>(menu()))
-        shown->setcurrentrow(index);
-    return index;
-}
-
 void ListWindow::rowselected(int row)
 {
     if (row < 0)
         return;
-    syncrow(row);
+    pointat(row + 1);
     m_frontend.setstatus(String());
     m_pane->panel()->clear();
 }
 
 void ListWindow::rowchosen(int row)
 {
-    int index = syncrow(row);
-    if (Node* shown = document()) {
-        shown->release();
-        setdocument(nullptr);
-    }
+    int index = chooserow(row + 1);
+    if (index < 0)
+        debug("Menu overflow!!!");
     debug("About to choose with row of " + std::to_string(index));
     m_frontend.store(Command(op::choose));
 }

@@ -77,8 +77,6 @@ public:
     void setcaption(const String& text) override;
 
     ListPane* pane() const { return m_pane; }
-    // The item index a 0-based list row stands for, skipping information lines.
-    int itemforrow(int row) const;
     // Moves the selection by delta rows, kept within the list; the menu is not told.
     void moveselection(int delta);
     // Closed by the user while the engine was busy with it: closed at the next wait.
@@ -93,8 +91,6 @@ protected:
 private:
     void rowselected(int row);
     void rowchosen(int row);
-    // Makes the shown menu's current row the item that row shows.
-    int syncrow(int row);
 
     QtFrontEnd& m_frontend;
     ListPane* m_pane;

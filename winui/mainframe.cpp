@@ -330,10 +330,7 @@ void MainFrame::command(int number)
     case cmd::newwindow: {
         // Opening the Main Menu is a Gopher request: it runs at the engine's
         // next wait, never inside another operation that is still busy.
-        const Settings& s = settings();
-        String descriptor = "1Main Menu\t" + s.initialpath + '\t' + s.initialhost + '\t' +
-                            std::to_string(s.initialport);
-        m_frontend.store(Command(op::gopher, descriptor));
+        m_frontend.store(Command(op::gopher, rootdescriptor()));
         return;
     }
     case cmd::about: {

@@ -1,3 +1,4 @@
+#include "app/startup.h"
 #include "config/startup.h"
 
 #include <algorithm>
@@ -130,6 +131,7 @@ const FakeScript homemenu = {fake::expect("/campus"),
 // server into the active window, with no wait window during the start.
 void startfromhome(ScriptedFrontEnd& fe, const FakeServer& home)
 {
+    setstartup(startprogram);
     startengine();
     EXPECT_EQ(fe.active() ? fe.active()->caption : std::string(), "Main Menu");
     EXPECT_EQ(fe.waitwindowsopened, 0);

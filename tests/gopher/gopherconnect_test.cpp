@@ -6,7 +6,7 @@
 #include "engine/messages.h"
 #include "gopher/gopherleaf.h"
 #include "gopher/phonebook.h"
-#include "menus/location.h"
+#include "gopher/gopherlocation.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"

@@ -5,7 +5,7 @@
 #include "engine/settings.h"
 #include "gopher/gophermenu.h"
 #include "menus/leaf.h"
-#include "menus/location.h"
+#include "gopher/gopherlocation.h"
 #include "tests/gopher/gopherscripts.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"

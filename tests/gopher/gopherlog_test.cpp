@@ -10,7 +10,7 @@
 #include "gopher/gophermenu.h"
 #include "gopher/gopherquery.h"
 #include "gopher/phonebook.h"
-#include "menus/location.h"
+#include "gopher/gopherlocation.h"
 #include "tests/gopher/gopherscripts.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"

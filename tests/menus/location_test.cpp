@@ -3,7 +3,6 @@
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/node.h"
-#include "menus/location.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
@@ -33,19 +32,19 @@ protected:
 TEST_F(Location, CancelOrNothingTypedKeepsTheCurrentObject)
 {
     struct Case {
-        Node* (*command)(const Command&);
+        std::int16_t code;
         std::optional<std::string> answer;
         const char* prompt;
         const char* status;
         const char* shown;
     } cases[] = {
-        {location::go, std::nullopt, "Destination", "Go command aborted", nullptr},
-        {location::go, "", "Destination", nullptr, "You must specify a destination"},
-        {location::gopher, std::nullopt, "Gopher Host: ", nullptr, "Gopher command aborted"},
-        {location::gopher, "", "Gopher Host: ", nullptr, "Gopher command aborted"},
-        {location::gopher, "far.example 70000", "Gopher Host: ", nullptr,
+        {op::go, std::nullopt, "Destination", "Go command aborted", nullptr},
+        {op::go, "", "Destination", nullptr, "You must specify a destination"},
+        {op::gopher, std::nullopt, "Gopher Host: ", nullptr, "Gopher command aborted"},
+        {op::gopher, "", "Gopher Host: ", nullptr, "Gopher command aborted"},
+        {op::gopher, "far.example 70000", "Gopher Host: ", nullptr,
          "There is no port 70000; ports run from 1 to 65535."},
-        {location::gopher, "far.example -3", "Gopher Host: ", nullptr,
+        {op::gopher, "far.example -3", "Gopher Host: ", nullptr,
          "There is no port -3; ports run from 1 to 65535."},
     };
     for (const auto& c : cases) {
@@ -53,7 +52,7 @@ TEST_F(Location, CancelOrNothingTypedKeepsTheCurrentObject)
         fe.statuses.clear();
         fe.prompts.clear();
         fe.answerline(c.answer);
-        EXPECT_EQ(c.command(Command(op::none)), &here) << c.prompt;
+        EXPECT_EQ(dispatch(Command(c.code)), &here) << c.prompt;
         EXPECT_EQ(fe.prompts, std::vector<std::string>{c.prompt});
         if (c.status) {
             EXPECT_EQ(fe.statuses.back(), c.status);
@@ -70,16 +69,16 @@ TEST_F(Location, CancelOrNothingTypedKeepsTheCurrentObject)
 TEST_F(Location, FamiliesNotYetInTheProgramSaySoBeforeAsking)
 {
     struct Case {
-        Node* (*command)(const Command&);
+        std::int16_t code;
         const char* shown;
     } cases[] = {
-        {location::newsgroup, "Reading news is not part of this version of WinMorlo yet."},
-        {location::ftp, "FTP is not part of this version of WinMorlo yet."},
-        {location::mail, "Sending mail is not part of this version of WinMorlo yet."},
+        {op::newsgroup, "Reading news is not part of this version of WinMorlo yet."},
+        {op::ftp, "FTP is not part of this version of WinMorlo yet."},
+        {op::mail, "Sending mail is not part of this version of WinMorlo yet."},
     };
     for (const auto& c : cases) {
         fe.messages.clear();
-        EXPECT_EQ(c.command(Command(op::none)), &here);
+        EXPECT_EQ(dispatch(Command(c.code)), &here);
         EXPECT_EQ(fe.messages, std::vector<std::string>{c.shown});
         EXPECT_TRUE(fe.prompts.empty());
         EXPECT_TRUE(fe.windows.empty());

@@ -57,7 +57,7 @@ TEST_F(MenuTest, DisplayShowsRowsInformationLinesAndCaption)
     EXPECT_EQ(window->document(), nullptr);
     EXPECT_EQ(menu->itemforrow(1), 2);
     EXPECT_EQ(menu->itemforrow(2), 3);
-    EXPECT_EQ(menu->itemforrow(3), menu->count());
+    EXPECT_EQ(menu->itemforrow(3), -1);
 }
 
 TEST_F(MenuTest, FetchFailureAndEmptyMenus)

@@ -98,8 +98,13 @@ TEST_F(ListWindowTest, RowBeyondTheItemsIsLoggedAsOverflow)
 {
     setenv("DEBUGWIN", "overflow.log", 1);
     opendebuglog();
+    frame().show();
     window->addline("0Stray row");
-    EXPECT_EQ(window->itemforrow(3), menu->count());
+    QListWidget* list = window->pane()->list();
+    QPoint at = list->visualItemRect(list->item(list->count() - 1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(window->itemforrow(list->count()), -1);
     closedebuglog();
     unsetenv("DEBUGWIN");
     std::ifstream log("overflow.log");

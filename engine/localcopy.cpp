@@ -1,4 +1,4 @@
-#include "gopher/localcopy.h"
+#include "engine/localcopy.h"
 
 #include <unistd.h>
 

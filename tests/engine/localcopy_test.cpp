@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "engine/messages.h"
-#include "gopher/localcopy.h"
+#include "engine/localcopy.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"

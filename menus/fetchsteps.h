@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/descriptor.h"
+#include "engine/string.h"
+
+class Node;
+class sockstream;
+
+// Steps every family's fetch takes the same way.
+
+// Shows text as a document titled title that belongs to item, through the
+// current object's adopt (the item itself when nothing is current).
+Node* showlocation(Node* item, const char* title, const String& text);
+
+// "Could not connect to HOST (PORT)": what a fetch says when the server
+// cannot be reached.
+String connectfailure(const ItemAddress& address);
+
+// True when server, just opened to address, is connected. Otherwise reports
+// why and answers false: a Cancel during the connect ("Connection aborted by
+// user.", the interrupt cleared) or a server out of reach (connectfailure).
+bool opened(const sockstream& server, const ItemAddress& address);
