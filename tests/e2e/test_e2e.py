@@ -65,7 +65,8 @@ class EndToEnd(unittest.TestCase):
         self.assertIn("\nMain Menu\n", s.output)
         self.assertIn("Welcome to Morlo, the campus information system of Morlo College.", s.output)
         self.assertIn("-->  1. About Morlo College...\n", s.output)
-        self.assertIn("    10. Morlo Online Help...\n", s.output)
+        # The families' items stand between the campus rows and Help, so its number varies.
+        self.assertRegex(s.output, r"\n +\d+\. Morlo Online Help\.\.\.\n")
         self.assertNotIn("Error!", s.output)
 
     def test_text_and_binary_are_saved_byte_exact(self):

@@ -80,7 +80,7 @@ class TerminalFrontEnd(WithCampus):
                                          "Login, Public, Config or Quit [Login]: public\n\n"
                                          + MAIN_MENU_TOP), s.out)
         self.assertIn("\n-->  1. About Morlo College...\n     2. Campus News...\n", s.out)
-        self.assertIn("\n    10. Morlo Online Help...\n", s.out)
+        self.assertRegex(s.out, r"\n +\d+\. Morlo Online Help\.\.\.\n")
 
     def test_a_number_opens_its_row_and_up_goes_back(self):
         s = self.run_script("p\n2\n3\nup\n")
@@ -236,7 +236,7 @@ class OnATerminal(WithCampus):
         self.addCleanup(t.close)
         t.expect("Login, Public, Config or Quit [Login]: ")
         t.send("p\r")
-        t.expect("10. Morlo Online Help...")
+        t.expect(". Morlo Online Help...")
         t.expect("\r\n> ")
         return t
 
@@ -344,7 +344,7 @@ class OnATerminal(WithCampus):
         self.addCleanup(t.close)
         t.expect("Login, Public, Config or Quit [Login]: ")
         t.send("p\r")
-        t.expect("10. Morlo Online Help...")
+        t.expect(". Morlo Online Help...")
         t.expect("\r\n> ")
         t.send("\x03")
         t.expect("\r\n> ")
