@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,13 +20,19 @@
 namespace {
 
 // Waits until fd is ready for events, a slice at a time with a busy tick
-// between slices. False when the user interrupts or poll itself fails.
-bool waitsocket(int fd, short events)
+// between slices. False when the user interrupts, poll itself fails, or
+// limitms (when not negative) has passed.
+bool waitsocket(int fd, short events, int limitms = -1)
 {
     pollfd p{fd, events, 0};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitms);
     for (;;) {
         if (int_flag) {
             debug("Wait on the network interrupted by the user");
+            return false;
+        }
+        if (limitms >= 0 && std::chrono::steady_clock::now() >= deadline) {
+            debug("Wait on the network timed out");
             return false;
         }
         int r = ::poll(&p, 1, sockbuf::slicems);
@@ -472,7 +479,7 @@ Listener newsock(std::uint16_t port, int model)
     return listener;
 }
 
-std::unique_ptr<sockstream> accept(Listener& listener)
+std::unique_ptr<sockstream> accept(Listener& listener, int limitms)
 {
     int fd = listener.descriptor();
     while (fd >= 0) {
@@ -481,7 +488,7 @@ std::unique_ptr<sockstream> accept(Listener& listener)
             return std::make_unique<sockstream>(got);
         if (errno == EINTR)
             continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitsocket(fd, POLLIN))
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitsocket(fd, POLLIN, limitms))
             break;
     }
     debug("Bad socket returned with accept");
