@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include <arpa/inet.h>
@@ -138,6 +139,16 @@ FakeStep hang()
     return {FakeStep::Kind::hang, {}};
 }
 
+FakeStep dataconnect(std::string bytes)
+{
+    return {FakeStep::Kind::dataconnect, std::move(bytes)};
+}
+
+FakeStep dataopen(std::string bytes)
+{
+    return {FakeStep::Kind::dataopen, std::move(bytes)};
+}
+
 }
 
 FakeServer::FakeServer(FakeScript script) : FakeServer(std::vector<FakeScript>{std::move(script)}, Options{})
@@ -271,6 +282,7 @@ void FakeServer::run()
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (play(fd, i))
             drain(fd, i, i + 1 < m_scripts.size());
+        closedata();
         ::close(fd);
     }
     // Later connections are refused rather than left waiting in the backlog.
@@ -336,9 +348,57 @@ bool FakeServer::play(int fd, std::size_t index)
         case FakeStep::Kind::hang:
             hang(fd);
             break;
+        case FakeStep::Kind::dataconnect:
+        case FakeStep::Kind::dataopen: {
+            closedata();
+            int data = connectdata(index);
+            if (data < 0)
+                return false;
+            bool sent = sendbytes(data, step.bytes);
+            if (sent && step.kind == FakeStep::Kind::dataopen)
+                m_data = data;
+            else
+                ::close(data);
+            if (!sent)
+                fail("connection " + std::to_string(index) + ": the client did not take the data");
+            break;
+        }
         }
     }
     return true;
+}
+
+int FakeServer::connectdata(std::size_t index)
+{
+    std::string sent = received(index);
+    std::size_t at = sent.rfind("PORT ");
+    unsigned n[6] = {};
+    int fields = 0;
+    if (at != std::string::npos)
+        fields = std::sscanf(sent.c_str() + at + 5, "%u,%u,%u,%u,%u,%u", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]);
+    if (fields != 6) {
+        fail("connection " + std::to_string(index) + ": no PORT command to connect to");
+        return -1;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl((n[0] << 24) | (n[1] << 16) | (n[2] << 8) | n[3]);
+    a.sin_port = htons(static_cast<std::uint16_t>((n[4] << 8) | n[5]));
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        fail("connection " + std::to_string(index) + ": could not connect to the announced PORT address");
+        return -1;
+    }
+    return fd;
+}
+
+void FakeServer::closedata()
+{
+    if (m_data >= 0)
+        ::close(m_data);
+    m_data = -1;
 }
 
 void FakeServer::hang(int fd)
@@ -353,7 +413,7 @@ void FakeServer::hang(int fd)
     // it stays that way.
     bool quiet = false;
     while (!m_released && !m_stop) {
-        if (!quiet && unreadbyclient(fd) == 0) {
+        if (!quiet && unreadbyclient(m_data >= 0 ? m_data : fd) == 0) {
             quiet = true;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_quietsince = std::chrono::steady_clock::now();

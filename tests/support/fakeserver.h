@@ -13,7 +13,7 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, sendhere, close, reset, hang };
+    enum class Kind { expect, expectany, until, send, sendhere, close, reset, hang, dataconnect, dataopen };
     Kind kind;
     std::string bytes;
 };
@@ -47,6 +47,13 @@ FakeStep close();
 FakeStep reset();
 // Keeps the connection open, sending nothing, until release() or the end.
 FakeStep hang();
+// Connects to the address the client announced in its last "PORT
+// a,b,c,d,p1,p2" command on this connection, sends bytes and closes that
+// data connection, as an FTP server in active mode does.
+FakeStep dataconnect(std::string bytes);
+// The same, but the data connection stays open (a hang step then watches
+// it) until the next data step or the end of the script.
+FakeStep dataopen(std::string bytes);
 }
 
 // An in-process server on 127.0.0.1 at a port the system chooses, playing
@@ -107,12 +114,17 @@ private:
     void hang(int fd);
     bool waitready(int fd, short events) const;
     void fail(std::string text);
+    // Opens the data connection a data step asks for; -1 after recording why not.
+    int connectdata(std::size_t index);
+    void closedata();
 
     std::vector<FakeScript> m_scripts;
     Options m_options;
     std::mt19937 m_random;
     int m_listener = -1;
     std::uint16_t m_port = 0;
+    // The data connection a dataopen step left open.
+    int m_data = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_released{false};
 
