@@ -4,7 +4,6 @@
 #include <ostream>
 #include <poll.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "tty/commandline.h"
 #include "tty/interrupt.h"
