@@ -23,4 +23,4 @@ need_packages() {
 # What building WinMorlo needs.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev python3)
 # What the tests need beyond the build: servers to talk to and tools to drive the program.
-TEST_PACKAGES=(socat curl xvfb xauth gophernicus pygopherd)
+TEST_PACKAGES=(socat curl xvfb xauth gophernicus pygopherd vsftpd)
