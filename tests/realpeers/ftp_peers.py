@@ -78,21 +78,71 @@ def maketree(root):
     (root / "secret.txt").chmod(0o600)
 
 
-def configure(work, root, port):
-    banner = work / "banner.txt"
-    banner.write_text("Test archive on loopback.\nThis greeting runs over several lines.\n")
-    conf = work / "vsftpd.conf"
-    conf.write_text("\n".join([
-        "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", f"listen_port={port}",
-        "background=NO", "anonymous_enable=YES", "local_enable=NO", "write_enable=NO",
-        f"anon_root={root}", "no_anon_password=NO", "anon_world_readable_only=YES",
-        "port_enable=YES", "connect_from_port_20=NO", "secure_chroot_dir=/var/run/vsftpd/empty",
-        "seccomp_sandbox=NO", "dirmessage_enable=NO", f"banner_file={banner}",
-        # The protocol log shows how many log-ins a session made.
-        "xferlog_enable=YES", "xferlog_std_format=NO", "log_ftp_protocol=YES",
-        f"vsftpd_log_file={work / 'protocol.log'}", "",
-    ]))
-    return conf
+class Vsftpd:
+    """vsftpd on a free loopback port serving root anonymously, with a
+    greeting of several lines; protocol: also log every command and reply
+    to work/protocol.log. A context manager that always stops it."""
+
+    def __init__(self, work, root, protocol=True):
+        self.work = Path(work)
+        self.port = freeport()
+        self.site = f"127.0.0.1:{self.port}"
+        self.log = self.work / "protocol.log"
+        banner = self.work / "banner.txt"
+        banner.write_text("Test archive on loopback.\nThis greeting runs over several lines.\n")
+        lines = [
+            "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", f"listen_port={self.port}",
+            "background=NO", "anonymous_enable=YES", "local_enable=NO", "write_enable=NO",
+            f"anon_root={root}", "no_anon_password=NO", "anon_world_readable_only=YES",
+            "port_enable=YES", "connect_from_port_20=NO", "secure_chroot_dir=/var/run/vsftpd/empty",
+            "seccomp_sandbox=NO", "dirmessage_enable=NO", f"banner_file={banner}",
+        ]
+        if protocol:
+            lines += ["xferlog_enable=YES", "xferlog_std_format=NO", "log_ftp_protocol=YES",
+                      f"vsftpd_log_file={self.log}"]
+        else:
+            lines += ["xferlog_enable=NO"]
+        self.conf = self.work / "vsftpd.conf"
+        self.conf.write_text("\n".join(lines) + "\n")
+        self.process = None
+
+    def __enter__(self):
+        Path("/var/run/vsftpd/empty").mkdir(parents=True, exist_ok=True)
+        out = open(self.work / "vsftpd.out", "wb")
+        # vsftpd writes fatal errors to descriptor 0, so all three go to the log.
+        self.process = subprocess.Popen([VSFTPD, str(self.conf)], stdin=out, stdout=out, stderr=out,
+                                        start_new_session=True)
+        out.close()
+        if not waitport(self.port):
+            self.stop()
+            raise RuntimeError("vsftpd did not start:\n" + (self.work / "vsftpd.out").read_text(errors="replace"))
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+
+    def connections(self):
+        """Connections the server has logged so far."""
+        return self.log.read_text(errors="replace").count("CONNECT: Client") if self.log.exists() else 0
+
+
+def needvsftpd():
+    """Skips unless vsftpd is here (installed now if need be, as root)."""
+    if os.geteuid() != 0:
+        skip("vsftpd is installed and started as root; run as root")
+    if not installed("vsftpd") and not install("vsftpd"):
+        skip("could not install vsftpd")
+    if not os.access(VSFTPD, os.X_OK):
+        skip(f"vsftpd is not at {VSFTPD}")
 
 
 class Session:
@@ -132,43 +182,21 @@ class Session:
 
 def main():
     binary = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else skip("usage: ftp_peers.py WINMORLO")
-    if os.geteuid() != 0:
-        skip("vsftpd is installed and started as root; run as root")
-    if not installed("vsftpd") and not install("vsftpd"):
-        skip("could not install vsftpd")
-    if not os.access(VSFTPD, os.X_OK):
-        skip(f"vsftpd is not at {VSFTPD}")
-    Path("/var/run/vsftpd/empty").mkdir(parents=True, exist_ok=True)
-
+    needvsftpd()
     work = Path(tempfile.mkdtemp(prefix="wmftppeer"))
     work.chmod(0o755)
-    server = None
     try:
         root = work / "root"
         root.mkdir()
         maketree(root)
-        port = freeport()
-        conf = configure(work, root, port)
-        log = open(work / "vsftpd.out", "wb")
-        # vsftpd writes fatal errors to descriptor 0, so all three go to the log.
-        server = subprocess.Popen([VSFTPD, str(conf)], stdin=log, stdout=log, stderr=log, start_new_session=True)
-        if not waitport(port):
-            print((work / "vsftpd.out").read_text(errors="replace"))
-            print("vsftpd did not start")
-            return 1
-        return run_checks(binary, work, root, f"127.0.0.1:{port}")
+        with Vsftpd(work, root) as server:
+            return run_checks(binary, work, root, server)
     finally:
-        if server and server.poll() is None:
-            os.killpg(server.pid, signal.SIGTERM)
-            try:
-                server.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(server.pid, signal.SIGKILL)
-                server.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 
-def run_checks(binary, work, root, site):
+def run_checks(binary, work, root, server):
+    site = server.site
     caption = "FTP to " + site
     results = []
 
@@ -195,11 +223,11 @@ def run_checks(binary, work, root, site):
           deeper.rows("deeper") == {"note.txt": "1"} and
           deeper.file("note.txt") == (root / "sub" / "deeper" / "note.txt").read_bytes(), deeper.output)
 
-    before = (work / "protocol.log").read_text(errors="replace").count("CONNECT: Client")
+    before = server.connections()
     two = Session(binary, work, [f"ftp {site}", rows.get("README", "0"), "save", "readme.txt", "up",
                                  rows.get("big.zip <MSDOS Binary>", "0"), "save", "big.zip",
                                  rows.get("link.txt", "0"), "save", "link.txt"])
-    connects = (work / "protocol.log").read_text(errors="replace").count("CONNECT: Client") - before
+    connects = server.connections() - before
     check("a text file, shown and saved byte-exact",
           "..two dots\n" in two.output and two.file("readme.txt") == (root / "README").read_bytes(), two.output)
     check("a 5 MB binary, byte-exact", two.file("big.zip") == (root / "big.zip").read_bytes())
