@@ -8,6 +8,7 @@
 #include "engine/debuglog.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "tests/support/casenames.h"
 #include "tests/support/democampus.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
@@ -26,10 +27,7 @@ struct CampusCase {
     std::vector<std::string> shown;
 };
 
-void PrintTo(const CampusCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using casenames::PrintTo;
 
 class CampusLogin : public testing::TestWithParam<CampusCase> {
 protected:
@@ -86,6 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Incorrect login name", "Login cancelled"}},
         CampusCase{"ExpiredAccount", "alumni", "classof89", 0, "DOS_User", "Unknown_DOS_User", "",
                    {"Could not login: Account expired; please see the Registrar", "Login cancelled"}}),
-    [](const testing::TestParamInfo<CampusCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }
