@@ -199,6 +199,11 @@ class Terminal(Workdir):
                 time.sleep(0.05)
         raise AssertionError("the program did not end")
 
+    def quit(self):
+        """Types the quit command; the program's exit status."""
+        self.send("quit\r")
+        return self.wait()
+
     def close(self):
         if self.status is None:
             # A campus the script started lives in a session of its own.

@@ -87,10 +87,14 @@ class TerminalFrontEnd(CampusTest):
 
 
 class OnATerminal(CampusTest):
-    def test_documents_are_paged_and_keys_turn_the_pages(self):
+    def newsletter(self):
+        """A terminal at the newsletter's first --More-- prompt, and what it showed before."""
         t = self.start_terminal()
         t.send("3\r")
-        first = t.expect("--More--(")
+        return t, t.expect("--More--(95%) ")
+
+    def test_documents_are_paged_and_keys_turn_the_pages(self):
+        t, first = self.newsletter()
         self.assertIn("THE MORLO WEEKLY NEWSLETTER", first)
         self.assertNotIn("boards provided", first)
         # One key, no Enter: the space bar shows the rest.
@@ -100,8 +104,7 @@ class OnATerminal(CampusTest):
         t.send("q\r")
         menu = t.expect("\r\n> ")
         self.assertIn("-->  3. Campus Newsletter, this week", menu)
-        t.send("quit\r")
-        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.quit(), 0)
 
     def test_ctrl_c_cancels_a_dialog_and_does_nothing_at_the_prompt(self):
         t = self.start_terminal()
@@ -129,22 +132,17 @@ class OnATerminal(CampusTest):
         ]
         for what, keys, prompt, before, rest in cases:
             with self.subTest(what):
-                t = self.start_terminal()
-                t.send("3\r")
-                t.expect(more)
+                t, _ = self.newsletter()
                 t.send(keys)
                 shown = t.expect(prompt)
                 self.assertTrue(shown.startswith(before), repr(shown))
                 self.assertEqual("boards provided" in shown, rest, repr(shown))
                 if not rest:
                     self.assertEqual(shown, before)
-                t.send("quit\r")
-                self.assertEqual(t.wait(), 0)
+                self.assertEqual(t.quit(), 0)
 
     def test_keys_typed_together_at_the_more_prompt_are_each_a_key(self):
-        t = self.start_terminal()
-        t.send("3\r")
-        t.expect("--More--(95%) ")
+        t, _ = self.newsletter()
         # Space then Ctrl+P in one burst: the rest, then the first page again.
         t.send(" \x10")
         self.assertIn("boards provided", t.expect("--Done-- "))
@@ -153,25 +151,19 @@ class OnATerminal(CampusTest):
         t.send("  ")
         t.expect("--Done-- ")
         self.assertEqual(t.expect("--Done-- "), "\r\x1b[K")
-        t.send("quit\r")
-        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.quit(), 0)
 
     def test_ctrl_d_at_the_more_prompt_ends_the_program(self):
-        t = self.start_terminal()
-        t.send("3\r")
-        t.expect("--More--(")
+        t, _ = self.newsletter()
         t.send("\x04")
         self.assertEqual(t.wait(), 0)
 
     def test_left_arrow_at_the_more_prompt_goes_back_to_the_menu(self):
-        t = self.start_terminal()
-        t.send("3\r")
-        t.expect("--More--(")
+        t, _ = self.newsletter()
         t.send("\x1b[D")
         menu = t.expect("\r\n> ")
         self.assertIn("-->  3. Campus Newsletter, this week", menu)
-        t.send("quit\r")
-        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.quit(), 0)
 
     def test_long_lines_break_between_words(self):
         t = self.start_terminal()
@@ -183,8 +175,7 @@ class OnATerminal(CampusTest):
         self.assertTrue(all(len(line) <= 80 for line in lines), shown)
         self.assertIn("hundreds", shown)
         self.assertFalse(any(line.startswith(" of locations") or line.endswith(" di") for line in lines), shown)
-        t.send("quit\r")
-        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.quit(), 0)
 
     def test_ctrl_c_leaves_the_campus_that_the_script_started_running(self):
         t = self.terminal(through_script=True)
@@ -197,8 +188,7 @@ class OnATerminal(CampusTest):
         t.send("2\r")
         shown = t.expect("\r\n> ")
         self.assertIn("-->  1. Campus Newsletter, this week", shown)
-        t.send("quit\r")
-        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.quit(), 0)
 
     def test_ctrl_c_during_an_operation_ends_it(self):
         # A server that takes the connection and never answers.
@@ -215,8 +205,7 @@ class OnATerminal(CampusTest):
             self.assertIn("Error! Retrieval aborted by user.", shown)
             t.send("2\r")
             self.assertIn("-->  1. Campus Newsletter, this week", t.expect("\r\n> "))
-            t.send("quit\r")
-            self.assertEqual(t.wait(), 0)
+            self.assertEqual(t.quit(), 0)
 
     def test_hanging_up_stops_the_campus_that_the_script_started(self):
         t = self.terminal(through_script=True)
@@ -250,15 +239,12 @@ class OnATerminal(CampusTest):
                 self.assertEqual(termios.tcgetattr(t.fd)[3], before[3])
 
     def test_escape_then_enter_cancels_a_dialog(self):
-        t = self.start_terminal()
-        t.send("3\r")
-        t.expect("--More--(")
+        t, _ = self.newsletter()
         t.send("save\r")
         t.expect("File Save As [./newslett.txt]: ")
         t.send("\x1b\r")
         t.expect("--More--(")
-        t.send("quit\r")
-        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.quit(), 0)
         self.assertFalse((t.dir / "newslett.txt").exists())
 
 
