@@ -3,7 +3,18 @@ would: a script fed on standard input (Session) or keys typed on a
 pseudo-terminal (Terminal). CampusTest starts one campus, on free loopback
 ports, for the tests of a class and stops it however they end.
 
-The program is $WINMORLO (CMake sets it), else build/app/winmorlo."""
+The program is $WINMORLO (CMake sets it), else build/app/winmorlo. Every
+tests/e2e/test_*.py is a CTest test of its own (label e2e), for example:
+
+    from harness import CampusTest
+
+    class Archive(CampusTest):
+        def test_the_archive_lists_its_files(self):
+            s = self.run_script("go ftp", "1")
+            self.assertIn("readme.txt", s.output)
+            self.wait_sent("QUIT", service="ftp")
+
+A subclass with a setUp of its own calls super().setUp() first."""
 
 import fcntl
 import os
