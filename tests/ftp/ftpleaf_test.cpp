@@ -231,7 +231,7 @@ TEST_F(FTPTest, CancelDuringATransferKeepsWhatArrived)
         if (binary)
             broken = broken + FakeScript{fake::expect("TYPE I"), fake::send("200 Binary\r\n")};
         broken = broken + FakeScript{fake::expect(std::string("RETR ") + c.path), fake::send("150 Opening\r\n"),
-                                     fake::dataopen(c.arrived), fake::hang(), fake::send("426 Aborted\r\n")};
+                                     fake::sendopen(c.arrived), fake::hang(), fake::send("426 Aborted\r\n")};
         FakeServer server({broken, login() + file("/pub/next.txt", "next\r\n", false)}, {1});
         cancelwhenwaiting(fe, server);
         std::unique_ptr<FTPLeaf> doc = leaf(server, c.path);

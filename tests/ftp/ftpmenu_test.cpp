@@ -133,14 +133,14 @@ TEST_F(FTPTest, ListingFailuresSayWhy)
          "Warning: transfer was not entirely successful"},
         {"ControlClosedBeforeTheEnd",
          {fake::expectany(), fake::send("200 PORT ok\r\n"), fake::expect("NLST -LF /pub/"),
-          fake::send("150 Here it comes\r\n"), fake::dataconnect("a\r\n"), fake::close()},
+          fake::send("150 Here it comes\r\n"), fake::senddata("a\r\n"), fake::close()},
          {"PORT <port>", "NLST -LF /pub/"},
          true,
          1,
          "Warning: transfer was not entirely successful"},
         {"ContinuedRepliesWithStrayLines",
          {fake::expectany(), fake::send("200-PORT\r\nstray\r\n200 ok\r\n"), fake::expect("NLST -LF /pub/"),
-          fake::send("150-Here\r\n  more text\r\n150 it comes\r\n"), fake::dataconnect("a\r\n"),
+          fake::send("150-Here\r\n  more text\r\n150 it comes\r\n"), fake::senddata("a\r\n"),
           fake::send("226-Done\r\n226\r\n")},
          {"PORT <port>", "NLST -LF /pub/", "QUIT"},
          true,
@@ -186,7 +186,7 @@ TEST_F(FTPTest, CancelDuringAListing)
         clearmessages();
         FakeScript broken = login() + FakeScript{fake::expectany(), fake::send("200 PORT ok\r\n"),
                                                  fake::expect("NLST -LF /pub/"), fake::send("150 Here it comes\r\n"),
-                                                 fake::dataopen(c.arrived), fake::hang(),
+                                                 fake::sendopen(c.arrived), fake::hang(),
                                                  fake::send("426 Transfer aborted\r\n")};
         FakeServer server({broken, login() + listing("/pub/", "again\r\n")}, {1});
         cancelwhenwaiting(fe, server);

@@ -37,7 +37,7 @@ inline FakeScript login()
 inline FakeScript listing(const std::string& path, std::string data, std::string reply = "226 Transfer complete\r\n")
 {
     return {fake::expectany(), fake::send("200 PORT command successful\r\n"), fake::expect("NLST -LF " + path),
-            fake::send("150 Here comes the listing\r\n"), fake::dataconnect(std::move(data)),
+            fake::send("150 Here comes the listing\r\n"), fake::senddata(std::move(data)),
             fake::send(std::move(reply))};
 }
 
@@ -49,7 +49,7 @@ inline FakeScript file(const std::string& path, std::string data, bool binary,
     if (binary)
         s = s + FakeScript{fake::expect("TYPE I"), fake::send("200 Switching to Binary mode\r\n")};
     return s + FakeScript{fake::expect("RETR " + path), fake::send("150 Opening data connection\r\n"),
-                          fake::dataconnect(std::move(data)), fake::send(std::move(reply))};
+                          fake::senddata(std::move(data)), fake::send(std::move(reply))};
 }
 
 // What the client sent, its PORT commands' numbers checked and replaced by

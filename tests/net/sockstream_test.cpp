@@ -7,6 +7,7 @@
 
 #include "net/sockstream.h"
 #include "tests/net/netfixture.h"
+#include "tests/support/casenames.h"
 #include "tests/support/fakeserver.h"
 
 namespace {
@@ -175,7 +176,7 @@ TEST_P(LineReading, LinesComeOutWholeWithoutTheirLineEnds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Splits, LineReading, ::testing::Values(0u, 1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Splits, LineReading, ::testing::Values(0u, 1u, 2u, 3u), splitname);
 
 TEST_F(SocketStream, SendLineWritesOneLineAndNothingElse)
 {

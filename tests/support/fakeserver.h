@@ -13,7 +13,7 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, sendhere, close, reset, hang, dataconnect, dataopen };
+    enum class Kind { expect, expectany, until, send, sendhere, close, reset, hang, senddata, sendopen, nodata };
     Kind kind;
     std::string bytes;
 };
@@ -47,13 +47,18 @@ FakeStep close();
 FakeStep reset();
 // Keeps the connection open, sending nothing, until release() or the end.
 FakeStep hang();
-// Connects to the address the client announced in its last "PORT
-// a,b,c,d,p1,p2" command on this connection, sends bytes and closes that
-// data connection, as an FTP server in active mode does.
-FakeStep dataconnect(std::string bytes);
+// Connects to the address and port the client announced in its last
+// "PORT h1,h2,h3,h4,p1,p2" line (port p1*256+p2) read on this connection,
+// sends bytes on that data connection and closes it. A missing or malformed
+// PORT, or a data port that takes no connection, is a failure.
+FakeStep senddata(std::string bytes);
 // The same, but the data connection stays open (a hang step then watches
-// it) until the next data step or the end of the script.
-FakeStep dataopen(std::string bytes);
+// it) until the next data step or the end of the script, as for a transfer
+// the client breaks off.
+FakeStep sendopen(std::string bytes);
+// Checks that the client announced a PORT and never connects to it, so the
+// client's wait for its data connection can only end by its time-out.
+FakeStep nodata();
 }
 
 // An in-process server on 127.0.0.1 at a port the system chooses, playing
@@ -108,22 +113,23 @@ private:
     void run();
     // False when the connection ended early or by a close step.
     bool play(int fd, std::size_t index);
+    // Connects to the data port announced in lines and sends bytes there.
+    // keep: the data connection stays open as m_data.
+    void senddata(std::size_t index, const std::string& lines, const std::string& bytes, bool keep);
+    void closedata();
     void drain(int fd, std::size_t index, bool morescripts);
     bool readuntil(int fd, std::size_t index, const std::string& terminator, std::string& got);
     bool sendbytes(int fd, const std::string& bytes);
     void hang(int fd);
     bool waitready(int fd, short events) const;
     void fail(std::string text);
-    // Opens the data connection a data step asks for; -1 after recording why not.
-    int connectdata(std::size_t index);
-    void closedata();
 
     std::vector<FakeScript> m_scripts;
     Options m_options;
     std::mt19937 m_random;
     int m_listener = -1;
     std::uint16_t m_port = 0;
-    // The data connection a dataopen step left open.
+    // The data connection a sendopen step left open.
     int m_data = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_released{false};
