@@ -5,6 +5,8 @@
 
 #include <sys/resource.h>
 
+#include "net/hostcache.h"
+#include "net/listener.h"
 #include "net/sockstream.h"
 #include "tests/net/netfixture.h"
 #include "tests/support/fakeserver.h"
