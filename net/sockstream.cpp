@@ -215,6 +215,12 @@ std::streamsize sockbuf::readblock(char* area, std::streamsize n)
     return take;
 }
 
+int sockbuf::sync()
+{
+    setg(m_base, m_base, m_base);
+    return 0;
+}
+
 bool sockbuf::sendall(const char* s, std::streamsize n)
 {
     std::streamsize sent = 0;

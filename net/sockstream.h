@@ -61,7 +61,13 @@ protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
     std::streamsize xsgetn(char* s, std::streamsize n) override;
-    int sync() override { return 0; }
+    // Synchronises the buffer with the socket: received bytes not yet read
+    // are dropped (bytes still on their way are not waited for), so the next
+    // read starts with what arrives from now on and a write may go out.
+    // A flush lands here too without costing a reply: output is never held
+    // back, and after a write that went out the get area is empty already.
+    // Always 0.
+    int sync() override;
 
 private:
     bool ensurebuffer(const char* failureline);
@@ -87,7 +93,8 @@ struct sockbufholder {
 
 // A bidirectional stream over one TCP connection; extraction never skips
 // white space. A stream that could not connect is bad from the start
-// ("Stream is *not* good" in the debug log).
+// ("Stream is *not* good" in the debug log). Its sync() (the input stream's)
+// discards what the buffer holds unread; see sockbuf::sync.
 class sockstream : private sockbufholder, public std::iostream {
 public:
     sockstream(const String& host, std::uint16_t port);
