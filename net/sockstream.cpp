@@ -314,10 +314,15 @@ std::streamsize sockstream::readblock(char* area, std::streamsize n)
 
 String sockstream::oneline(const String& text)
 {
-    std::string out;
-    out.reserve(text.str().size());
+    String out;
+    out.str().reserve(text.str().size());
+    appendoneline(out, text);
+    return out;
+}
+
+void sockstream::appendoneline(String& line, const String& text)
+{
     for (char c : text.str())
         if (c != '\r' && c != '\n')
-            out += c;
-    return String(std::move(out));
+            line += c;
 }

@@ -120,4 +120,7 @@ public:
     // text with every CR and LF removed, so an argument cannot end a command
     // line early or start one of its own.
     static String oneline(const String& text);
+    // Appends text to line by the same rule, in place, for a line whose
+    // bytes must not be copied elsewhere (one that carries a password).
+    static void appendoneline(String& line, const String& text);
 };
