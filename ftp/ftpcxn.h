@@ -5,7 +5,8 @@
 
 #include "engine/string.h"
 #include "net/cxn.h"
-#include "net/sockstream.h"
+#include "net/address.h"
+#include "net/listener.h"
 
 // The control connection to one anonymous FTP site, shared by every FTP menu
 // and file on the same host text (the key, as typed, ":port" and all). It is
