@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 
@@ -46,7 +47,12 @@ protected:
     bool dohostsdialog(HostFields& fields) override;
 
 private:
+    class BoxScope;
+
     std::unique_ptr<MainFrame> m_frame;
+    // Where the file chosen in the save dialog went, told on the status line
+    // at the next wait unless an error came first.
+    QString m_savedto;
     QPointer<WaitWindow> m_wait;
     QElapsedTimer m_lastevents;
     bool m_busycursor = false;

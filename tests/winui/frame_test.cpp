@@ -112,12 +112,12 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
     const Row rows[] = {
         {{"&File", "&Open", "&FTP"}, stores(op::ftp)},
         {{"&File", "&Open", "&Gopher"}, stores(op::gopher)},
-        {{"&File", "&Open", "&Inbox"}, stores(op::none)},
-        {{"&File", "&Open", "&Mail"}, stores(op::none)},
+        {{"&File", "&Open", "&Inbox"}, stores(op::inbox)},
+        {{"&File", "&Open", "&Mail"}, stores(op::mail)},
         {{"&File", "&Save"}, stores(op::save)},
         {{"&File", "&Print"}, stores(op::print)},
         {{"&File", "E&xit"}, stores(op::quit)},
-        {{"&Edit", "&Delete"}, nothing},
+        {{"&Edit", "&Delete"}, stores(op::remove)},
         {{"&Edit", "&Find"}, stores(op::find)},
         {{"&Object", "&Next"}, stores(op::next)},
         {{"&Object", "&Forward"}, nothing},
@@ -166,6 +166,16 @@ TEST_F(FrameTest, MenuItemsShowTheirKeys)
         QAction* a = menuitem(row.path);
         ASSERT_NE(a, nullptr) << row.path.back().toStdString();
         EXPECT_EQ(a->shortcut().toString(), row.key) << row.path.back().toStdString();
+    }
+}
+
+TEST_F(FrameTest, ItemsThatCannotActSayWhy)
+{
+    for (const QString& item : {QString("&Who"), QString("&Message")}) {
+        fe->setstatus("Viewing Term dates");
+        menuitem({"&People", item})->trigger();
+        QString why = frame().statusline()->text();
+        EXPECT_TRUE(why.startsWith(QString(item).remove('&') + ": this version cannot")) << why.toStdString();
     }
 }
 
@@ -249,6 +259,8 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         Qt::Key key;
         Qt::KeyboardModifiers mods;
         Expect expect;
+        // The text panel keeps the keys that scroll it.
+        std::optional<Expect> inpanel = std::nullopt;
     };
     const Row rows[] = {
         {Qt::Key_Escape, Qt::NoModifier, nothing},
@@ -258,8 +270,8 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         {Qt::Key_F1, Qt::NoModifier, stores(op::help)},
         {Qt::Key_Left, Qt::NoModifier, stores(op::leave)},
         {Qt::Key_Right, Qt::NoModifier, stores(op::select)},
-        {Qt::Key_Up, Qt::NoModifier, stores(op::lineup)},
-        {Qt::Key_Down, Qt::NoModifier, stores(op::linedown)},
+        {Qt::Key_Up, Qt::NoModifier, stores(op::lineup), nothing},
+        {Qt::Key_Down, Qt::NoModifier, stores(op::linedown), nothing},
         {Qt::Key_X, Qt::ControlModifier, stores(op::quit)},
         {Qt::Key_G, Qt::ControlModifier, stores(op::go)},
         {Qt::Key_T, Qt::ControlModifier, stores(op::top)},
@@ -271,20 +283,21 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         {Qt::Key_Pause, Qt::ControlModifier, interrupts},
         {Qt::Key_Return, Qt::NoModifier, stores(op::choose)},
         {Qt::Key_Enter, Qt::KeypadModifier, stores(op::choose)},
-        {Qt::Key_PageDown, Qt::NoModifier, stores(op::download)},
-        {Qt::Key_PageUp, Qt::NoModifier, stores(op::none)},
+        {Qt::Key_PageDown, Qt::NoModifier, stores(op::download), nothing},
+        {Qt::Key_PageUp, Qt::NoModifier, stores(op::none), nothing},
         {Qt::Key_A, Qt::NoModifier, nothing},
         {Qt::Key_S, Qt::NoModifier, nothing},
     };
     // Keys reach the accelerators wherever the focus is in the frame.
-    QWidget* targets[] = {list, w->pane()->panel()};
-    for (QWidget* target : targets)
+    QWidget* panel = w->pane()->panel();
+    for (QWidget* target : {static_cast<QWidget*>(list), panel})
         for (const Row& row : rows) {
             fe->store(sentinel);
             int_flag = 0;
             QTest::keyClick(target, row.key, row.mods);
-            check(row.expect, QKeySequence(row.key | row.mods).toString().toStdString() + " in " +
-                                  target->objectName().toStdString());
+            const Expect& expect = target == panel && row.inpanel ? *row.inpanel : row.expect;
+            check(expect, QKeySequence(row.key | row.mods).toString().toStdString() + " in " +
+                              target->objectName().toStdString());
         }
     int_flag = 0;
 }
@@ -343,7 +356,7 @@ TEST_F(FrameTest, IconButtonsStoreTheirOwnOpCodes)
         {"Junk", stores(op::junk)},     {"Top", stores(op::top)},       {"Save", stores(op::save)},
         {"Mail", stores(op::mail)},     {"Create", stores(op::create)}, {"Find", stores(op::find)},
         {"Info", stores(op::info)},     {"Reply", stores(op::reply)},   {"Help", stores(op::help)},
-        {"Search", stores(op::none)},   {"Delete", stores(op::remove)},
+        {"Search", stores(op::find)},   {"Delete", stores(op::remove)},
     };
     frame().resize(1000, 600);
     frame().show();

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -127,7 +128,7 @@ TEST_F(ListWindowTest, TextPanelShowsTheTextFromItsStart)
     EXPECT_TRUE(panel->isReadOnly());
 }
 
-// Drags the sash from its place by dy pixels, as the mouse would.
+// Drags the sash by dy pixels, as the mouse would, taking it at its far left.
 void dragsash(Sash* sash, int dy)
 {
     QPointF local(5, 2);
@@ -164,11 +165,19 @@ TEST_F(ListWindowTest, SashMovesTheBoundaryWithinItsLimits)
         dragsash(pane->sash(), row.dy);
         EXPECT_EQ(pane->listheight(), row.height) << row.what;
         EXPECT_EQ(pane->list()->geometry(), QRect(0, 0, 400, row.height)) << row.what;
-        EXPECT_EQ(pane->sash()->geometry(), QRect(370, row.height + 2, 10, 5)) << row.what;
+        EXPECT_EQ(pane->sash()->geometry(), QRect(0, row.height, 400, 7)) << row.what;
         EXPECT_EQ(pane->panel()->geometry().top(), row.height + 7) << row.what;
         EXPECT_EQ(pane->panel()->geometry().top() + pane->panel()->height(), std::max(300, row.height + 7))
             << row.what;
     }
+
+    // The next window starts with the list as high as it was left, and what
+    // is remembered stays out of the working directory.
+    auto* next = static_cast<ListWindow*>(fe->newwindow());
+    EXPECT_EQ(next->pane()->listheight(), 200);
+    EXPECT_TRUE(std::filesystem::exists(settingsdir()));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "settings");
 }
 
 }
