@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "winui/dialogframe.h"
 #include "winui/resources.h"
 
 QIcon programicon()
@@ -47,4 +48,5 @@ AboutBox::AboutBox(QWidget* parent)
     row->addWidget(ok);
     row->addStretch();
     layout->addLayout(row);
+    dialogframe(*this, Sizing::fixed);
 }

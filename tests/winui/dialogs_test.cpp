@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "tests/winui/guitest.h"
@@ -93,39 +92,81 @@ TEST_F(DialogTest, FormWithoutTextHasItsButtonsBelowTheLastField)
     EXPECT_EQ(box.edit(1)->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(DialogTest, LongLabelsAreSetSmallerBeforeTheyAreCutShort)
+// Nothing of the label's text is cut: every word fits its width and every
+// wrapped line its height, measured in the font in use.
+void expectwhole(const QLabel* label)
 {
-    // Whether a label fits depends on the font installed; what holds in any
-    // font is measured with the font the label got.
-    struct Row {
-        const char* label;
-        std::optional<bool> whole;
-    };
-    const Row rows[] = {
-        {"Name:", true},
-        {"Which study room?", std::nullopt},
-        {"For how many people will you need the room on that day?", false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        String value;
-        Form form;
-        form.fields = {{row.label, &value}};
-        PromptForm box("Book a room", form, &frame());
-        QLabel* label = box.findChildren<QLabel*>().front();
-        EXPECT_EQ(label->geometry(), QRect(10, 10, 100, 20));
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 100);
-        EXPECT_GE(label->font().pixelSize(), 10);
-        bool whole = label->text() == row.label;
-        if (row.whole) {
-            EXPECT_EQ(whole, *row.whole);
-        }
-        EXPECT_EQ(label->toolTip(), whole ? QString() : QString(row.label));
-        if (!whole) {
-            EXPECT_EQ(label->font().pixelSize(), 10) << "cut only at the smallest size";
-            EXPECT_GT(label->fontMetrics().horizontalAdvance(row.label), 100);
-        }
+    SCOPED_TRACE(label->text().toStdString());
+    for (const QString& word : label->text().split(' '))
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(word), label->width());
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    if (!label->wordWrap() || label->fontMetrics().horizontalAdvance(label->text()) <= 300) {
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
     }
+}
+
+TEST_F(DialogTest, StudyRoomFormShowsItsQuestionsWhole)
+{
+    String name;
+    String room;
+    String hours = "2";
+    Form form;
+    form.lines = {"The Library has three study rooms, A, B and C, for up to six people."};
+    form.fields = {{"Your name?", &name},
+                   {"Which study room would you like (A, B or C)?", &room},
+                   {"For how many hours?", &hours}};
+    PromptForm box("Book a study room", form, &frame());
+    QList<QLabel*> found = box.findChildren<QLabel*>();
+    std::vector<QLabel*> labels(found.begin(), found.end());
+    ASSERT_EQ(labels.size(), 4u);
+    for (QLabel* l : labels) {
+        expectwhole(l);
+        EXPECT_TRUE(l->toolTip().isEmpty());
+    }
+    // The label column grew for the longest question; the edits moved aside.
+    EXPECT_GT(box.labelcolumn(), 100);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_GE(box.edit(i)->x(), labels[i + 1]->geometry().right());
+        EXPECT_EQ(box.edit(i)->width(), 370);
+    }
+    EXPECT_EQ(box.minimumWidth(), box.labelcolumn() + 400);
+}
+
+TEST_F(DialogTest, LabelTooLongForAnyColumnWraps)
+{
+    String value;
+    Form form;
+    form.fields = {{"For how many people, counting yourself and every guest you bring along, will you need the "
+                    "room on that day?",
+                    &value}};
+    PromptForm box("Book a room", form, &frame());
+    QLabel* label = box.findChildren<QLabel*>().front();
+    expectwhole(label);
+    EXPECT_LE(label->width(), 300);
+    EXPECT_GT(label->height(), 20) << "on more than one line";
+    EXPECT_GT(buttonnamed(&box, "Ok")->y(), label->geometry().bottom()) << "what follows starts below it";
+    EXPECT_GT(box.height(), PromptForm::formheight(form));
+}
+
+TEST_F(DialogTest, FormOpensCentredOnTheFrameAndGrows)
+{
+    frame().setGeometry(100, 100, 900, 600);
+    frame().show();
+    MailForm mail;
+    std::ofstream("body.txt") << "text";
+    PromptForm box("Send mail", mail.form, &frame());
+    box.show();
+    QApplication::processEvents();
+    QPoint offset = box.frameGeometry().center() - frame().frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << "," << offset.y();
+    EXPECT_EQ(box.minimumSize(), QSize(500, 300));
+    EXPECT_NE(box.maximumSize(), box.minimumSize());
+
+    box.resize(700, 450);
+    QApplication::processEvents();
+    EXPECT_EQ(box.edit(0)->width(), 370 + 200);
+    EXPECT_EQ(box.textedit()->size(), QSize(670, 250));
+    EXPECT_EQ(box.findChildren<QPushButton*>().front()->y(), 245 + 150);
 }
 
 TEST_F(DialogTest, OkTakesTheFieldsAndWritesTheText)
