@@ -91,6 +91,7 @@ private:
 QtFrontEnd::QtFrontEnd()
     : m_frame(std::make_unique<MainFrame>(*this))
 {
+    m_frame->showuser(username());
 }
 
 QtFrontEnd::~QtFrontEnd()

@@ -25,6 +25,7 @@ public:
     Window* activewindow() override;
 
     WaitWindow* waitwindow() const { return m_wait; }
+    void refreshbar() override;
 
 protected:
     void waitevent() override;
@@ -35,7 +36,6 @@ protected:
     void closewaitwindow() override;
     void busycursor(int frame) override;
     void arrowcursor() override;
-    void refreshbar() override;
 
     bool doaskline(const String& prompt, String& value) override;
     int doform(const String& title, Form& form) override;

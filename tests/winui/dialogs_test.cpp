@@ -1,4 +1,6 @@
+#include <QAbstractProxyModel>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -6,7 +8,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -318,21 +322,111 @@ TEST_F(DialogTest, ConfirmAndMessageBoxesCarryTheirTitles)
 TEST_F(DialogTest, SaveDialogStartsWithTheOfferedNameAndAnswersThePath)
 {
     for (bool ok : {true, false}) {
-        String name = "timetable.bin";
+        // As the engine offers it: a short name in the working directory.
+        String name = "./TIMETABL.BIN";
         QString title;
         QString offered;
         whenmodal([&](QWidget* box) {
             auto* files = static_cast<QFileDialog*>(box);
             title = files->windowTitle();
-            offered = files->findChild<QLineEdit*>()->text();
+            offered = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
             buttonnamed(files, ok ? "&OK" : "&Cancel")->click();
         });
         EXPECT_EQ(fe->savedialog(name), ok);
         EXPECT_EQ(title, "File Save As");
-        EXPECT_EQ(offered, "timetable.bin");
-        std::string expected = ok ? (dir.path() / "timetable.bin").string() : "timetable.bin";
+        EXPECT_EQ(offered, "TIMETABL.BIN");
+        std::string expected = ok ? (dir.path() / "TIMETABL.BIN").string() : "./TIMETABL.BIN";
         EXPECT_EQ(name.str(), expected);
     }
+}
+
+// The names a file dialog lists in its folder, once it has read the folder.
+QStringList listednames(QFileDialog* files, const QString& expected)
+{
+    QAbstractProxyModel* model = files->proxyModel();
+    auto* view = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QStringList names;
+    for (int tries = 0; tries < 200 && !names.contains(expected); ++tries) {
+        QTest::qWait(10);
+        names.clear();
+        QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            names << model->index(row, 0, root).data().toString();
+    }
+    return names;
+}
+
+TEST_F(DialogTest, SaveDialogHidesTemporaryFilesAndItsLabelsCarryNoStrayAmpersand)
+{
+    for (const char* file : {"tmpAb3xQz", "tmpfile.txt", "notes.txt"})
+        std::ofstream(file) << "x";
+    QStringList names;
+    QLabel* lookin = nullptr;
+    QTreeView* details = nullptr;
+    whenmodal([&](QWidget* box) {
+        auto* files = static_cast<QFileDialog*>(box);
+        names = listednames(files, "notes.txt");
+        lookin = files->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        details = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (lookin && details) {
+            EXPECT_EQ(lookin->text(), "&Directories:");
+            EXPECT_NE(lookin->buddy(), nullptr) << "the ampersand marks its key, not a letter to show";
+            EXPECT_TRUE(details->isVisible()) << "the detail view is the one shown";
+            for (int column = 1; column < details->header()->count(); ++column)
+                EXPECT_EQ(details->header()->sectionResizeMode(column), QHeaderView::ResizeToContents);
+        }
+        files->reject();
+    });
+    String name = "./NOTES.TXT";
+    fe->savedialog(name);
+    ASSERT_NE(lookin, nullptr);
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(names.contains("notes.txt")) << names.join(",").toStdString();
+    EXPECT_TRUE(names.contains("tmpfile.txt"));
+    EXPECT_FALSE(names.contains("tmpAb3xQz"));
+}
+
+TEST_F(DialogTest, SavedFileIsToldAndItsFolderOfferedNextTime)
+{
+    std::filesystem::create_directory("keep");
+    QString keep = QString::fromStdString((dir.path() / "keep").string());
+    whenmodal([&](QWidget* box) {
+        auto* files = static_cast<QFileDialog*>(box);
+        files->selectFile(keep + "/first.txt");
+        buttonnamed(files, "&OK")->click();
+    });
+    String name = "./FIRST.TXT";
+    ASSERT_TRUE(fe->savedialog(name));
+    EXPECT_EQ(frame().statusline()->text(), "") << "not before the file is written";
+
+    fe->store(Command(op::top));
+    Node* current = nullptr;
+    fe->waitforcommand(current);
+    QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+    fe->waitforcommand(current);
+    EXPECT_EQ(frame().statusline()->text(), "Saved to " + keep + "/first.txt");
+
+    QString folder;
+    whenmodal([&](QWidget* box) {
+        folder = static_cast<QFileDialog*>(box)->directory().absolutePath();
+        static_cast<QFileDialog*>(box)->reject();
+    });
+    name = "./SECOND.TXT";
+    fe->savedialog(name);
+    EXPECT_EQ(folder, keep);
+}
+
+TEST_F(DialogTest, SaveThatFailsIsNotToldAsSaved)
+{
+    whenmodal([](QWidget* box) { buttonnamed(box, "&OK")->click(); });
+    String name = "./LOST.TXT";
+    ASSERT_TRUE(fe->savedialog(name));
+    whenmodal([](QWidget* box) { static_cast<QMessageBox*>(box)->accept(); });
+    fe->showmessage("Could not save file to disk");
+    QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+    Node* current = nullptr;
+    fe->waitforcommand(current);
+    EXPECT_FALSE(frame().statusline()->text().startsWith("Saved to"));
 }
 
 TEST_F(DialogTest, WaitWindowComesOnTheSecondTickAndCancelInterrupts)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "engine/settings.h"
+#include "winui/about.h"
+#include "winui/startupform.h"
 #include "tests/winui/guitest.h"
 #include "winui/hostsdialog.h"
 #include "winui/iconbar.h"
@@ -512,6 +515,140 @@ TEST_F(FrameTest, RendersTheMainWindowToAPicture)
     QString path = QStringLiteral(WINUI_TEST_OUTPUT) + "/mainwindow.png";
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     EXPECT_EQ(QImage(path).size(), frame().size());
+}
+
+TEST_F(FrameTest, CascadedWindowsKeepAUsableSize)
+{
+    frame().show();
+    std::vector<ListWindow*> windows;
+    for (int i = 0; i < 3; ++i)
+        windows.push_back(opentree());
+    QApplication::processEvents();
+    menuitem({"&Window", "&Cascade"})->trigger();
+    QApplication::processEvents();
+    QSize area = frame().mdiarea()->viewport()->size();
+    QSize expected = area * 3 / 4;
+    QPoint previous(-1, -1);
+    for (QMdiSubWindow* sub : frame().mdiarea()->subWindowList()) {
+        EXPECT_EQ(sub->size(), expected);
+        EXPECT_GT(sub->x(), previous.x());
+        EXPECT_GT(sub->y(), previous.y());
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(sub->geometry())) << "each one whole in the area";
+        previous = sub->pos();
+    }
+}
+
+TEST_F(FrameTest, CaptionsNameTheMenuAndTheDocumentAndTellWindowsApart)
+{
+    ListWindow* first = opentree();
+    ListWindow* second = opentree();
+    ListWindow* other = opentree();
+    first->setcaption("Main Menu");
+    second->setcaption("Main Menu");
+    other->setcaption("Library");
+    EXPECT_EQ(first->windowTitle(), "Main Menu");
+    EXPECT_EQ(second->windowTitle(), "Main Menu:2");
+    EXPECT_EQ(other->windowTitle(), "Library");
+
+    CountedNode shown(nullptr, deaths);
+    shown.setname("Term dates");
+    second->setdocument(&shown);
+    second->settext("Autumn term begins in October.");
+    EXPECT_EQ(second->windowTitle(), "Main Menu:2 - Term dates");
+    second->setdocument(nullptr);
+    second->settext("");
+    EXPECT_EQ(second->windowTitle(), "Main Menu:2");
+
+    fe->closewindow(first);
+    EXPECT_EQ(second->windowTitle(), "Main Menu");
+}
+
+TEST_F(FrameTest, StatusOfAStepEndsWhenItsFormOpens)
+{
+    fe->setstatus("Receiving query...");
+    QString during;
+    whenmodal([&](QWidget* box) {
+        during = frame().statusline()->text();
+        static_cast<LineInput*>(box)->reject();
+    });
+    String value;
+    fe->askline("Which study room?", value);
+    EXPECT_EQ(during, "");
+}
+
+TEST_F(FrameTest, UserLineShowsWhoIsLoggedIn)
+{
+    EXPECT_EQ(frame().userline()->text(), "Public");
+    user().loggedin = true;
+    user().loginname = "demo";
+    user().fullname = "Demo User";
+    fe->refreshbar();
+    EXPECT_EQ(frame().userline()->text(), "Demo User (demo)");
+    setplaceholderuser();
+    fe->refreshbar();
+    EXPECT_EQ(frame().userline()->text(), "Public");
+}
+
+TEST_F(FrameTest, FrameTakesTheKeyboardBackWhenADialogCloses)
+{
+    frame().show();
+    ListWindow* w = opentree();
+    QApplication::setActiveWindow(&frame());
+    w->pane()->list()->setFocus();
+    QWidget elsewhere;
+    whenmodal([&](QWidget* box) {
+        // Without a window manager the focus ends on no window of ours.
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        static_cast<LineInput*>(box)->accept();
+    });
+    String value;
+    fe->askline("Destination", value);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &frame());
+    EXPECT_EQ(QApplication::focusWidget(), w->pane()->list());
+}
+
+TEST_F(FrameTest, BoxesAreDialogsWithoutMaximiseButtons)
+{
+    AboutBox about(&frame());
+    StartupForm startup(&frame());
+    LineInput line("Destination", "", &frame());
+    for (QDialog* box : {static_cast<QDialog*>(&about), static_cast<QDialog*>(&startup),
+                         static_cast<QDialog*>(&line)}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(box->windowType(), Qt::Dialog);
+        EXPECT_FALSE(box->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(box->windowFlags() & Qt::WindowMinimizeButtonHint);
+    }
+    about.show();
+    startup.show();
+    EXPECT_EQ(about.minimumSize(), about.maximumSize()) << "the small boxes keep their size";
+    EXPECT_EQ(startup.minimumSize(), startup.maximumSize());
+}
+
+TEST_F(FrameTest, AboutBoxShowsTheVersion)
+{
+    AboutBox box(&frame());
+    auto* version = box.findChild<QLabel*>("version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), "Version " WINMORLO_TEST_VERSION);
+}
+
+TEST_F(FrameTest, FrameComesBackWhereItWasLeft)
+{
+    frame().showNormal();
+    frame().setGeometry(40, 50, 700, 500);
+    QApplication::processEvents();
+    QRect left = frame().geometry();
+    fe.reset();
+    setfrontend(nullptr);
+
+    fe = std::make_unique<QtFrontEnd>();
+    setfrontend(fe.get());
+    frame().showasremembered();
+    QApplication::processEvents();
+    EXPECT_EQ(frame().geometry(), left);
 }
 
 }
