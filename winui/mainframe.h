@@ -44,7 +44,6 @@ public:
     void closependingwindows();
     // Set while the engine waits for a command, when nothing of it runs.
     void setwaiting(bool waiting) { m_waiting = waiting; }
-    bool waiting() const { return m_waiting; }
 
     // The accelerator table: answers whether the key was one of its keys.
     bool accelerator(QKeyCombination key);
