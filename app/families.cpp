@@ -5,6 +5,7 @@
 #include "engine/family.h"
 #include "engine/node.h"
 #include "gopher/gopherfamily.h"
+#include "mail/mailfamily.h"
 #include "menus/location.h"
 
 namespace {
@@ -22,16 +23,6 @@ constexpr FactoryRow ftprows[] = {
 };
 constexpr ActionRow ftpactions[] = {
     {op::ftp, [](const Command&) { return location::unavailable("FTP"); }},
-};
-
-constexpr FactoryRow mailrows[] = {{'1', "mail:", nullptr}, {'1', "1mail:", nullptr}};
-constexpr ActionRow mailactions[] = {
-    {op::mail,
-     [](const Command&) {
-         location::unavailable("Sending mail");
-         Node* current = currentobject();
-         return current ? current->current(nocommand()) : nullptr;
-     }},
 };
 
 constexpr FactoryRow newsrows[] = {{'u', "", nullptr}};
@@ -52,7 +43,7 @@ void plugfamilies()
     plugin(Family{{}, helpactions});
     plugin(gopherfamily());
     plugin(Family{ftprows, ftpactions});
-    plugin(Family{mailrows, mailactions});
+    plugin(mailfamily());
     plugin(Family{newsrows, newsactions});
     plugin(Family{bellvarrows, {}});
 }

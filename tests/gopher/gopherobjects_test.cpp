@@ -11,12 +11,13 @@
 #include "gopher/gophersearch.h"
 #include "gopher/phonebook.h"
 #include "gopher/telnetitem.h"
+#include "mail/mailfolder.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-enum class Made { none, menu, search, document, phonebook, telnet, info };
+enum class Made { none, menu, search, document, phonebook, telnet, info, mailfolder };
 
 Made classof(const Node* node)
 {
@@ -34,6 +35,8 @@ Made classof(const Node* node)
         return Made::telnet;
     if (dynamic_cast<const InfoLine*>(node))
         return Made::info;
+    if (dynamic_cast<const MailFolder*>(node))
+        return Made::mailfolder;
     return Made::none;
 }
 
@@ -83,7 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{"0File\tftp:site@/f\thost\t70", Made::none, "", 1},
         FactoryCase{"0File\t0ftp:site@/f\thost\t70", Made::none, "", 1},
         FactoryCase{"1Dir\t1ftp:site@/\thost\t70", Made::none, "", 1},
-        FactoryCase{"1Inbox\tmail:\thost\t70", Made::none, "", 1},
+        FactoryCase{"1Inbox\tmail:\thost\t70", Made::mailfolder, "...", 1},
+        FactoryCase{"1Folder\t1mail:/var/mail/old\thost\t70", Made::mailfolder, "...", 1},
+        FactoryCase{"1Write to us\tmail:send:desk@campus\t\t", Made::mailfolder, "...", 1},
+        // Only type 1 lines are folders; "Mail:" is not "mail:".
+        FactoryCase{"0Note\tmail:inbox\thost\t70", Made::document, "", 1},
+        FactoryCase{"1Elsewhere\tMail:inbox\thost\t70", Made::menu, "...", 1},
         // Case matters in the prefix tests.
         FactoryCase{"1Dir\tFTP:site\thost\t70", Made::menu, "...", 1},
         FactoryCase{"3Error\t\terror.host\t1", Made::none, "", 1},

@@ -328,7 +328,8 @@ class OnATerminal(WithCampus):
 
     def test_long_lines_break_between_words(self):
         t = self.start()
-        t.send("10\r")
+        # The help menu, which the Main Menu lists at a row that moves as families land.
+        t.send("help\r")
         t.expect("\r\n> ")
         t.send("info\r")
         shown = t.expect("--Done-- ")
