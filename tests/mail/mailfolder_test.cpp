@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "mail/mailheader.h"
+#include "tests/support/fakeserver.h"
 #include "tests/mail/mailfixture.h"
 
 namespace {
@@ -267,4 +268,20 @@ TEST_F(MailFolderTest, DownloadOfAMessageDoesNothing)
     EXPECT_EQ(m->download(nocommand()), m);
     EXPECT_TRUE(m->filename().empty());
     EXPECT_TRUE(fe.messages.empty());
+}
+
+TEST_F(MailFolderTest, TheInboxCommandGoesToTheInboxAlias)
+{
+    inbox(threemessages);
+    FakeServer server({{fake::expect("ainbox"), fake::send("1Incoming Mail\tmail:inbox\r\n.\r\n")}}, {});
+    settings().aliashost = "127.0.0.1";
+    settings().aliasport = server.port();
+    Node* shown = dispatch(Command(op::inbox));
+    ASSERT_EQ(fe.windows.size(), 1u);
+    EXPECT_EQ(shown, fe.windows[0]->menu());
+    auto* f = dynamic_cast<MailFolder*>(shown);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fe.windows[0]->caption, "Incoming Mail (3 messages)");
+    EXPECT_EQ(fe.windows[0]->rows.size(), 3u);
+    EXPECT_EQ(server.failures(), std::vector<std::string>{});
 }
