@@ -23,7 +23,7 @@ class Session:
 
     def __init__(self, campus, script, startup="public"):
         self.dir = Path(tempfile.mkdtemp(prefix="wme2e"))
-        democampus.write_workdir(self.dir, campus.ports)
+        democampus.write_workdir(self.dir, campus.ports, maildir=campus.maildir)
         lines = ([startup] if startup else []) + list(script)
         run = subprocess.run([WINMORLO, "--tty"], cwd=self.dir, input=("\n".join(lines) + "\n").encode(),
                              capture_output=True, timeout=60)
@@ -40,7 +40,9 @@ class Session:
         self.dir.rmdir()
 
 
-class EndToEnd(unittest.TestCase):
+class WithCampus(unittest.TestCase):
+    """One campus for the tests of a class; each test runs its own sessions."""
+
     @classmethod
     def setUpClass(cls):
         cls.logdir = tempfile.TemporaryDirectory()
@@ -60,6 +62,8 @@ class EndToEnd(unittest.TestCase):
     def sent(self):
         return (Path(self.logdir.name) / "sent.log").read_text(encoding="latin-1")
 
+
+class EndToEnd(WithCampus):
     def test_main_menu_with_its_pointer(self):
         s = self.run_script()
         self.assertIn("\nMain Menu\n", s.output)
@@ -124,6 +128,87 @@ class EndToEnd(unittest.TestCase):
             for path in s.dir.rglob("*"):
                 if path.is_file():
                     self.assertNotIn(secret.encode(), path.read_bytes(), path)
+
+
+class Mail(WithCampus):
+    """Mail sent through the campus lands in its users' mailboxes, which are
+    the mail path of every working directory, so the inbox shows it."""
+
+    LOGIN = ("demo", "morlo")
+
+    def mailbox(self, user):
+        path = self.campus.maildir / user
+        return path.read_text(encoding="latin-1") if path.exists() else ""
+
+    def messages(self, user):
+        return sum(1 for line in self.mailbox(user).splitlines() if line.startswith("From "))
+
+    def as_demo(self, *script):
+        return self.run_script(*self.LOGIN, *script, startup="login")
+
+    def test_sent_mail_arrives_in_the_inbox_with_its_copy(self):
+        subject = "Minutes of the reading group"
+        copies = self.messages("guest")
+        row = self.messages("demo") + 1
+        s = self.as_demo("mail", "demo@localhost", subject, "guest@localhost",
+                         "Dear all,", "From the chair: nothing new.", "..", ".", "y",
+                         "inbox", str(row))
+        self.assertIn("Sending Mail\nPlease enter your mail message\n", s.output)
+        self.assertNotIn("Error!", s.output)
+        self.assertIn(f"Incoming Mail ({row} messages)", s.output)
+        self.assertRegex(s.output, rf"\n +{row}\. Demo User {{12}}{subject}\n")
+        self.assertIn(f"From: Demo User on ", s.output)
+        self.assertIn("Dear all,\n>From the chair: nothing new.\n.\n", s.output)
+        self.assertEqual(self.messages("guest"), copies + 1)
+        box = self.mailbox("guest")
+        self.assertIn("\nTo: demo@localhost\nCc: guest@localhost\n", box)
+        self.assertIn(f"\nSubject: {subject}\n", box)
+        sent = self.sent()
+        for line in ("smtp#", "VRFY demo@localhost", "MAIL FROM: demo@localhost", "RCPT TO: demo@localhost",
+                     "RCPT TO: guest@localhost", "smtp#"):
+            self.assertIn(line, sent)
+
+    def test_reply_with_and_without_quoting(self):
+        before = self.messages("helpdesk")
+        # The first message of the demo inbox is the help desk's welcome.
+        self.as_demo("inbox", "1", "reply", "y", "", "", "", "Thank you!", ".", "y",
+                     "reply", "n", "", "", "", "Short answer.", ".", "y")
+        self.assertEqual(self.messages("helpdesk"), before + 2)
+        quoted, last = ("\n" + self.mailbox("helpdesk")).split("\nFrom demo@localhost ")[-2:]
+        self.assertIn("\nSubject: Re: Welcome to Morlo mail\n", quoted)
+        self.assertIn("\nMorlo Help Desk writes:\n>Welcome to your Morlo mailbox.\n>\n", quoted)
+        self.assertIn(">-- The Help Desk\n", quoted)
+        self.assertIn("Thank you!\n", quoted)
+        self.assertIn("Subject: Re: Welcome to Morlo mail\n\nShort answer.\n", last)
+        self.assertNotIn("\n>", last)
+
+    def test_a_document_is_forwarded(self):
+        row = self.messages("demo") + 1
+        s = self.as_demo("go library", "1", "forward demo@localhost", "", "", "", "See below.", ".", "y")
+        self.assertNotIn("Error!", s.output)
+        self.assertIn("Recipient: [demo@localhost]", s.output)
+        self.assertIn("Subject: [Library opening hours]", s.output)
+        box = self.mailbox("demo")
+        self.assertEqual(self.messages("demo"), row)
+        last = box[box.rindex("\nFrom demo@localhost "):]
+        self.assertIn("\nSubject: Library opening hours\n", last)
+        hours = (DATA / "library" / "hours.txt").read_text(encoding="latin-1").splitlines()
+        self.assertIn("\n>" + hours[0] + "\n", last)
+        self.assertIn("See below.\n", last)
+
+    def test_main_menu_items_and_the_public_client(self):
+        s = self.as_demo()
+        self.assertRegex(s.output, r"\n +\d+\. Incoming Mail \(\d+ messages\)\.\.\.\n")
+        desk = re.search(r"\n +(\d+)\. Write to the Help Desk\.\.\.\n", s.output)
+        self.assertTrue(desk, s.output)
+        before = self.messages("helpdesk")
+        s = self.as_demo(desk.group(1), "", "Printer", "", "The printer is out of paper.", ".", "y")
+        self.assertIn("Recipient: [helpdesk@127.0.0.1]", s.output)
+        self.assertEqual(self.messages("helpdesk"), before + 1)
+
+        s = self.run_script("mail", "inbox")
+        self.assertIn("Error! You cannot send mail from the public client\n", s.output)
+        self.assertIn("Error! No mail messages\n", s.output)
 
 
 if __name__ == "__main__":
