@@ -19,8 +19,9 @@ SERVICES = ("gopher", "account", "phone", "ftp", "nntp", "smtp", "bellvar")
 class Campus:
     """The campus as a child process; a context manager that always stops it."""
 
-    def __init__(self, log=None, maildir=None):
+    def __init__(self, log=None, maildir=None, data=None):
         self.log = log
+        self.data = data
         # Where the campus delivers mail; the working directories name it as
         # their mail path, so the inbox shows what was sent.
         self.scratch = None if maildir else tempfile.TemporaryDirectory(prefix="wmmail")
@@ -35,6 +36,8 @@ class Campus:
         if self.log:
             args += ["--log", str(self.log)]
         args += ["--mail-dir", str(self.maildir)]
+        if self.data:
+            args += ["--data", str(self.data)]
         # A session of its own: Ctrl+C typed to the program in front of the
         # campus must not reach the campus too and stop it.
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True,
