@@ -71,6 +71,7 @@ public:
     void setwindow(Window* window) { m_window = window; }
     const String& name() const { return m_name; }
     void setname(const String& name) { m_name = name; }
+    void setname(String&& name) { m_name = std::move(name); }
     const String& annotation() const { return m_annotation; }
     void setannotation(const String& text) { m_annotation = text; }
     char type() const { return m_type; }

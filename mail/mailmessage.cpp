@@ -45,9 +45,13 @@ MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
     if (file.failed())
         line = String();
 
-    String shown = head.from.length() > fromwidth ? String(head.from.sub(0, fromwidth))
-                                                  : head.from + String::repeat(' ', fromwidth - head.from.length());
-    setname(shown + " " + head.subject);
+    // Built at its exact size: a folder may hold a hundred thousand of these rows.
+    std::string shown;
+    shown.reserve(static_cast<std::size_t>(fromwidth + 1 + head.subject.length()));
+    shown.append(head.from.str(), 0, static_cast<std::size_t>(fromwidth));
+    shown.append(static_cast<std::size_t>(fromwidth + 1) - shown.size(), ' ');
+    shown += head.subject.str();
+    setname(String(std::move(shown)));
 }
 
 MailMessage::~MailMessage() = default;
