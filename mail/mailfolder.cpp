@@ -138,6 +138,13 @@ bool MailFolder::load(bool report)
     showstatus("Reading mail file...");
     while (!m_file->failed()) {
         frontend().busy();
+        if (int_flag) {
+            // A list cut short would pass for the whole folder; the next visit reads it again.
+            int_flag = 0;
+            Menu::release();
+            reporterror("Retrieval aborted by user.");
+            return false;
+        }
         auto message = std::make_unique<MailMessage>(this, line, *m_file);
         message->setnumber(count() + 1);
         additem(std::move(message));

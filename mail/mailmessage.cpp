@@ -90,10 +90,15 @@ bool MailMessage::fetch(bool)
     bool written = std::fputs(top.text(), out) >= 0;
     m_file.seek(m_body);
     String line;
-    while (written && m_file.readline(line) && !startsmessage(line)) {
+    while (written && !int_flag && m_file.readline(line) && !startsmessage(line)) {
         written = std::fwrite(line.text(), 1, static_cast<std::size_t>(line.length()), out) ==
                       static_cast<std::size_t>(line.length()) &&
                   std::fputc('\n', out) != EOF;
+    }
+    if (int_flag) {
+        int_flag = 0;
+        reporterror("Retrieval aborted by user.");
+        return false;
     }
     String kept = copy.keep(written);
     if (kept.empty())

@@ -285,3 +285,29 @@ TEST_F(MailFolderTest, TheInboxCommandGoesToTheInboxAlias)
     EXPECT_EQ(fe.windows[0]->rows.size(), 3u);
     EXPECT_EQ(server.failures(), std::vector<std::string>{});
 }
+
+TEST_F(MailFolderTest, CancelStopsTheListingAndTheCopyWithNothingHalfDone)
+{
+    inbox(threemessages);
+    std::unique_ptr<MailFolder> f = folder("mail:" + mailfile("jdoe"));
+    int ticks = 0;
+    fe.onevents = [&ticks] {
+        if (++ticks == 2)
+            int_flag = 1;
+    };
+    EXPECT_FALSE(f->fetch());
+    EXPECT_EQ(f->count(), 0) << "no list that passes for the whole folder";
+    EXPECT_EQ(messagetext(), "Retrieval aborted by user.");
+    EXPECT_EQ(int_flag, 0);
+
+    fe.onevents = nullptr;
+    clearmessages();
+    ASSERT_TRUE(f->fetch());
+    EXPECT_EQ(f->count(), 3);
+    int_flag = 1;
+    EXPECT_FALSE(message(*f, 0)->fetch(true));
+    EXPECT_TRUE(message(*f, 0)->filename().empty());
+    EXPECT_EQ(messagetext(), "Retrieval aborted by user.");
+    EXPECT_TRUE(message(*f, 0)->fetch(true)) << "and the next try copies it whole";
+    EXPECT_NE(readfile(message(*f, 0)->filename().str()).find(">From the kitchen: soup.\n"), std::string::npos);
+}
