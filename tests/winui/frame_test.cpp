@@ -120,7 +120,7 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
         {{"&Edit", "&Delete"}, nothing},
         {{"&Edit", "&Find"}, stores(op::find)},
         {{"&Object", "&Next"}, stores(op::next)},
-        {{"&Object", "&Forward"}, nothing},
+        {{"&Object", "&Forward"}, stores(op::forward)},
         {{"&Object", "&Previous"}, stores(op::previous)},
         {{"&Object", "&Modify"}, stores(op::modify)},
         {{"&Object", "&Reply"}, stores(op::reply)},
