@@ -6,24 +6,15 @@
 #include "engine/node.h"
 #include "ftp/ftpfamily.h"
 #include "gopher/gopherfamily.h"
+#include "mail/mailfamily.h"
 #include "menus/location.h"
 
 namespace {
 
 constexpr ActionRow helpactions[] = {{op::help, location::help}};
 
-// Families not yet in the program keep their selectors: a "mail:" menu
-// makes nothing rather than a Gopher object of the same type.
-constexpr FactoryRow mailrows[] = {{'1', "mail:", nullptr}, {'1', "1mail:", nullptr}};
-constexpr ActionRow mailactions[] = {
-    {op::mail,
-     [](const Command&) {
-         location::unavailable("Sending mail");
-         Node* current = currentobject();
-         return current ? current->current(nocommand()) : nullptr;
-     }},
-};
-
+// Families not yet in the program keep their selectors: a news or Bellvar
+// item makes nothing rather than a Gopher object.
 constexpr FactoryRow newsrows[] = {{'u', "", nullptr}};
 constexpr ActionRow newsactions[] = {
     {op::newsgroup,
@@ -42,7 +33,7 @@ void plugfamilies()
     plugin(Family{{}, helpactions});
     plugin(gopherfamily());
     plugin(ftpfamily());
-    plugin(Family{mailrows, mailactions});
+    plugin(mailfamily());
     plugin(Family{newsrows, newsactions});
     plugin(Family{bellvarrows, {}});
 }
