@@ -1,11 +1,11 @@
 #include "app/families.h"
 
-#include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/family.h"
 #include "engine/node.h"
 #include "gopher/gopherfamily.h"
 #include "menus/location.h"
+#include "news/newsfamily.h"
 
 namespace {
 
@@ -34,15 +34,6 @@ constexpr ActionRow mailactions[] = {
      }},
 };
 
-constexpr FactoryRow newsrows[] = {{'u', "", nullptr}};
-constexpr ActionRow newsactions[] = {
-    {op::newsgroup,
-     [](const Command&) {
-         debug("Inside process_quote");
-         return location::unavailable("Reading news");
-     }},
-};
-
 constexpr FactoryRow bellvarrows[] = {{'C', "", nullptr}};
 
 }
@@ -53,6 +44,6 @@ void plugfamilies()
     plugin(gopherfamily());
     plugin(Family{ftprows, ftpactions});
     plugin(Family{mailrows, mailactions});
-    plugin(Family{newsrows, newsactions});
+    plugin(newsfamily());
     plugin(Family{bellvarrows, {}});
 }

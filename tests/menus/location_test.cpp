@@ -72,7 +72,6 @@ TEST_F(Location, FamiliesNotYetInTheProgramSaySoBeforeAsking)
         std::int16_t code;
         const char* shown;
     } cases[] = {
-        {op::newsgroup, "Reading news is not part of this version of WinMorlo yet."},
         {op::ftp, "FTP is not part of this version of WinMorlo yet."},
         {op::mail, "Sending mail is not part of this version of WinMorlo yet."},
     };
