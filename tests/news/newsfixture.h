@@ -31,10 +31,21 @@ protected:
     void TearDown() override
     {
         setcurrentobject(nullptr);
+        // The trees in windows hold references on the connection: they go first.
+        while (!fe.windows.empty())
+            fe.closewindow(fe.windows.front().get());
         resetnews();
         settings().nntphost = m_host;
         fe.onevents = nullptr;
         int_flag = 0;
+    }
+
+    // Hands root to a new window, which owns it from here on.
+    template <typename T> T* shown(std::unique_ptr<T> root)
+    {
+        T* node = root.release();
+        fe.show(node);
+        return node;
     }
 
     // Points the news host at server.

@@ -15,6 +15,11 @@ struct FileCase {
     std::string saved;
 };
 
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class NewsrcFiles : public NewsTest, public ::testing::WithParamInterface<FileCase> {};
 
 std::string describe(Newsrc& rc)
