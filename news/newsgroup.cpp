@@ -239,6 +239,8 @@ bool NewsGroup::fetch()
         if (auto* thread = dynamic_cast<NewsThread*>(item(i)))
             thread->retitle();
     entry.read = read;
+    // The numbers found missing are read now: the title says so.
+    retitle();
     if (!errorpending())
         showstatus("");
     return true;

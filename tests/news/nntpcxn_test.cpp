@@ -127,7 +127,7 @@ TEST_F(NewsTest, NewGroupsAsksSinceTheTimeStampWhichBecomesNow)
     EXPECT_EQ(sent(server), "NEWGROUPS 930305 140709\r\nQUIT\r\n");
 }
 
-TEST_F(NewsTest, TwoGroupsAndAnArticleShareOneConnectionAndQuitOnce)
+TEST_F(NewsTest, HoldersShareOneConnectionAndOnlyTheLastReleaseSaves)
 {
     newsrcfile("comp.ai: 1-3\n");
     FakeServer server(script({}));
