@@ -11,12 +11,13 @@
 #include "gopher/gophersearch.h"
 #include "gopher/phonebook.h"
 #include "gopher/telnetitem.h"
+#include "news/newsmenu.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-enum class Made { none, menu, search, document, phonebook, telnet, info };
+enum class Made { none, menu, search, document, phonebook, telnet, info, news };
 
 Made classof(const Node* node)
 {
@@ -34,6 +35,8 @@ Made classof(const Node* node)
         return Made::telnet;
     if (dynamic_cast<const InfoLine*>(node))
         return Made::info;
+    if (dynamic_cast<const NewsMenu*>(node))
+        return Made::news;
     return Made::none;
 }
 
@@ -84,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{"0File\t0ftp:site@/f\thost\t70", Made::none, "", 1},
         FactoryCase{"1Dir\t1ftp:site@/\thost\t70", Made::none, "", 1},
         FactoryCase{"1Inbox\tmail:\thost\t70", Made::none, "", 1},
+        FactoryCase{"uUseNet\t[sub]*\thost\t119", Made::news, "...", 1},
+        FactoryCase{"uUseNet\tusenet:comp.ai\thost\t119", Made::news, "...", 1},
+        FactoryCase{"1UseNet\tusenet:[unr]*\thost\t70", Made::news, "...", 1},
+        FactoryCase{"1Not news\tUSENET:comp.ai\thost\t70", Made::menu, "...", 1},
         // Case matters in the prefix tests.
         FactoryCase{"1Dir\tFTP:site\thost\t70", Made::menu, "...", 1},
         FactoryCase{"3Error\t\terror.host\t1", Made::none, "", 1},
