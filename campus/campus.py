@@ -12,6 +12,7 @@ import argparse
 import importlib
 import signal
 import sys
+import tempfile
 import threading
 from pathlib import Path
 
@@ -37,7 +38,7 @@ SERVICES = (
     Service("account", 4001, "accountd", "account server"),
     Service("phone", 8105, "phoned", "phone book"),
     Service("ftp", 8021, None, "anonymous FTP server"),
-    Service("nntp", 8119, None, "NNTP news server"),
+    Service("nntp", 8119, "nntpd", "NNTP news server"),
     Service("smtp", 8025, None, "SMTP mail server"),
 )
 
@@ -61,6 +62,9 @@ def parse_args(argv):
                         help="host written into menu lines (default %(default)s)")
     parser.add_argument("--data", type=Path, default=Path(__file__).resolve().parent / "data",
                         metavar="DIR", help="data folder (default: data/ beside this script)")
+    parser.add_argument("--news-posts", type=Path, metavar="DIR",
+                        help="folder that keeps the articles posted to the news server "
+                             "(default: a temporary folder removed when the campus stops)")
     parser.add_argument("--log", metavar="FILE",
                         help="append every line a client sends to FILE")
     return parser.parse_args(argv)
@@ -73,6 +77,8 @@ def main(argv=None):
         return 2
     requested = {s.name: getattr(args, f"{s.name}_port") for s in SERVICES}
     ctx = Context(args.host_name, args.data, requested, args.log)
+    posts = None if args.news_posts else tempfile.TemporaryDirectory(prefix="campus-news-")
+    ctx.news_posts = args.news_posts or Path(posts.name)
 
     servers = []
 
@@ -80,6 +86,8 @@ def main(argv=None):
         for _, server in servers:
             server.server_close()
         ctx.log.close()
+        if posts:
+            posts.cleanup()
 
     for service in SERVICES:
         if service.module is None:
