@@ -5,6 +5,7 @@ tests end. Usage: test_tty_e2e.py PATH-TO-WINMORLO [unittest options]"""
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
 import socket
@@ -120,7 +121,8 @@ class TerminalFrontEnd(WithCampus):
         library = s.out.index("\nGo -- library\n")
         self.assertIn("\n-->  1. Library opening hours\n", s.out[library:])
         # Closed again, the news window it was opened from is shown once more.
-        self.assertTrue(s.out.endswith("\n     4. Building works on the quadrangle\n"), s.out)
+        self.assertRegex(s.out[library:], r"\nCampus News\n-->  1\. Campus Newsletter, this week\n(.*\n)*"
+                                          r"     4\. Building works on the quadrangle\n(.*\n)*$")
         self.assertIn("\nCampus News\n", s.out[library:])
 
     def test_the_login_form_takes_name_and_password_without_showing_it(self):
@@ -236,7 +238,9 @@ class OnATerminal(WithCampus):
         self.addCleanup(t.close)
         t.expect("Login, Public, Config or Quit [Login]: ")
         t.send("p\r")
-        t.expect(". Morlo Online Help...")
+        menu = t.expect(". Morlo Online Help...")
+        # The Help row moves down as families add items above it.
+        self.helprow = re.search(r"(\d+)$", menu).group(1)
         t.expect("\r\n> ")
         return t
 
@@ -328,7 +332,7 @@ class OnATerminal(WithCampus):
 
     def test_long_lines_break_between_words(self):
         t = self.start()
-        t.send("10\r")
+        t.send(self.helprow + "\r")
         t.expect("\r\n> ")
         t.send("info\r")
         shown = t.expect("--Done-- ")
