@@ -2,49 +2,35 @@
 """News as a user reads and posts it: the line-mode front end against the
 demo campus's news server, with the read marks kept in newsrc.CNF between runs."""
 
-import os
 import socket
 import subprocess
-import sys
-import tempfile
 import time
 import unittest
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "scripts"))
-import democampus  # noqa: E402
-
-WINMORLO = os.environ.get("WINMORLO", str(ROOT / "build" / "app" / "winmorlo"))
+from harness import CampusTest, Workdir, binary, environment
 
 
 def run(workdir, *script):
     """One run of `winmorlo --tty` in workdir; answers what it printed."""
-    done = subprocess.run([WINMORLO, "--tty"], cwd=workdir, input=("\n".join(script) + "\n").encode(),
-                          capture_output=True, timeout=60)
+    done = subprocess.run([binary(), "--tty"], cwd=workdir, input=("\n".join(script) + "\n").encode(),
+                          capture_output=True, timeout=60, env=environment())
     output = done.stdout.decode("latin-1")
     if done.returncode != 0:
         raise AssertionError(f"winmorlo ended with {done.returncode}:\n{output}{done.stderr.decode()}")
     return output
 
 
-class NewsEndToEnd(unittest.TestCase):
+class NewsEndToEnd(CampusTest):
     @classmethod
     def setUpClass(cls):
         cls.before = int(time.time()) - 1
-        cls.logdir = tempfile.TemporaryDirectory()
-        cls.campus = democampus.Campus(log=Path(cls.logdir.name) / "sent.log").__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.campus.stop()
-        cls.logdir.cleanup()
+        super().setUpClass()
 
     def workdir(self):
-        folder = tempfile.TemporaryDirectory(prefix="wmnews")
-        self.addCleanup(folder.cleanup)
-        democampus.write_workdir(folder.name, self.campus.ports)
-        return Path(folder.name)
+        """A working directory kept for several runs, so newsrc.CNF carries over."""
+        work = Workdir(self.campus.ports, "wmnews")
+        self.addCleanup(work.close)
+        return work.dir
 
     def nntp(self, *commands):
         """The campus news server's replies to commands, as one text."""
@@ -85,6 +71,7 @@ class NewsEndToEnd(unittest.TestCase):
         self.assertIn("\r\nReferences:  <comp.lang.misc.1@morlo.test>\r\n", reply)
         self.assertIn("\r\n>Our lab still teaches it in the first year.\r\n>\r\nWe still teach it too.\r\n.\r\n",
                       reply)
+        self.wait_sent("POST", service="nntp")
         listed = run(self.workdir(), "public", '" comp.lang.misc', "n", "quit")
         self.assertRegex(listed, r"Anyone still using Modula-2\? +3 notes\n")
 
