@@ -1,29 +1,19 @@
 #include "app/families.h"
 
-#include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/family.h"
-#include "engine/node.h"
 #include "ftp/ftpfamily.h"
 #include "gopher/gopherfamily.h"
 #include "mail/mailfamily.h"
 #include "menus/location.h"
+#include "news/newsfamily.h"
 
 namespace {
 
 constexpr ActionRow helpactions[] = {{op::help, location::help}};
 
-// Families not yet in the program keep their selectors: a news or Bellvar
-// item makes nothing rather than a Gopher object.
-constexpr FactoryRow newsrows[] = {{'u', "", nullptr}};
-constexpr ActionRow newsactions[] = {
-    {op::newsgroup,
-     [](const Command&) {
-         debug("Inside process_quote");
-         return location::unavailable("Reading news");
-     }},
-};
-
+// A Bellvar item makes nothing until that family is in the program, rather
+// than a Gopher object.
 constexpr FactoryRow bellvarrows[] = {{'C', "", nullptr}};
 
 }
@@ -34,6 +24,6 @@ void plugfamilies()
     plugin(gopherfamily());
     plugin(ftpfamily());
     plugin(mailfamily());
-    plugin(Family{newsrows, newsactions});
+    plugin(newsfamily());
     plugin(Family{bellvarrows, {}});
 }
