@@ -1,5 +1,6 @@
 #include "app/families.h"
 
+#include "bellvar/bellvarfamily.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/family.h"
@@ -43,8 +44,6 @@ constexpr ActionRow newsactions[] = {
      }},
 };
 
-constexpr FactoryRow bellvarrows[] = {{'C', "", nullptr}};
-
 }
 
 void plugfamilies()
@@ -54,5 +53,5 @@ void plugfamilies()
     plugin(Family{ftprows, ftpactions});
     plugin(Family{mailrows, mailactions});
     plugin(Family{newsrows, newsactions});
-    plugin(Family{bellvarrows, {}});
+    plugin(bellvarfamily());
 }

@@ -323,6 +323,12 @@ std::streamsize sockbuf::readblock(char* area, std::streamsize n)
     return take;
 }
 
+void sockbuf::discard()
+{
+    if (m_base)
+        setg(m_base, m_base, m_base);
+}
+
 bool sockbuf::sendall(const char* s, std::streamsize n)
 {
     std::streamsize sent = 0;

@@ -104,6 +104,10 @@ public:
     // receive (straight into area when n is a whole buffer or more). 0 at
     // end of input, on failure or on int_flag.
     std::streamsize readblock(char* area, std::streamsize n);
+    // Drops the received bytes not yet read, so that a server's extra
+    // greeting lines can neither pass for the next reply nor block the next
+    // command. Nothing is received for it.
+    void discard();
 
 protected:
     // Refused with "Returning NULL from sockbuf::setbuf" once a buffer is set;

@@ -221,6 +221,24 @@ TEST_F(SocketStream, WritingWhileReplyBytesAreUnreadIsRefused)
     EXPECT_EQ(server.received(), "");
 }
 
+TEST_F(SocketStream, DiscardingWhatIsBufferedLetsTheNextCommandGo)
+{
+    FakeServer server({fake::send("first\r\nsecond\r\n"), fake::hang(), fake::expect("NEXT"),
+                       fake::send("answer\r\n")});
+    sockstream s("127.0.0.1", server.port());
+    ASSERT_TRUE(server.waithanging());
+    String line;
+    ASSERT_TRUE(s.readline(line));
+    s.rdbuf()->discard();
+    EXPECT_TRUE(s.sendline("NEXT"));
+    server.release();
+    ASSERT_TRUE(s.readline(line));
+    EXPECT_EQ(line.str(), "answer");
+    ASSERT_TRUE(server.waitdone());
+    EXPECT_EQ(server.received(), "NEXT\r\n");
+    EXPECT_TRUE(server.failures().empty());
+}
+
 // Once a reply is read whole the next command goes out; what comes back is
 // its answer, or the failure of a connection the server broke off.
 TEST_F(SocketStream, ReadingTheWholeReplyFirstLetsTheNextCommandGo)
