@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,33 @@ protected:
         Node* shown = node->current(nocommand());
         setcurrentobject(shown);
         return shown;
+    }
+
+    // One command as the engine runs it: on the window's document, else its menu.
+    Node* run(std::int16_t code, const std::string& argument = "")
+    {
+        Window* w = fe.activewindow();
+        setcurrentobject(w ? (w->document() ? w->document() : w->menu()) : nullptr);
+        Node* result = dispatch(Command(code, argument));
+        setcurrentobject(result);
+        return result;
+    }
+
+    // Chooses a list row (1-based) as a double-click does.
+    Node* chooserow(int row)
+    {
+        fe.activewindow()->chooserow(row);
+        return run(op::choose);
+    }
+
+    // Temporary files left in the working directory.
+    std::vector<std::string> tempfiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with("tmp"))
+                names.push_back(entry.path().filename().string());
+        return names;
     }
 
     // Closes every window (which ends each connection) and waits for the server.
