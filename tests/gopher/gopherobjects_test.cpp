@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "bellvar/bellmenu.h"
 #include "engine/factory.h"
 #include "engine/infoline.h"
 #include "engine/messages.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-enum class Made { none, menu, search, document, phonebook, telnet, info };
+enum class Made { none, menu, search, document, phonebook, telnet, info, topics };
 
 Made classof(const Node* node)
 {
@@ -34,6 +35,8 @@ Made classof(const Node* node)
         return Made::telnet;
     if (dynamic_cast<const InfoLine*>(node))
         return Made::info;
+    if (dynamic_cast<const BellMenu*>(node))
+        return Made::topics;
     return Made::none;
 }
 
@@ -79,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{"7Index\t/find\thost\t70", Made::search, "  <?>", 1},
         FactoryCase{"8Library\t\tlibrary\t23", Made::telnet, "  <Telnet>", 1},
         FactoryCase{"iWelcome\t\terror.host\t1", Made::info, "", 1},
+        FactoryCase{"CBellvar topics\t[pub]*\thost\t8338", Made::topics, "...", 1},
         // Selectors of other families are not Gopher objects.
         FactoryCase{"0File\tftp:site@/f\thost\t70", Made::none, "", 1},
         FactoryCase{"0File\t0ftp:site@/f\thost\t70", Made::none, "", 1},
