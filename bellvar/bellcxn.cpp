@@ -223,7 +223,7 @@ BellCxn* bellvar_connect(const String& menuname, const String& host, std::uint16
         debug("CXN: Answer number was bad.");
         return nullptr;
     }
-    stream->rdbuf()->discard();
+    stream->sync();
 
     stream->sendline("LOGI " + user().loginname);
     String reply;

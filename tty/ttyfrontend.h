@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -9,22 +10,13 @@
 
 #include "engine/frontend.h"
 #include "tty/commandline.h"
+#include "tty/keyinput.h"
+#include "tty/pager.h"
+#include "tty/screen.h"
+#include "tty/ttydialogs.h"
+#include "tty/ttyoptions.h"
 
 class TtyFrontEnd;
-
-// What the front end knows about its two streams.
-struct TtyOptions {
-    // Input is a terminal: hidden fields are read without echo and documents are paged.
-    bool interminal = false;
-    // Output is a terminal: status texts and the spinner are shown, documents are paged.
-    bool outterminal = false;
-    // The descriptors behind the streams, for echo control and the screen size; -1 for none.
-    int infd = -1;
-    int outfd = -1;
-    // The screen size used when the terminal does not tell.
-    int rows = 24;
-    int columns = 80;
-};
 
 // A list window on a terminal: it keeps what the engine put into it and
 // prints it when the engine has finished showing it.
@@ -47,9 +39,6 @@ public:
 private:
     friend class TtyFrontEnd;
 
-    // Forgets the text being paged.
-    void droppages();
-
     TtyFrontEnd& m_owner;
     std::vector<std::string> m_rows;
     int m_selected = 0;
@@ -63,11 +52,8 @@ private:
     std::optional<std::string> m_document;
     // The text of the document shown, for showing it again.
     std::string m_doctext;
-    // The lines of the document being paged and how many are shown.
-    std::vector<std::string> m_pages;
-    std::size_t m_shown = 0;
-    // Where each page shown so far began, for paging back.
-    std::vector<std::size_t> m_starts;
+    // The document or long menu being paged.
+    Pager m_pager;
     // The menu as last printed, so an unchanged display is not printed twice.
     std::string m_lastprinted;
 };
@@ -84,7 +70,7 @@ public:
     Window* activewindow() override;
 
     // Input has ended: every dialog is cancelled and the next wait quits.
-    bool ended() const { return m_ended; }
+    bool ended() const { return m_keys.ended(); }
 
 protected:
     void waitevent() override;
@@ -108,53 +94,24 @@ protected:
 private:
     friend class TtyWindow;
 
-    enum class Read { line, cancel, end };
-
-    // Prints the prompt and reads one line; Esc alone or Ctrl+C is cancel.
-    Read ask(const std::string& prompt, std::string& line, bool hidden = false);
-    Read readline(std::string& line, bool& interrupted);
-    // At a --More-- prompt on a terminal one key pages: space, Enter, "." or
-    // an arrow; any other key starts a command line, "q" among them.
-    Read readmore(std::string& line, bool& interrupted);
-    // Reads the lines of a multi-line text up to a line holding only ".".
-    Read asktext(std::string& text);
-
     // Prints what the engine has shown and not yet printed. modal: a
     // document is paged to its end here, because nothing will wait for it.
     void flush(bool modal);
     void printmenu(TtyWindow& w);
     void printpointer(TtyWindow& w);
     void startdocument(TtyWindow& w, bool modal);
-    void printpage(TtyWindow& w);
-    void backpage(TtyWindow& w);
-    bool paging() const { return m_options.interminal && m_options.outterminal; }
-    int screenrows() const;
-    int screencolumns() const;
-    std::string moreprompt(const TtyWindow& w) const;
 
     void handle(const ParsedLine& line);
     void chooserow(long row);
     void closeactive();
-    void error(const std::string& text);
 
-    // Text from outside as the terminal is to show it: control characters
-    // other than line feed and tab in caret notation. Unchanged when the
-    // output is no terminal, so transcripts keep their bytes.
-    std::string safe(std::string_view text) const;
-    // Output that stays: ends a transient status or spinner line first.
-    std::ostream& print();
-    void transient(const std::string& text);
-
-    std::istream& m_in;
-    std::ostream& m_out;
     TtyOptions m_options;
+    Screen m_screen;
+    KeyInput m_keys;
+    TtyDialogs m_dialogs;
     std::vector<std::unique_ptr<TtyWindow>> m_windows;
-    bool m_ended = false;
     // The window whose menu was printed last with nothing printed after it.
     const TtyWindow* m_lastmenu = nullptr;
-    bool m_printed = false;
-    // A status or spinner line is on screen without a line end.
-    bool m_transient = false;
     std::string m_statustext;
     bool m_waiting = false;
     bool m_spinning = false;

@@ -11,6 +11,7 @@
 #include "engine/debuglog.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "tests/support/casenames.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
@@ -98,10 +99,7 @@ struct LoginCase {
     std::string pending;
 };
 
-void PrintTo(const LoginCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using casenames::PrintTo;
 
 class AccountLogin : public testing::Test {
 protected:
@@ -253,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {fake::send("999 go away\n")},
                   {},
                   0, placeholder, welcome, {}, "Could not connect to account server (bad init)"}),
-    [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(AccountLogin, FormAsksNameAndHiddenPassword)
 {

@@ -1,0 +1,112 @@
+#include "tty/pager.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "engine/command.h"
+#include "tty/commandline.h"
+#include "tty/screen.h"
+#include "tty/textlayout.h"
+
+void Pager::start(std::vector<std::string> lines)
+{
+    m_lines = std::move(lines);
+    m_starts.clear();
+    m_shown = 0;
+}
+
+void Pager::drop()
+{
+    m_lines.clear();
+    m_starts.clear();
+    m_shown = 0;
+}
+
+std::string Pager::prompt() const
+{
+    std::size_t total = std::max<std::size_t>(1, m_lines.size());
+    return "--More--(" + std::to_string(m_shown * 100 / total) + "%) ";
+}
+
+void Pager::printpage(Screen& screen, bool document)
+{
+    int room = std::max(1, screen.rows() - 1);
+    std::size_t columns = static_cast<std::size_t>(std::max(1, screen.columns()));
+    m_starts.push_back(m_shown);
+    int used = 0;
+    std::ostream& out = screen.print();
+    while (m_shown < m_lines.size()) {
+        const std::string& line = m_lines[m_shown];
+        int height = screenheight(line, columns);
+        if (used > 0 && used + height > room)
+            break;
+        out << line << '\n';
+        used += height;
+        ++m_shown;
+    }
+    out.flush();
+    // A menu paged to its end is an ordinary menu again: Enter chooses.
+    if (!document && m_shown >= m_lines.size())
+        drop();
+}
+
+void Pager::backpage(Screen& screen, bool document)
+{
+    // The page on screen started at the last start; the one before it at the one before.
+    if (!m_starts.empty())
+        m_starts.pop_back();
+    m_shown = m_starts.empty() ? 0 : m_starts.back();
+    if (!m_starts.empty())
+        m_starts.pop_back();
+    printpage(screen, document);
+}
+
+bool Pager::turn(const ParsedLine& line, Screen& screen, bool document)
+{
+    bool next =
+        line.kind == LineKind::choose || (line.kind == LineKind::command && line.code == op::linedown);
+    bool back = line.kind == LineKind::command && line.code == op::lineup;
+    if (next) {
+        if (more())
+            printpage(screen, document);
+        return true;
+    }
+    if (back) {
+        backpage(screen, document);
+        return true;
+    }
+    if (line.kind == LineKind::escape) {
+        // Esc skips the rest; a menu is then an ordinary menu again.
+        if (document)
+            m_shown = m_lines.size();
+        else
+            drop();
+        return true;
+    }
+    return false;
+}
+
+void Pager::pagetoend(Screen& screen, KeyInput& keys)
+{
+    while (more()) {
+        std::string line;
+        bool interrupted = false;
+        screen.out() << prompt();
+        screen.out().flush();
+        KeyInput::Read r = keys.readpagekey(line, interrupted);
+        if (r != KeyInput::Read::line) {
+            // Esc has cleared the prompt; anything else leaves it on its line.
+            if (r != KeyInput::Read::cancel || interrupted)
+                screen.out() << '\n';
+            break;
+        }
+        ParsedLine answer = parseline(line);
+        if (answer.kind == LineKind::back || (answer.kind == LineKind::command && answer.code == op::up))
+            break;
+        if (answer.kind == LineKind::command && answer.code == op::lineup)
+            backpage(screen, true);
+        else
+            printpage(screen, true);
+    }
+    drop();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tty/keyinput.h"
+
+class Screen;
+struct ParsedLine;
+
+// A document or a menu longer than the screen, shown a page at a time with
+// a --More-- prompt between pages. document: a menu paged to its end is an
+// ordinary menu again, a document waits at --Done--.
+class Pager {
+public:
+    // Starts paging lines from the first; nothing is printed yet.
+    void start(std::vector<std::string> lines);
+    // Forgets the text being paged.
+    void drop();
+    bool active() const { return !m_lines.empty(); }
+    bool more() const { return m_shown < m_lines.size(); }
+    std::string prompt() const;
+
+    void printpage(Screen& screen, bool document);
+    void backpage(Screen& screen, bool document);
+    // A line typed at a paging prompt that turns the pages; false when it is
+    // a command for the front end instead.
+    bool turn(const ParsedLine& line, Screen& screen, bool document);
+    // Pages the document to its end here, because nothing will wait for it.
+    void pagetoend(Screen& screen, KeyInput& keys);
+
+private:
+    std::vector<std::string> m_lines;
+    // How many lines are shown.
+    std::size_t m_shown = 0;
+    // Where each page shown so far began, for paging back.
+    std::vector<std::size_t> m_starts;
+};

@@ -1,0 +1,92 @@
+#include "tty/textlayout.h"
+
+#include <algorithm>
+
+std::string unixlines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    return out;
+}
+
+std::vector<std::string> splitlines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+std::string oneline(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        out += c == '\n' ? ' ' : c;
+    }
+    return out;
+}
+
+std::string carets(std::string_view text, std::string_view keep)
+{
+    std::string out;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 || u == 0x7f) && keep.find(c) == std::string_view::npos) {
+            out += '^';
+            out += static_cast<char>(u ^ 0x40);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string terminaltext(std::string_view text, bool terminal)
+{
+    return terminal ? carets(text, "\n\t") : std::string(text);
+}
+
+std::vector<std::string> wraplines(const std::vector<std::string>& lines, std::size_t columns)
+{
+    std::vector<std::string> out;
+    for (const std::string& whole : lines) {
+        std::string_view line = whole;
+        while (line.size() > columns) {
+            std::size_t cut = line.rfind(' ', columns);
+            std::size_t next = cut;
+            while (cut > 0 && cut != std::string_view::npos && line[cut - 1] == ' ')
+                --cut;
+            if (cut == 0 || cut == std::string_view::npos) {
+                cut = columns;
+                next = columns;
+            } else {
+                while (next < line.size() && line[next] == ' ')
+                    ++next;
+            }
+            out.emplace_back(line.substr(0, cut));
+            line.remove_prefix(next);
+        }
+        out.emplace_back(line);
+    }
+    return out;
+}
+
+int screenheight(const std::string& line, std::size_t columns)
+{
+    return static_cast<int>(std::max<std::size_t>(1, (line.size() + columns - 1) / columns));
+}

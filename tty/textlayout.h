@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The engine separates lines with CR LF; a terminal wants line feeds.
+std::string unixlines(const std::string& text);
+
+// The lines of a text; a final line feed ends the last line, it starts none.
+std::vector<std::string> splitlines(const std::string& text);
+
+// A message is one line however many its text has.
+std::string oneline(const std::string& text);
+
+// Control characters in caret notation (Esc as ^[), so that text typed or
+// sent by a server cannot act on the terminal; keep names those left alone.
+std::string carets(std::string_view text, std::string_view keep = {});
+
+// Text from outside as the terminal is to show it: control characters other
+// than line feed and tab in caret notation. Unchanged when the output is no
+// terminal, so transcripts keep their bytes.
+std::string terminaltext(std::string_view text, bool terminal);
+
+// Lines longer than the screen is wide broken at their last blank that fits,
+// so the terminal does not cut words in two; a word wider than the screen is
+// cut at its edge.
+std::vector<std::string> wraplines(const std::vector<std::string>& lines, std::size_t columns);
+
+// How many screen lines a line takes when the terminal wraps it.
+int screenheight(const std::string& line, std::size_t columns);
