@@ -14,6 +14,47 @@
 #include "engine/messages.h"
 #include "menus/fetchsteps.h"
 
+// One of the topic's two flags and everything its switch says; each pair is
+// indexed by whether the flag is set before the switch.
+struct FlagSwitch {
+    bool (BellTopic::*get)() const;
+    void (BellTopic::*set)(bool);
+    const char* question[2];
+    const char* aborted;
+    const char* setting[2];
+    const char* refusal[2];
+    const char* title;
+    const char* result[2];
+};
+
+namespace {
+
+constexpr FlagSwitch moderationswitch{
+    &BellTopic::moderated,
+    &BellTopic::setmoderated,
+    {"Topic is currently not moderated.  Moderate it?", "Topic is currently moderated. Remove moderation?"},
+    "Change moderation aborted",
+    {"MODERATED", "UNMODERATED"},
+    {"Could not set topic to moderated", "Could not remove topic moderation"},
+    "Modify Info Successful",
+    {"Topic is now moderated.  Some menus may show the old moderation values until the next time you log in.",
+     "Topic is now unmoderated.  Some menus may show the old moderation values until the next time you log in."},
+};
+
+constexpr FlagSwitch visibilityswitch{
+    &BellTopic::isprivate,
+    &BellTopic::setprivate,
+    {"Topic is currently public. Make it private?", "Topic is currently private. Make it public?"},
+    "Change status aborted",
+    {"PRIVATE", "PUBLIC"},
+    {"Could not make topic private", "Could not make topic public"},
+    "Modify Status Successful",
+    {"Topic is now private.  Some menus may show the old status until the next time you log in.",
+     "Topic is now public.  Some menus may show the old status until the next time you log in."},
+};
+
+}
+
 BellAdmin::BellAdmin(Node* parent, BellTopic* topic, const String& title, int kind)
     : Menu(parent, "Administration", true), m_topic(topic), m_kind(kind)
 {
@@ -84,8 +125,8 @@ Node* BellAdmin::current(const Command& cmd)
     switch (m_kind) {
     case information: return changeinformation();
     case rename: return renametopic();
-    case moderation: return switchmoderation();
-    case visibility: return switchvisibility();
+    case moderation: return switchflag(moderationswitch);
+    case visibility: return switchflag(visibilityswitch);
     case listing: return listprivileges();
     default: return Menu::current(cmd);
     }
@@ -173,41 +214,19 @@ Node* BellAdmin::changeinformation()
                             "until the next time you log in.");
 }
 
-Node* BellAdmin::switchmoderation()
+Node* BellAdmin::switchflag(const FlagSwitch& flag)
 {
-    bool moderated = m_topic->moderated();
-    if (!frontend().confirm(moderated ? "Topic is currently moderated. Remove moderation?"
-                                      : "Topic is currently not moderated.  Moderate it?")) {
-        reportnow("Change moderation aborted");
+    int on = (m_topic->*flag.get)() ? 1 : 0;
+    if (!frontend().confirm(flag.question[on])) {
+        reportnow(flag.aborted);
         return back();
     }
-    if (!m_topic->cxn()->sett(moderated ? "UNMODERATED" : "MODERATED")) {
-        reporterror(moderated ? "Could not remove topic moderation" : "Could not set topic to moderated");
+    if (!m_topic->cxn()->sett(flag.setting[on])) {
+        reporterror(flag.refusal[on]);
         return back();
     }
-    m_topic->setmoderated(!moderated);
-    return showlocation(parent(), "Modify Info Successful",
-                        String("Topic is now ") + (moderated ? "un" : "") +
-                            "moderated.  Some menus may show the old moderation values until the next time you "
-                            "log in.");
-}
-
-Node* BellAdmin::switchvisibility()
-{
-    bool wasprivate = m_topic->isprivate();
-    if (!frontend().confirm(wasprivate ? "Topic is currently private. Make it public?"
-                                       : "Topic is currently public. Make it private?")) {
-        reportnow("Change status aborted");
-        return back();
-    }
-    if (!m_topic->cxn()->sett(wasprivate ? "PUBLIC" : "PRIVATE")) {
-        reporterror(wasprivate ? "Could not make topic public" : "Could not make topic private");
-        return back();
-    }
-    m_topic->setprivate(!wasprivate);
-    return showlocation(parent(), "Modify Status Successful",
-                        String("Topic is now ") + (wasprivate ? "public.  " : "private.  ") +
-                            "Some menus may show the old status until the next time you log in.");
+    (m_topic->*flag.set)(!on);
+    return showlocation(parent(), flag.title, flag.result[on]);
 }
 
 Node* BellAdmin::listprivileges()

@@ -4,6 +4,7 @@
 #include "menus/menu.h"
 
 class BellTopic;
+struct FlagSwitch;
 
 // The administration of one topic: the menus of its kinds 0, 2 and 3, and the
 // actions of the other kinds, which run every time they are made current.
@@ -30,8 +31,7 @@ private:
     void addaction(const char* title, int kind);
     Node* renametopic();
     Node* changeinformation();
-    Node* switchmoderation();
-    Node* switchvisibility();
+    Node* switchflag(const FlagSwitch& flag);
     Node* listprivileges();
     // The way back after a failed or abandoned action.
     Node* back();
