@@ -166,9 +166,8 @@ class OnATerminal(CampusTest):
         self.assertEqual(t.quit(), 0)
 
     def test_long_lines_break_between_words(self):
-        help_row = self.main_menu_row("Morlo Online Help")
         t = self.start_terminal()
-        t.send(f"{help_row}\r")
+        t.send("help\r")
         t.expect("\r\n> ")
         t.send("info\r")
         shown = t.expect("--Done-- ")
