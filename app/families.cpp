@@ -1,5 +1,6 @@
 #include "app/families.h"
 
+#include "bellvar/bellvarfamily.h"
 #include "engine/engine.h"
 #include "engine/family.h"
 #include "ftp/ftpfamily.h"
@@ -12,10 +13,6 @@ namespace {
 
 constexpr ActionRow helpactions[] = {{op::help, location::help}};
 
-// A Bellvar item makes nothing until that family is in the program, rather
-// than a Gopher object.
-constexpr FactoryRow bellvarrows[] = {{'C', "", nullptr}};
-
 }
 
 void plugfamilies()
@@ -25,5 +22,5 @@ void plugfamilies()
     plugin(ftpfamily());
     plugin(mailfamily());
     plugin(newsfamily());
-    plugin(Family{bellvarrows, {}});
+    plugin(bellvarfamily());
 }
