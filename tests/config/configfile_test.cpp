@@ -111,7 +111,8 @@ Settings badnumbers()
 {
     Settings s = with(bodyvalues);
     s.initialport = 8337;
-    s.aliasport = 4464;
+    // Out of range: a port where nothing connects, not 70000's low 16 bits.
+    s.aliasport = 0;
     s.helpport = 12;
     s.accountport = 42;
     s.mailport = 25;

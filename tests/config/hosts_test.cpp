@@ -93,7 +93,7 @@ TEST_P(HostsPort, EveryPortFieldConvertsAsDecimal)
 INSTANTIATE_TEST_SUITE_P(Typed, HostsPort,
                          testing::Values(PortCase{"8119", 8119}, PortCase{"abc", 0}, PortCase{"", 0},
                                          PortCase{"65535", 65535}, PortCase{"65536", 0},
-                                         PortCase{"70000", 4464}, PortCase{"12ab", 12},
+                                         PortCase{"70000", 0}, PortCase{"-1", 0}, PortCase{"99999999999999999999", 0}, PortCase{"12ab", 12},
                                          PortCase{" 42", 42}));
 
 TEST_F(HostsDialog, FieldsAreTakenUpTo99Bytes)
