@@ -174,7 +174,7 @@ bool String::readline(std::istream& in, String& line, char delim)
         if (line.m_bytes.size() >= linelimit) {
             debug("Line longer than " + std::to_string(linelimit) + " bytes refused");
             line.m_bytes.clear();
-            in.setstate(std::ios::failbit | std::ios::badbit);
+            in.setstate(std::ios::eofbit | std::ios::failbit | std::ios::badbit);
             return false;
         }
         line.m_bytes += static_cast<char>(c);

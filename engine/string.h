@@ -88,9 +88,12 @@ public:
     static constexpr std::size_t linelimit = 4 * 1024 * 1024;
 
     // Reads up to delim, which is consumed and not stored. False when nothing
-    // could be read, and also for a line longer than linelimit: the stream is
-    // then bad and the line empty, as if the connection had broken.
+    // could be read, and also for a line longer than linelimit: the line is
+    // then empty and the stream at its end and bad at once, which nothing
+    // else leaves it (see overlong()).
     static bool readline(std::istream& in, String& line, char delim = '\n');
+    // Whether readline refused a line of in for its length.
+    static bool overlong(const std::istream& in) { return in.eof() && in.bad(); }
 
 private:
     std::string m_bytes;

@@ -422,15 +422,22 @@ bool sockstream::readline(String& line)
 bool sockstream::readrawline(String& line)
 {
     String read;
-    bool wasbad = bad();
     if (!String::readline(*this, read)) {
-        if (bad() && !wasbad && !m_overlong) {
-            m_overlong = true;
-            reportnow(overlongmessage());
-        }
+        refusedoverlong();
         return false;
     }
     line = std::move(read);
+    return true;
+}
+
+bool sockstream::refusedoverlong()
+{
+    if (!String::overlong(*this))
+        return false;
+    if (!m_told) {
+        m_told = true;
+        reportnow(overlongmessage());
+    }
     return true;
 }
 

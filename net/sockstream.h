@@ -162,13 +162,15 @@ public:
     // Reads one line up to a line feed and drops one trailing carriage
     // return. At end of input the partial line is delivered; the next call
     // answers false and leaves line unchanged. A line longer than
-    // String::linelimit is refused: the stream goes bad, overlong() turns
-    // true and overlongmessage() is shown at once, so every protocol's
-    // reading loop ends with a clear word whatever it reports after.
+    // String::linelimit is refused: the stream ends bad and
+    // overlongmessage() is shown at once (refusedoverlong()), so every
+    // protocol's reading loop ends with a clear word whatever it says after.
     bool readline(String& line);
     // The same, keeping a carriage return before the line feed.
     bool readrawline(String& line);
-    bool overlong() const { return m_overlong; }
+    // Whether a line read from this stream, here or by String::readline, was
+    // refused for its length; the first time it is seen the message is shown.
+    bool refusedoverlong();
     static String overlongmessage();
     // Writes text with every CR and LF in it removed, then CR LF, then
     // flushes. False when the write failed (the stream is then bad).
@@ -182,7 +184,7 @@ public:
     static String oneline(const String& text);
 
 private:
-    bool m_overlong = false;
+    bool m_told = false;
 };
 
 // A listening socket for an incoming data connection.
