@@ -1,7 +1,6 @@
 #include "gopher/gopherleaf.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
@@ -11,6 +10,7 @@
 #include "net/copiers.h"
 #include "gopher/gopherquery.h"
 #include "engine/localcopy.h"
+#include "engine/localfiles.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -41,7 +41,7 @@ void GopherLeaf::release()
 {
     // A query item asks its questions again on the next view.
     if (m_address.query && !filename().empty()) {
-        ::unlink(filename().text());
+        removetemporary(filename());
         setfilename(String());
     }
     LeafFile::release();

@@ -1,7 +1,5 @@
 #include "menus/leaf.h"
 
-#include <unistd.h>
-
 #include "engine/debuglog.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
@@ -148,7 +146,7 @@ LeafFile::~LeafFile()
 {
     release();
     if (!m_file.empty() && m_temporary)
-        ::unlink(m_file.text());
+        removetemporary(m_file);
 }
 
 Node* LeafFile::download(const Command&)

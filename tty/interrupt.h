@@ -19,7 +19,8 @@ void installinterrupt();
 
 // Keeps the terminal's settings as they are now and puts them back when a
 // signal (hang-up, terminate, quit) ends the program while a prompt has
-// switched echo or line editing off.
+// switched echo or line editing off; such a signal, and the third Ctrl+C,
+// also remove the temporary files first. fd need not be a terminal.
 void restoreterminalonsignal(int fd);
 
 // Standard input read with read(2) once poll(2) says it is ready: a wait
