@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -88,4 +89,10 @@ FdInBuf::int_type FdInBuf::underflow()
         }
         return traits_type::eof();
     }
+}
+
+void FdInBuf::wipeconsumed()
+{
+    if (eback())
+        explicit_bzero(eback(), static_cast<std::size_t>(gptr() - eback()));
 }

@@ -29,6 +29,9 @@ void restoreterminalonsignal(int fd);
 class FdInBuf final : public std::streambuf {
 public:
     explicit FdInBuf(int fd) : m_fd(fd) {}
+    // Overwrites the bytes already taken from the buffer (a typed password),
+    // keeping those typed ahead that are still to be read.
+    void wipeconsumed();
 
 protected:
     int_type underflow() override;

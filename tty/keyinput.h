@@ -26,6 +26,10 @@ public:
     // an arrow; any other key starts a command line, "q" among them.
     Read readpagekey(std::string& line, bool& interrupted);
 
+    // Overwrites what the input buffer still holds of the lines already read,
+    // so a hidden field's text does not linger there.
+    void wipeconsumed();
+
     // Input has ended: every later read answers end.
     bool ended() const { return m_ended; }
     bool interminal() const { return m_options.interminal; }
