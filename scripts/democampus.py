@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Starts the demo campus on free loopback ports, writes a WinMorlo working
 directory pointing at it, and runs a command there; the campus stops when the
-command ends. Used by ./run and by the end-to-end tests."""
+command ends. Used by ./run and by the end-to-end tests.
+
+With --serve it only serves: it prints the campus's "PORTS name=port ..." and
+"READY" lines and keeps the campus until its standard input ends or it is
+stopped, so a test in any language starts the campus the same way."""
 
 import argparse
 import os
@@ -52,6 +56,8 @@ class Campus:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.process:
+            self.process.stdout.close()
 
 
 def write_workdir(workdir, ports, host="127.0.0.1"):
@@ -78,20 +84,34 @@ def write_workdir(workdir, ports, host="127.0.0.1"):
     return workdir
 
 
+def serve(log):
+    """Keeps a campus for a caller that holds this process's standard input:
+    when the caller ends, however it ends, the input closes and the campus goes."""
+    with Campus(log=log) as campus:
+        print("PORTS " + " ".join(f"{k}={v}" for k, v in campus.ports.items()), flush=True)
+        print("READY", flush=True)
+        sys.stdin.read()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("workdir")
+    parser.add_argument("--serve", action="store_true", help="only serve the campus (see above)")
+    parser.add_argument("--log", metavar="FILE", help="with --serve: log every line a client sends to FILE")
+    parser.add_argument("workdir", nargs="?")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
-    command = args.command[1:] if args.command[:1] == ["--"] else args.command
-    if not command:
-        parser.error("no command to run")
     # The campus has a session of its own, so a closed terminal or a kill
     # reaches only this script, which then stops the campus on its way out.
     def end(signum, _frame):
         sys.exit(128 + signum)
     signal.signal(signal.SIGHUP, end)
     signal.signal(signal.SIGTERM, end)
+    if args.serve:
+        serve(args.log)
+        return
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not args.workdir or not command:
+        parser.error("a working directory and a command to run are needed")
     # No command log here: it would keep the demo passwords in the clear.
     with Campus() as campus:
         workdir = write_workdir(args.workdir, campus.ports)

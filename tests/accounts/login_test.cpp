@@ -15,6 +15,7 @@
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "net/sockstream.h"
+#include "tests/support/casenames.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
@@ -104,10 +105,7 @@ struct LoginCase {
     std::string pending;
 };
 
-void PrintTo(const LoginCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using casenames::PrintTo;
 
 class AccountLogin : public testing::Test {
 protected:
@@ -259,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {fake::send("999 go away\n")},
                   {},
                   0, placeholder, welcome, {}, "Could not connect to account server (bad init)"}),
-    [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(AccountLogin, FormAsksNameAndHiddenPassword)
 {
@@ -397,5 +395,6 @@ TEST_F(AccountLogin, AnEndlessGreetingIsRefused)
     EXPECT_EQ(fe.messages, std::vector<std::string>{sockstream::overlongmessage().str()});
     EXPECT_EQ(identity(), placeholder);
     EXPECT_EQ(server.received(), "");
-    EXPECT_LT(server.flooded(), 2u * String::linelimit);
+    // The line cap and what the sockets held when reading stopped.
+    EXPECT_LT(server.flooded(), String::linelimit + 16u * 1024 * 1024);
 }

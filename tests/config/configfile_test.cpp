@@ -15,6 +15,7 @@
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "tests/config/settingsvalues.h"
+#include "tests/support/casenames.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
@@ -57,10 +58,7 @@ struct ConfigCase {
     bool nomarkerbox = false;
 };
 
-void PrintTo(const ConfigCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using casenames::PrintTo;
 
 class ConfigFile : public testing::TestWithParam<ConfigCase> {
 protected:
@@ -194,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "BEGIN_HOSTSgopher.example\n70\n\n\nalias.example\n7070\nhelp.example\n7071\n"
                    "1/help\nacct.example\n4002\nmail.example\n2525\n/var/mail/\n",
                    true, emptyvalues(), readlog}),
-    [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }
 

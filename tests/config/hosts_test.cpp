@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/config/settingsvalues.h"
+#include "tests/support/casenames.h"
 #include "tests/support/scriptedfrontend.h"
 
 namespace {
@@ -72,9 +73,12 @@ TEST_F(HostsDialog, ConfigureOpensTheHostsDialogBehindItsButton)
 }
 
 struct PortCase {
+    const char* name;
     const char* typed;
     std::uint16_t port;
 };
+
+using casenames::PrintTo;
 
 class HostsPort : public HostsDialog, public testing::WithParamInterface<PortCase> {};
 
@@ -91,10 +95,15 @@ TEST_P(HostsPort, EveryPortFieldConvertsAsDecimal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, HostsPort,
-                         testing::Values(PortCase{"8119", 8119}, PortCase{"abc", 0}, PortCase{"", 0},
-                                         PortCase{"65535", 65535}, PortCase{"65536", 0},
-                                         PortCase{"70000", 0}, PortCase{"-1", 0}, PortCase{"99999999999999999999", 0}, PortCase{"12ab", 12},
-                                         PortCase{" 42", 42}));
+                         testing::Values(PortCase{"Plain", "8119", 8119}, PortCase{"Letters", "abc", 0},
+                                         PortCase{"Empty", "", 0}, PortCase{"Highest", "65535", 65535},
+                                         PortCase{"OneAboveWrapsToZero", "65536", 0},
+                                         PortCase{"LargerConnectsNowhere", "70000", 0},
+                                         PortCase{"NegativeConnectsNowhere", "-1", 0},
+                                         PortCase{"BeyondLongConnectsNowhere", "99999999999999999999", 0},
+                                         PortCase{"DigitsBeforeLetters", "12ab", 12},
+                                         PortCase{"LeadingBlank", " 42", 42}),
+                         CaseName());
 
 TEST_F(HostsDialog, FieldsAreTakenUpTo99Bytes)
 {

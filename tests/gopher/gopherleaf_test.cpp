@@ -6,6 +6,7 @@
 #include "engine/messages.h"
 #include "gopher/gopherleaf.h"
 #include "tests/gopher/gopherscripts.h"
+#include "tests/support/casenames.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
@@ -27,6 +28,8 @@ struct DocumentCase {
     int kind;
     std::string error;
 };
+
+using casenames::PrintTo;
 
 std::string binarybytes()
 {
@@ -137,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                      binarybytes(), 4, ""},
         DocumentCase{"PlusError", '0', "+", "--1\r\n1 Admin <admin@campus>\r\nNo such item\r\n",
                      "/docs/file\t+\r\n", "", 1, "Could not retrieve item: 1 Admin <admin@campus>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(GopherLeafTest, ARefusedConnectionIsReported)
 {

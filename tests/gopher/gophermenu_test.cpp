@@ -6,6 +6,7 @@
 #include "gopher/gophermenu.h"
 #include "gopher/gopherlocation.h"
 #include "tests/gopher/gopherscripts.h"
+#include "tests/support/casenames.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
@@ -24,6 +25,8 @@ struct MenuCase {
     std::vector<int> numbers;
     std::string error;
 };
+
+using casenames::PrintTo;
 
 std::string expand(const std::string& text)
 {
@@ -95,4 +98,4 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"ErrorReply", "-Access denied\r\n", {}, "", {}, "Could not retrieve menu -Access denied"},
         MenuCase{"ServerErrorLine", "3'/campus' does not exist\t\terror.host\t1\r\n.\r\n", {}, "", {},
                  "Could not retrieve menu '/campus' does not exist"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());

@@ -11,6 +11,7 @@
 #include "gopher/gophersearch.h"
 #include "gopher/phonebook.h"
 #include "gopher/telnetitem.h"
+#include "tests/support/casenames.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
@@ -43,6 +44,12 @@ struct FactoryCase {
     const char* annotation;
     int kind;
 };
+
+// The menu line, its tabs and other control bytes escaped.
+void PrintTo(const FactoryCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(std::string(c.line));
+}
 
 class FactoryTest : public ::testing::TestWithParam<FactoryCase> {
 protected:
@@ -87,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Case matters in the prefix tests.
         FactoryCase{"1Dir\tFTP:site\thost\t70", Made::menu, "...", 1},
         FactoryCase{"3Error\t\terror.host\t1", Made::none, "", 1},
-        FactoryCase{"", Made::none, "", 1}));
+        FactoryCase{"", Made::none, "", 1}),
+    [](const testing::TestParamInfo<FactoryCase>& info) { return testname(info.param.line); });
 
 TEST(GopherAddressTest, TheFifthFieldMarksGopherPlusAndQueryItems)
 {

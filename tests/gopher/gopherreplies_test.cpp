@@ -6,6 +6,7 @@
 #include "engine/messages.h"
 #include "gopher/gopherquery.h"
 #include "gopher/phonebook.h"
+#include "tests/support/casenames.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
@@ -29,6 +30,8 @@ struct QuestionCase {
     const char* reply;
     std::vector<Asked> expected;
 };
+
+using casenames::PrintTo;
 
 std::vector<Asked> parse(const std::string& reply)
 {
@@ -73,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"LinesWithoutColonAreNoQuestions", "+QUERY:\r\n Ask Name?\r\n Choose: a\tb\r\n", {}},
         QuestionCase{"ASecondBlockCountsToo", "+QUERY:\r\n Ask: A?\r\n+VIEWS:\r\n+QUERY:\r\n Ask: B?\r\n",
                      {{" A?", "", false}, {" B?", "", false}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(QueryRequestTest, SendsTheAnswersAsAGopherPlusDataBlock)
 {

@@ -200,7 +200,8 @@ TEST_F(HostileServer, AnEndlessLineIsRefusedWithAWordAndNothingElse)
         EXPECT_EQ(fe.messages, std::vector<std::string>{sockstream::overlongmessage().str()}) << c.name;
         EXPECT_FALSE(errorpending()) << c.name << ": " << messagetext().str();
         EXPECT_TRUE(written().empty()) << c.name;
-        EXPECT_LT(server.flooded(), 2u * String::linelimit) << c.name;
+        // The line cap and what the sockets held when reading stopped.
+        EXPECT_LT(server.flooded(), String::linelimit + 16u * 1024 * 1024) << c.name;
     }
 }
 

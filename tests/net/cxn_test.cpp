@@ -1,5 +1,6 @@
 #include "net/cxn.h"
 #include "tests/net/netfixture.h"
+#include "tests/support/casenames.h"
 #include "tests/support/fakeserver.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST_P(Replies, JudgedByTheFirstDigitOfTheWholeReply)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Splits, Replies, ::testing::Values(0u, 4u, 5u));
+INSTANTIATE_TEST_SUITE_P(Splits, Replies, ::testing::Values(0u, 4u, 5u), splitname);
 
 TEST_F(Connection, AReplyCutOffByTheServer)
 {

@@ -1,5 +1,9 @@
+#include "net/listener.h"
+#include "net/sockstream.h"
 #include "tests/net/netfixture.h"
 #include "tests/support/fakeserver.h"
+
+#include <poll.h>
 
 namespace {
 
@@ -138,4 +142,98 @@ TEST_F(ScriptedServer, ASilentPortNeverAnswersAConnect)
     EXPECT_EQ(ticks, 4) << "the connect waited until the Cancel";
     EXPECT_TRUE(s.bad());
     fe.onevents = nullptr;
+}
+
+namespace {
+
+// "PORT h1,h2,h3,h4,p1,p2" for the listener, as a client announces it.
+std::string portline(const Listener& listener)
+{
+    std::uint16_t p = listener.localport();
+    return "PORT 127,0,0,1," + std::to_string(p / 256) + "," + std::to_string(p % 256);
+}
+
+bool connectionwaiting(const Listener& listener, int timeoutms)
+{
+    pollfd p{listener.descriptor(), POLLIN, 0};
+    return ::poll(&p, 1, timeoutms) > 0;
+}
+
+}
+
+// The data arrive before the client accepts them and are larger than the
+// socket buffers, as with a file fetched after its "150" reply.
+TEST_F(ScriptedServer, ADataStepConnectsToTheAnnouncedPortAndSendsItsBytes)
+{
+    std::string file(1 << 20, 'd');
+    file += "end\r\n";
+    for (unsigned splitseed : {0u, 3u}) {
+        Listener data = newsock(0, -1);
+        ASSERT_FALSE(data.failed());
+        FakeServer server({{fake::expect(portline(data)), fake::send("200 PORT ok\r\n"), fake::expect("RETR f"),
+                            fake::send("150 here it comes\r\n"), fake::senddata(file),
+                            fake::send("226 done\r\n")}},
+                          {splitseed});
+        sockstream control("127.0.0.1", server.port());
+        String line;
+        ASSERT_TRUE(control.sendline(portline(data)));
+        ASSERT_TRUE(control.readline(line));
+        ASSERT_TRUE(control.sendline("RETR f"));
+        ASSERT_TRUE(control.readline(line));
+        EXPECT_EQ(line.str(), "150 here it comes");
+        std::unique_ptr<sockstream> in = accept(data);
+        ASSERT_TRUE(in);
+        std::string got;
+        char buf[65536];
+        for (std::streamsize n; (n = in->readblock(buf, sizeof buf)) > 0;)
+            got.append(buf, static_cast<std::size_t>(n));
+        EXPECT_TRUE(got == file) << "got " << got.size() << " bytes, seed " << splitseed;
+        ASSERT_TRUE(control.readline(line));
+        EXPECT_EQ(line.str(), "226 done");
+        EXPECT_TRUE(server.failures().empty()) << server.failures().front();
+        EXPECT_FALSE(connectionwaiting(data, 0)) << "one data connection only";
+    }
+}
+
+TEST_F(ScriptedServer, ADataStepWithoutAUsablePortIsAFailure)
+{
+    struct Case {
+        const char* name;
+        std::string announced;
+        FakeStep step;
+    };
+    const std::string closed = "PORT 127,0,0,1," + std::to_string(FakeServer::closedport() / 256) + "," +
+                               std::to_string(FakeServer::closedport() % 256);
+    const Case cases[] = {
+        {"no PORT line", "TYPE I", fake::senddata("x")},
+        {"no PORT line, no data", "TYPE I", fake::nodata()},
+        {"five numbers", "PORT 127,0,0,1,4", fake::senddata("x")},
+        {"a number above 255", "PORT 127,0,0,1,256,1", fake::senddata("x")},
+        {"trailing text", "PORT 127,0,0,1,4,1 x", fake::senddata("x")},
+        {"nobody listening", closed, fake::senddata("x")},
+    };
+    for (const Case& c : cases) {
+        FakeServer server({fake::expectany(), c.step, fake::send("ok\r\n")});
+        sockstream control("127.0.0.1", server.port());
+        ASSERT_TRUE(control.sendline(c.announced));
+        String line;
+        ASSERT_TRUE(control.readline(line)) << c.name;
+        EXPECT_EQ(server.failures().size(), 1u) << c.name;
+    }
+}
+
+// The client's time-out test: the PORT is taken but nothing ever connects.
+TEST_F(ScriptedServer, ANoDataStepNeverConnects)
+{
+    Listener data = newsock(0, -1);
+    ASSERT_FALSE(data.failed());
+    FakeServer server({fake::expectany(), fake::nodata(), fake::send("150 here it comes\r\n"), fake::hang()});
+    sockstream control("127.0.0.1", server.port());
+    ASSERT_TRUE(control.sendline(portline(data)));
+    String line;
+    ASSERT_TRUE(control.readline(line));
+    EXPECT_EQ(line.str(), "150 here it comes");
+    EXPECT_FALSE(connectionwaiting(data, 300));
+    EXPECT_TRUE(server.failures().empty()) << server.failures().front();
+    server.release();
 }

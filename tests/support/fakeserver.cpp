@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,6 +75,35 @@ int unreadbyclient(int fd)
     }
     ::closedir(fds);
     return unread;
+}
+
+// The address of the last "PORT h1,h2,h3,h4,p1,p2" line in what a client
+// sent; nothing when there is none or its six numbers are not bytes.
+std::optional<sockaddr_in> announced(const std::string& sent)
+{
+    std::optional<sockaddr_in> found;
+    std::size_t at = 0;
+    while (at < sent.size()) {
+        std::size_t end = sent.find('\n', at);
+        std::string line = sent.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? sent.size() : end + 1;
+        if (line.size() < 5 || strncasecmp(line.c_str(), "PORT ", 5) != 0)
+            continue;
+        found.reset();
+        unsigned n[6];
+        int used = 0;
+        const char* fields = line.c_str() + 5;
+        if (std::sscanf(fields, "%u,%u,%u,%u,%u,%u%n", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &used) != 6 ||
+            (fields[used] != '\0' && std::string_view(fields + used) != "\r") ||
+            std::any_of(n, n + 6, [](unsigned v) { return v > 255; }))
+            continue;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl((n[0] << 24) | (n[1] << 16) | (n[2] << 8) | n[3]);
+        a.sin_port = htons(static_cast<std::uint16_t>(n[4] * 256 + n[5]));
+        found = a;
+    }
+    return found;
 }
 
 std::string printable(const std::string& bytes)
@@ -141,6 +175,16 @@ FakeStep reset()
 FakeStep hang()
 {
     return {FakeStep::Kind::hang, {}};
+}
+
+FakeStep senddata(std::string bytes)
+{
+    return {FakeStep::Kind::senddata, std::move(bytes)};
+}
+
+FakeStep nodata()
+{
+    return {FakeStep::Kind::nodata, {}};
 }
 
 }
@@ -344,9 +388,43 @@ bool FakeServer::play(int fd, std::size_t index)
         case FakeStep::Kind::hang:
             hang(fd);
             break;
+        case FakeStep::Kind::senddata:
+            senddata(index, received(index), step.bytes);
+            break;
+        case FakeStep::Kind::nodata:
+            if (!announced(received(index)))
+                fail("connection " + std::to_string(index) + ": no PORT announced before a data step");
+            break;
         }
     }
     return true;
+}
+
+void FakeServer::senddata(std::size_t index, const std::string& lines, const std::string& bytes)
+{
+    const std::string where = "connection " + std::to_string(index) + ": ";
+    std::optional<sockaddr_in> to = announced(lines);
+    if (!to) {
+        fail(where + "no PORT announced before a data step");
+        return;
+    }
+    int data = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (data < 0) {
+        fail(where + "no socket for the data connection");
+        return;
+    }
+    // Non-blocking, so a stop ends the wait for a client that never listens.
+    int r = ::connect(data, reinterpret_cast<const sockaddr*>(&*to), sizeof *to);
+    int error = r == 0 ? 0 : errno;
+    if (error == EINPROGRESS && waitready(data, POLLOUT)) {
+        socklen_t len = sizeof error;
+        ::getsockopt(data, SOL_SOCKET, SO_ERROR, &error, &len);
+    }
+    if (error != 0)
+        fail(where + "the data port " + std::to_string(ntohs(to->sin_port)) + " took no connection");
+    else if (!sendbytes(data, bytes))
+        fail(where + "the data connection closed before all was sent");
+    ::close(data);
 }
 
 void FakeServer::hang(int fd)

@@ -13,7 +13,7 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, sendhere, flood, close, reset, hang };
+    enum class Kind { expect, expectany, until, send, sendhere, flood, close, reset, hang, senddata, nodata };
     Kind kind;
     std::string bytes;
 };
@@ -51,6 +51,14 @@ FakeStep close();
 FakeStep reset();
 // Keeps the connection open, sending nothing, until release() or the end.
 FakeStep hang();
+// Connects to the address and port the client announced in its last
+// "PORT h1,h2,h3,h4,p1,p2" line (port p1*256+p2) read on this connection,
+// sends bytes on that data connection and closes it. A missing or malformed
+// PORT, or a data port that takes no connection, is a failure.
+FakeStep senddata(std::string bytes);
+// Checks that the client announced a PORT and never connects to it, so the
+// client's wait for its data connection can only end by its time-out.
+FakeStep nodata();
 }
 
 // An in-process server on 127.0.0.1 at a port the system chooses, playing
@@ -107,6 +115,8 @@ private:
     void run();
     // False when the connection ended early or by a close step.
     bool play(int fd, std::size_t index);
+    // Connects to the data port announced in lines and sends bytes there.
+    void senddata(std::size_t index, const std::string& lines, const std::string& bytes);
     void drain(int fd, std::size_t index, bool morescripts);
     bool readuntil(int fd, std::size_t index, const std::string& terminator, std::string& got);
     bool sendbytes(int fd, const std::string& bytes);

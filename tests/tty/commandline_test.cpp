@@ -7,6 +7,8 @@
 #include "engine/command.h"
 #include "tty/commandline.h"
 
+#include "tests/support/casenames.h"
+
 namespace {
 
 struct LineCase {
@@ -91,6 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Close", "close", LineKind::close, 0, 0, "", ""},
         LineCase{"QIsBack", "q", LineKind::back, 0, 0, "", ""},
         LineCase{"QWithArgument", "q now", LineKind::unknown, 0, 0, "q", "now"}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }

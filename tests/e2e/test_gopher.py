@@ -2,64 +2,14 @@
 """WinMorlo as a user drives it: the line-mode front end, fed a script on
 standard input, against the demo campus on free loopback ports."""
 
-import os
-import re
-import subprocess
-import sys
-import tempfile
 import unittest
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "scripts"))
-import democampus  # noqa: E402
+from harness import DATA, CampusTest
 
-WINMORLO = os.environ.get("WINMORLO", str(ROOT / "build" / "app" / "winmorlo"))
-DATA = ROOT / "campus" / "data" / "gopher"
+GOPHER = DATA / "gopher"
 
 
-class Session:
-    """One run of `winmorlo --tty` in a fresh working directory."""
-
-    def __init__(self, campus, script, startup="public"):
-        self.dir = Path(tempfile.mkdtemp(prefix="wme2e"))
-        democampus.write_workdir(self.dir, campus.ports)
-        lines = ([startup] if startup else []) + list(script)
-        run = subprocess.run([WINMORLO, "--tty"], cwd=self.dir, input=("\n".join(lines) + "\n").encode(),
-                             capture_output=True, timeout=60)
-        self.status = run.returncode
-        self.output = run.stdout.decode("latin-1")
-        self.errors = run.stderr.decode("latin-1")
-
-    def file(self, name):
-        return (self.dir / name).read_bytes()
-
-    def cleanup(self):
-        for path in sorted(self.dir.rglob("*"), reverse=True):
-            path.rmdir() if path.is_dir() else path.unlink()
-        self.dir.rmdir()
-
-
-class EndToEnd(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.logdir = tempfile.TemporaryDirectory()
-        cls.campus = democampus.Campus(log=Path(cls.logdir.name) / "sent.log").__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.campus.stop()
-        cls.logdir.cleanup()
-
-    def run_script(self, *script, startup="public"):
-        session = Session(self.campus, script, startup)
-        self.addCleanup(session.cleanup)
-        self.assertEqual(session.status, 0, session.output + session.errors)
-        return session
-
-    def sent(self):
-        return (Path(self.logdir.name) / "sent.log").read_text(encoding="latin-1")
-
+class EndToEnd(CampusTest):
     def test_main_menu_with_its_pointer(self):
         s = self.run_script()
         self.assertIn("\nMain Menu\n", s.output)
@@ -69,13 +19,18 @@ class EndToEnd(unittest.TestCase):
         self.assertRegex(s.output, r"\n +\d+\. Morlo Online Help\.\.\.\n")
         self.assertNotIn("Error!", s.output)
 
+    def test_a_row_found_by_its_name_opens(self):
+        help = self.run_script(str(self.main_menu_row("Morlo Online Help")))
+        self.assertIn("\nMorlo Online Help\n", help.output)
+        self.assertIn("1/doc/usersman.curses", self.sent())
+
     def test_text_and_binary_are_saved_byte_exact(self):
         s = self.run_script("8", "1", "up", "save", "saved.txt", "3", "save", "saved.bin")
         self.assertIn("\n.plan\n", s.output)
         self.assertIn("\n.\nand a line of two dots, for the curious:\n..\n", s.output)
-        self.assertEqual(s.file("saved.txt"), (DATA / "files" / "dotfiles.txt").read_bytes())
+        self.assertEqual(s.file("saved.txt"), (GOPHER / "files" / "dotfiles.txt").read_bytes())
         self.assertIn("File Save As [./timetabl.bin]: ", s.output)
-        self.assertEqual(s.file("saved.bin"), (DATA / "files" / "timetable.bin").read_bytes())
+        self.assertEqual(s.file("saved.bin"), (GOPHER / "files" / "timetable.bin").read_bytes())
 
     def test_documents_that_cannot_be_shown_are_refused(self):
         s = self.run_script("8", "5", "3")
@@ -93,7 +48,7 @@ class EndToEnd(unittest.TestCase):
         self.assertIn("Search for: ", s.output)
         self.assertIn("\nSearch Results for opening hours\n", s.output)
         self.assertRegex(s.output, r"\n +\d+\. Opening hours\n")
-        self.assertIn("/search\topening hours", self.sent())
+        self.assertIn("/search\topening hours", self.sent_text())
 
     def test_query_item_answers_with_its_form(self):
         s = self.run_script("7", "Ada Lovelace", "B", "")
@@ -110,8 +65,8 @@ class EndToEnd(unittest.TestCase):
         s = self.run_script("go library", "help")
         self.assertIn("\nGo -- library\n-->  1. Library opening hours\n", s.output)
         self.assertIn("\nMorlo Online Help\n", s.output)
-        self.assertIn("alibrary", self.sent())
-        self.assertIn("1/doc/usersman.curses", self.sent())
+        self.assertIn("alibrary", self.sent_text())
+        self.assertIn("1/doc/usersman.curses", self.sent_text())
 
     def test_login_after_a_refused_password(self):
         s = self.run_script("guest", "not-the-password", "demo", "morlo", startup="login")

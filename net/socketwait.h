@@ -1,0 +1,10 @@
+#pragma once
+
+// Length of one poll slice: how often a wait on the network ticks the front
+// end's busy() and looks at int_flag.
+inline constexpr int waitslicems = 50;
+
+// Waits until fd is ready for events (poll's), a slice at a time with a busy
+// tick between slices. False when the user interrupts (int_flag, which is left
+// set for the caller) or poll itself fails.
+bool waitsocket(int fd, short events);
