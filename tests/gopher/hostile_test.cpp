@@ -10,6 +10,7 @@
 #include "gopher/gopherleaf.h"
 #include "gopher/gophermenu.h"
 #include "gopher/gophersearch.h"
+#include "gopher/phonebook.h"
 #include "menus/menu.h"
 #include "net/copiers.h"
 #include "net/sockstream.h"
@@ -278,4 +279,17 @@ TEST_F(HostileServer, ATabTypedIntoSearchWordsIsABlank)
     search->current(nocommand());
     EXPECT_TRUE(server.failures().empty()) << server.failures().front();
     EXPECT_EQ(search->count(), 1);
+}
+
+TEST_F(HostileServer, ATabTypedIntoAPhoneBookFieldIsABlank)
+{
+    FakeServer server({{fake::expect("query name=ada lovelace email=a b return all"),
+                        fake::send("102:1 match\r\n-1:1:ada\r\n200:done\r\n")}},
+                      {});
+    auto book = itemas<PhoneBook>("2Phones\t" + at(server));
+    fe.answerform({1, {"ada\tlovelace", "", "a\tb", ""}, std::nullopt});
+    Node* shown = book->current(nocommand());
+    EXPECT_TRUE(server.failures().empty()) << server.failures().front();
+    EXPECT_NE(shown, nullptr);
+    EXPECT_TRUE(fe.messages.empty());
 }
