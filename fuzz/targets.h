@@ -7,7 +7,9 @@
 // wrong answer is found as surely as a crash. The unit tests replay the kept
 // inputs through the same functions.
 
-// Sets up what the targets need once: the families plugged into the factory.
+// Sets up what the targets need, once, in a harness: the families plugged
+// into the factory and a front end that shows nothing. (The unit tests have
+// both already.)
 void fuzzsetup();
 
 // A menu line through the object factory and the item address reader.

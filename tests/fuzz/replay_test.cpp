@@ -51,8 +51,9 @@ void (*targetnamed(const std::string& name))(std::string_view)
 TEST(FuzzInputs, EveryKeptInputRunsThrough)
 {
     TempDir dir;
+    // The test program has plugged the families in; its front end stands in
+    // for the harnesses' silent one.
     ScriptedFrontEnd fe;
-    fuzzsetup();
     std::vector<Kept> kept = keptinputs();
     std::size_t crashers = 0;
     for (const Kept& k : kept) {
