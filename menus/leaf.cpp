@@ -1,6 +1,8 @@
 #include "menus/leaf.h"
 
 #include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/family.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "menus/helptexts.h"
@@ -165,6 +167,20 @@ Node* LeafFile::save(const Command& cmd)
     else
         savetodisk(m_file, savename(), false);
     return this;
+}
+
+Node* LeafFile::forward(const Command& cmd)
+{
+    Composer compose = composer();
+    if (!compose)
+        return Leaf::forward(cmd);
+    if (!fetch(false)) {
+        reportnow("Could not fetch file.");
+        return this;
+    }
+    compose(cmd, String(), name(), String(), m_file, false);
+    Node* now = currentobject();
+    return now ? now->current(nocommand()) : this;
 }
 
 std::unique_ptr<Viewer> LeafFile::view()

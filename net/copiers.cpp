@@ -18,6 +18,10 @@ constexpr std::streamsize copyblock = 1024 * 1024;
 // is only "." ends the text. A last line without its line feed still gets one.
 class DotText {
 public:
+    // Undotted text (a data connection that ends at its close) keeps its
+    // dots and has no end line.
+    explicit DotText(bool dotted) : m_dotted(dotted) {}
+
     // Takes the bytes in; false once the end line has been seen.
     bool take(const char* bytes, std::size_t n, std::string& out)
     {
@@ -43,7 +47,7 @@ public:
             } else if (m_start) {
                 m_start = false;
                 // A leading dot goes: it was doubled, or it begins the end line.
-                if (c == '.')
+                if (c == '.' && m_dotted)
                     m_dotonly = true;
                 else
                     out += c;
@@ -64,6 +68,7 @@ public:
     }
 
 private:
+    bool m_dotted;
     bool m_start = true;
     // The line so far is only its leading dot.
     bool m_dotonly = false;
@@ -100,19 +105,19 @@ bool copybinary(sockstream& in, std::FILE* out)
     return true;
 }
 
-bool copytext(sockstream& in, String line, bool have, std::FILE* out)
+bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted)
 {
-    if (!have || line == ".")
+    if (!have || (dotted && line == "."))
         return true;
     std::string_view first = line;
-    if (!first.empty() && first.front() == '.')
+    if (dotted && !first.empty() && first.front() == '.')
         first.remove_prefix(1);
     std::string bytes(first);
     bytes += '\n';
     if (!put(out, bytes))
         return false;
 
-    DotText text;
+    DotText text(dotted);
     std::unique_ptr<char[]> block(new char[copyblock]);
     bool more = true;
     while (more && !int_flag) {
