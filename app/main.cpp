@@ -5,6 +5,7 @@
 #include "app/families.h"
 #include "app/startup.h"
 #include "engine/engine.h"
+#include "engine/localfiles.h"
 #include "tty/ttymain.h"
 #ifdef WINMORLO_GUI
 #include "winui/qtmain.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     }
     plugfamilies();
     setstartup(startprogram);
+    removetemporariesonsignal();
 #ifdef WINMORLO_GUI
     if (!tty && displayavailable())
         return runqt(argc, argv);
