@@ -1,6 +1,7 @@
 #include "tty/ttyfrontend.h"
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 
 #include "engine/debuglog.h"
@@ -19,7 +20,7 @@ long millis(const std::timespec& from, const std::timespec& to)
 void TtyWindow::clear()
 {
     // A document replaced before anyone waited for it is printed to its end now.
-    if (m_document)
+    if (m_docpending)
         m_owner.startdocument(*this, true);
     m_rows.clear();
     m_selected = 0;
@@ -42,16 +43,18 @@ void TtyWindow::selectrow(int row)
         m_pointerpending = true;
 }
 
-void TtyWindow::settext(const String& text)
+void TtyWindow::settext(String text)
 {
     if (!document()) {
-        m_text = unixlines(text.str());
+        m_text = std::move(text.str());
+        unixlines(m_text);
         return;
     }
-    if (m_document)
+    if (m_docpending)
         m_owner.startdocument(*this, true);
-    m_doctext = unixlines(text.str());
-    m_document = m_doctext;
+    m_doctext = std::move(text.str());
+    unixlines(m_doctext);
+    m_docpending = true;
 }
 
 TtyFrontEnd::TtyFrontEnd(std::istream& in, std::ostream& out, TtyOptions options)
@@ -102,7 +105,7 @@ void TtyFrontEnd::flush(bool modal)
             printmenu(*w);
         if (w->m_pointerpending)
             printpointer(*w);
-        if (w->m_document)
+        if (w->m_docpending)
             startdocument(*w, modal);
     }
     m_screen.out().flush();
@@ -110,11 +113,12 @@ void TtyFrontEnd::flush(bool modal)
 
 namespace {
 
-std::string rowline(const std::vector<std::string>& rows, int selected, std::size_t i)
+// Appends row i as the menu shows it, with its line end.
+void appendrow(std::string& out, const std::vector<std::string>& rows, int selected, std::size_t i)
 {
     std::size_t width = std::max<std::size_t>(2, std::to_string(rows.size()).size());
     std::string number = std::to_string(i + 1);
-    std::string out = static_cast<int>(i + 1) == selected ? "--> " : "    ";
+    out += static_cast<int>(i + 1) == selected ? "--> " : "    ";
     out.append(width - number.size(), ' ');
     out += number;
     out += '.';
@@ -122,7 +126,7 @@ std::string rowline(const std::vector<std::string>& rows, int selected, std::siz
     if (rows[i].empty() || rows[i].front() != ' ')
         out += ' ';
     out += rows[i];
-    return out;
+    out += '\n';
 }
 
 }
@@ -131,34 +135,42 @@ void TtyFrontEnd::printmenu(TtyWindow& w)
 {
     w.m_menupending = false;
     w.m_pointerpending = false;
-    std::string shown;
-    if (m_screen.printed())
-        shown += '\n';
-    shown += w.m_caption + '\n';
-    std::vector<std::string> info = splitlines(w.m_text);
+    std::vector<std::string_view> info = splitlines(w.m_text);
     // The information block starts with a line break before its first line.
     if (!info.empty() && info.front().empty())
         info.erase(info.begin());
-    for (const std::string& line : info)
-        shown += line + '\n';
+    std::size_t size = w.m_caption.size() + w.m_text.size() + 2;
+    for (const std::string& row : w.m_rows)
+        size += row.size() + 16;
+    // The menu's text is built once; it is printed or paged from here.
+    std::string shown;
+    shown.reserve(size);
+    if (m_screen.printed())
+        shown += '\n';
+    shown += w.m_caption;
+    shown += '\n';
+    for (std::string_view line : info) {
+        shown += line;
+        shown += '\n';
+    }
     for (std::size_t i = 0; i < w.m_rows.size(); ++i)
-        shown += rowline(w.m_rows, w.m_selected, i) + '\n';
-    shown = m_screen.safe(shown);
+        appendrow(shown, w.m_rows, w.m_selected, i);
+    m_screen.makesafe(shown);
     // Shown again unchanged right after itself, it would only repeat what is on screen.
-    if (m_lastmenu == &w && w.m_lastprinted == shown)
+    std::size_t digest = std::hash<std::string>{}(shown);
+    if (m_lastmenu == &w && w.m_lastprinted == digest)
         return;
     m_screen.setprinted();
     m_lastmenu = &w;
-    w.m_lastprinted = shown;
+    w.m_lastprinted = digest;
     if (m_options.paging()) {
         // A menu longer than the screen is paged like a document.
-        std::vector<std::string> lines = splitlines(shown);
         std::size_t columns = static_cast<std::size_t>(std::max(1, m_screen.columns()));
         int height = 0;
-        for (const std::string& line : lines)
+        for (std::string_view line : splitlines(shown))
             height += screenheight(line, columns);
         if (height > m_screen.rows() - 1) {
-            w.m_pager.start(std::move(lines));
+            w.m_pager.start(std::move(shown), 0);
             w.m_pager.printpage(m_screen, w.document() != nullptr);
             return;
         }
@@ -171,27 +183,29 @@ void TtyFrontEnd::printpointer(TtyWindow& w)
     w.m_pointerpending = false;
     if (w.m_selected < 1 || w.m_selected > w.rowcount())
         return;
-    std::size_t index = static_cast<std::size_t>(w.m_selected - 1);
-    m_screen.print() << m_screen.safe(rowline(w.m_rows, w.m_selected, index)) << '\n';
+    std::string row;
+    appendrow(row, w.m_rows, w.m_selected, static_cast<std::size_t>(w.m_selected - 1));
+    m_screen.makesafe(row);
+    m_screen.print() << row;
     m_lastmenu = nullptr;
 }
 
 void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
 {
-    std::string text = m_screen.safe(*w.m_document);
-    w.m_document.reset();
+    w.m_docpending = false;
     m_lastmenu = nullptr;
     if (m_screen.printed())
         m_screen.print() << '\n';
     m_screen.setprinted();
+    const std::string& text = w.m_doctext;
     if (!m_options.paging()) {
-        m_screen.print() << text;
+        m_screen.printtext(text);
         if (!text.empty() && text.back() != '\n')
             m_screen.out() << '\n';
         m_screen.out().flush();
         return;
     }
-    w.m_pager.start(wraplines(splitlines(text), static_cast<std::size_t>(std::max(1, m_screen.columns()))));
+    w.m_pager.start(m_screen.safe(text), static_cast<std::size_t>(std::max(1, m_screen.columns())));
     w.m_pager.printpage(m_screen, w.document() != nullptr);
     if (modal)
         w.m_pager.pagetoend(m_screen, m_keys);
@@ -308,7 +322,7 @@ void TtyFrontEnd::closeactive()
     TtyWindow& w = *m_windows.back();
     if (w.document() && !w.m_doctext.empty()) {
         w.m_pager.drop();
-        w.m_document = w.m_doctext;
+        w.m_docpending = true;
     } else {
         w.m_menupending = true;
     }

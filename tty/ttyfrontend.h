@@ -4,7 +4,6 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@ public:
     void selectrow(int row) override;
     int selectedrow() const override { return m_selected; }
     int rowcount() const override { return static_cast<int>(m_rows.size()); }
-    void settext(const String& text) override;
+    void settext(String text) override;
     void setcaption(const String& text) override { m_caption = text.str(); }
 
     const std::vector<std::string>& rows() const { return m_rows; }
@@ -48,14 +47,16 @@ private:
     bool m_menupending = false;
     // The pointer moved outside a display.
     bool m_pointerpending = false;
-    // A document's text waiting to be printed.
-    std::optional<std::string> m_document;
-    // The text of the document shown, for showing it again.
+    // The document's text is waiting to be printed.
+    bool m_docpending = false;
+    // The text of the document shown, for printing it and showing it again:
+    // the only copy of a document's text there is.
     std::string m_doctext;
     // The document or long menu being paged.
     Pager m_pager;
-    // The menu as last printed, so an unchanged display is not printed twice.
-    std::string m_lastprinted;
+    // A digest of the menu as last printed, so an unchanged display is not
+    // printed twice without keeping a copy of it.
+    std::size_t m_lastprinted = 0;
 };
 
 // The line-mode front end: one command per input line, menus and documents

@@ -1,8 +1,13 @@
 #include "viewers/viewer.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
-#include <iterator>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
@@ -15,17 +20,11 @@ int Viewer::percent() const
     return m_total == 0 ? 0 : static_cast<int>(std::uint64_t(m_shown) * 100 / m_total);
 }
 
-void Viewer::activate()
+void Viewer::display(String text)
 {
-    display(String(m_text));
-}
-
-void Viewer::display(const String& text)
-{
-    m_text = text;
     if (Window* w = m_document->window()) {
         w->setdocument(m_document);
-        w->settext(text);
+        w->settext(std::move(text));
     }
 }
 
@@ -37,36 +36,80 @@ void cannotopen()
     debug("Could not open local file to view.");
 }
 
-// Every line feed becomes CR LF.
-String crlf(std::string_view text)
+// Every line feed becomes CR LF, in place: the text grows once and each run
+// of bytes between line feeds moves once, from the end backwards.
+String crlf(std::string text)
 {
-    String out;
-    out.str().reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (feeds == 0)
+        return String(std::move(text));
+    std::size_t end = text.size();
+    text.resize(end + feeds);
+    char* bytes = text.data();
+    std::size_t to = text.size();
+    while (feeds > 0) {
+        const void* found = ::memrchr(bytes, '\n', end);
+        std::size_t feed = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+        std::size_t run = end - feed;
+        to -= run;
+        std::memmove(bytes + to, bytes + feed, run);
+        bytes[--to] = '\r';
+        end = feed;
+        --feeds;
     }
-    return out;
+    return String(std::move(text));
+}
+
+// The whole file in large reads; false when it cannot be opened or read.
+// The room reserved for a CR before every byte costs no memory until used.
+bool readwhole(const String& file, std::string& bytes)
+{
+    int fd = ::open(file.text(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    bytes.reserve(2 * size + 2);
+    bytes.resize(size + 1);
+    std::size_t have = 0;
+    bool ok = true;
+    for (;;) {
+        // One byte of room beyond the expected size shows whether the file grew.
+        if (have == bytes.size())
+            bytes.resize(bytes.size() + 65536);
+        ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(have);
+    return ok;
 }
 
 }
 
 TextViewer::TextViewer(const String& file, Node* document) : Viewer(document), m_file(file)
 {
-    std::ifstream in(file.str(), std::ios::binary);
-    String text;
-    if (!in) {
-        cannotopen();
-    } else {
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!bytes.empty())
-            bytes.pop_back();
-        text = crlf(bytes);
-    }
-    display(text);
+    display(text());
     m_shown = 0;
     m_total = 1;
+}
+
+String TextViewer::text() const
+{
+    std::string bytes;
+    if (!readwhole(m_file, bytes)) {
+        cannotopen();
+        return String();
+    }
+    if (!bytes.empty())
+        bytes.pop_back();
+    return crlf(std::move(bytes));
 }
 
 void TextViewer::measure()
@@ -83,28 +126,38 @@ int TextViewer::show()
     return 0;
 }
 
-RtfViewer::RtfViewer(const String& file, Node* document) : Viewer(document)
+RtfViewer::RtfViewer(const String& file, Node* document) : Viewer(document), m_file(file)
 {
-    std::ifstream in(file.str(), std::ios::binary);
-    String text;
-    if (!in) {
-        cannotopen();
-    } else {
-        RtfReader reader(in);
-        while (in) {
-            text += reader.nextline();
-            text += "\r\n";
-        }
-    }
-    display(text);
+    display(text());
     m_shown = 0;
     m_total = 1;
 }
 
-MemoryViewer::MemoryViewer(const String& text, Node* document) : Viewer(document)
+String RtfViewer::text() const
 {
-    display(crlf(text.str()));
+    std::ifstream in(m_file.str(), std::ios::binary);
+    String text;
+    if (!in) {
+        cannotopen();
+        return text;
+    }
+    RtfReader reader(in);
+    while (in) {
+        text += reader.nextline();
+        text += "\r\n";
+    }
+    return text;
+}
+
+MemoryViewer::MemoryViewer(const String& text, Node* document) : Viewer(document), m_source(text)
+{
+    display(this->text());
     m_total = m_shown = static_cast<std::uint32_t>(text.length());
+}
+
+String MemoryViewer::text() const
+{
+    return crlf(m_source.str());
 }
 
 int MemoryViewer::percent() const

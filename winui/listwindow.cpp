@@ -179,7 +179,7 @@ int ListWindow::rowcount() const
     return m_pane->list()->count();
 }
 
-void ListWindow::settext(const String& text)
+void ListWindow::settext(String text)
 {
     QString shown = toqt(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

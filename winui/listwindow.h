@@ -73,7 +73,7 @@ public:
     void selectrow(int row) override;
     int selectedrow() const override;
     int rowcount() const override;
-    void settext(const String& text) override;
+    void settext(String text) override;
     void setcaption(const String& text) override;
 
     ListPane* pane() const { return m_pane; }
