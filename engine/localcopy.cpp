@@ -11,10 +11,15 @@ constexpr char failure[] = "Could not save local copy of file";
 
 }
 
-LocalCopy::LocalCopy() : m_name(tempname())
+LocalCopy::LocalCopy()
 {
-    m_out = m_name.empty() ? nullptr : std::fopen(m_name.text(), "wb");
+    // Written through the descriptor it was made with: opening the name again
+    // would truncate it, and the file system then flushes it to disk on close.
+    int fd = opentemp(m_name);
+    m_out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!m_out) {
+        if (fd >= 0)
+            ::close(fd);
         if (!m_name.empty())
             ::unlink(m_name.text());
         m_name = String();

@@ -5,6 +5,9 @@
 // A new, empty file "tmpXXXXXX" in the working directory, readable only by the
 // user; answers its name, or an empty String when none could be made.
 String tempname();
+// The same file left open for writing: answers its descriptor and sets name,
+// or -1 with name empty.
+int opentemp(String& name);
 // "./N.CNF": where per-user data persists between runs.
 String workingname(const String& name);
 // Appends the bytes of source to a file the user confirms in the save dialog,
