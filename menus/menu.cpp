@@ -9,7 +9,6 @@
 Menu::Menu(Node* parent, const String& descriptor, bool keepsingle)
     : Node(parent, descriptor, "...", ' '), m_keepsingle(keepsingle ? 1 : 0)
 {
-    m_items.reserve(48);
 }
 
 Menu::~Menu()

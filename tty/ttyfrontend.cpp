@@ -22,7 +22,8 @@ void TtyWindow::clear()
     // A document replaced before anyone waited for it is printed to its end now.
     if (m_docpending)
         m_owner.startdocument(*this, true);
-    m_rows.clear();
+    m_rowtext = std::string();
+    m_rowends = std::vector<std::size_t>();
     m_selected = 0;
     m_menupending = true;
     m_pointerpending = false;
@@ -32,7 +33,14 @@ void TtyWindow::clear()
 
 void TtyWindow::addline(const String& line)
 {
-    m_rows.push_back(line.str());
+    m_rowtext += line.str();
+    m_rowends.push_back(m_rowtext.size());
+}
+
+std::string_view TtyWindow::row(std::size_t i) const
+{
+    std::size_t start = i == 0 ? 0 : m_rowends[i - 1];
+    return std::string_view(m_rowtext).substr(start, m_rowends[i] - start);
 }
 
 void TtyWindow::selectrow(int row)
@@ -114,18 +122,19 @@ void TtyFrontEnd::flush(bool modal)
 namespace {
 
 // Appends row i as the menu shows it, with its line end.
-void appendrow(std::string& out, const std::vector<std::string>& rows, int selected, std::size_t i)
+void appendrow(std::string& out, const TtyWindow& w, std::size_t i)
 {
-    std::size_t width = std::max<std::size_t>(2, std::to_string(rows.size()).size());
+    std::size_t width = std::max<std::size_t>(2, std::to_string(w.rowcount()).size());
     std::string number = std::to_string(i + 1);
-    out += static_cast<int>(i + 1) == selected ? "--> " : "    ";
+    out += static_cast<int>(i + 1) == w.selectedrow() ? "--> " : "    ";
     out.append(width - number.size(), ' ');
     out += number;
     out += '.';
     // Rows begin with the item's type character, a blank for most items.
-    if (rows[i].empty() || rows[i].front() != ' ')
+    std::string_view row = w.row(i);
+    if (row.empty() || row.front() != ' ')
         out += ' ';
-    out += rows[i];
+    out += row;
     out += '\n';
 }
 
@@ -140,8 +149,7 @@ void TtyFrontEnd::printmenu(TtyWindow& w)
     if (!info.empty() && info.front().empty())
         info.erase(info.begin());
     std::size_t size = w.m_caption.size() + w.m_text.size() + 2;
-    for (const std::string& row : w.m_rows)
-        size += row.size() + 16;
+    size += w.m_rowtext.size() + 16 * w.m_rowends.size();
     // The menu's text is built once; it is printed or paged from here.
     std::string shown;
     shown.reserve(size);
@@ -153,8 +161,8 @@ void TtyFrontEnd::printmenu(TtyWindow& w)
         shown += line;
         shown += '\n';
     }
-    for (std::size_t i = 0; i < w.m_rows.size(); ++i)
-        appendrow(shown, w.m_rows, w.m_selected, i);
+    for (std::size_t i = 0; i < w.m_rowends.size(); ++i)
+        appendrow(shown, w, i);
     m_screen.makesafe(shown);
     // Shown again unchanged right after itself, it would only repeat what is on screen.
     std::size_t digest = std::hash<std::string>{}(shown);
@@ -184,7 +192,7 @@ void TtyFrontEnd::printpointer(TtyWindow& w)
     if (w.m_selected < 1 || w.m_selected > w.rowcount())
         return;
     std::string row;
-    appendrow(row, w.m_rows, w.m_selected, static_cast<std::size_t>(w.m_selected - 1));
+    appendrow(row, w, static_cast<std::size_t>(w.m_selected - 1));
     m_screen.makesafe(row);
     m_screen.print() << row;
     m_lastmenu = nullptr;

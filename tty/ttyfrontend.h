@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/frontend.h"
@@ -27,11 +28,11 @@ public:
     void addline(const String& line) override;
     void selectrow(int row) override;
     int selectedrow() const override { return m_selected; }
-    int rowcount() const override { return static_cast<int>(m_rows.size()); }
+    int rowcount() const override { return static_cast<int>(m_rowends.size()); }
     void settext(String text) override;
     void setcaption(const String& text) override { m_caption = text.str(); }
 
-    const std::vector<std::string>& rows() const { return m_rows; }
+    std::string_view row(std::size_t i) const;
     const std::string& text() const { return m_text; }
     const std::string& caption() const { return m_caption; }
 
@@ -39,7 +40,10 @@ private:
     friend class TtyFrontEnd;
 
     TtyFrontEnd& m_owner;
-    std::vector<std::string> m_rows;
+    // The rows one after another, and where each ends: a long menu's rows
+    // cost their bytes and no string each.
+    std::string m_rowtext;
+    std::vector<std::size_t> m_rowends;
     int m_selected = 0;
     std::string m_text;
     std::string m_caption = "Wait...";
