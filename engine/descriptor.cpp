@@ -1,18 +1,35 @@
 #include "engine/descriptor.h"
 
+#include <string_view>
+
 #include "engine/debuglog.h"
 
-ItemAddress ItemAddress::read(String descriptor)
+namespace {
+
+// The text before the first tab, taken off rest with the tab; all of it when there is none.
+std::string_view cutfield(std::string_view& rest)
 {
+    std::size_t tab = rest.find('\t');
+    std::string_view head = rest.substr(0, tab);
+    rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+    return head;
+}
+
+}
+
+ItemAddress ItemAddress::read(const String& descriptor)
+{
+    // Menus of many thousand items read one descriptor each: views, no copies.
     ItemAddress a;
-    descriptor.cuthead('\t');
-    a.selector = descriptor.cuthead('\t');
-    a.host = descriptor.cuthead('\t');
-    a.port = static_cast<std::uint16_t>(descriptor.cutnumber('\t'));
-    if (!descriptor.empty()) {
+    std::string_view rest = descriptor;
+    cutfield(rest);
+    a.selector = cutfield(rest);
+    a.host = cutfield(rest);
+    a.port = static_cast<std::uint16_t>(String(cutfield(rest)).tonumber());
+    if (!rest.empty()) {
         a.gopherplus = 1;
         debug("This type is a Gopher+ type!");
-        if (descriptor.startswith("?")) {
+        if (rest.front() == '?') {
             a.query = 1;
             debug("And it's a Query type!");
         }

@@ -51,7 +51,8 @@ bool GopherSearch::fetch()
 {
     String selector = address().selector;
     address().selector = selector.empty() ? m_words : selector + '\t' + m_words;
-    Fetched result = fetchitems();
+    String servererror;
+    Fetched result = fetchitems(servererror);
     address().selector = selector;
     return result != Fetched::failed;
 }

@@ -210,7 +210,12 @@ void Menu::display()
             const Node* it = item(i);
             if (it->number() != 0) {
                 ++row;
-                w->addline(String(std::string(1, it->type())) + it->name() + it->annotation());
+                std::string line;
+                line.reserve(1 + it->name().str().size() + it->annotation().str().size());
+                line += it->type();
+                line += it->name().str();
+                line += it->annotation().str();
+                w->addline(String(std::move(line)));
                 if (i == m_row)
                     selected = row;
             } else {

@@ -22,8 +22,9 @@ void TtyWindow::clear()
     // A document replaced before anyone waited for it is printed to its end now.
     if (m_docpending)
         m_owner.startdocument(*this, true);
-    m_rowtext = std::string();
-    m_rowends = std::vector<std::size_t>();
+    m_rowblocks = std::vector<std::string>();
+    m_rowends = std::vector<std::uint32_t>();
+    m_blockstarts = std::vector<std::uint32_t>();
     m_selected = 0;
     m_menupending = true;
     m_pointerpending = false;
@@ -33,14 +34,21 @@ void TtyWindow::clear()
 
 void TtyWindow::addline(const String& line)
 {
-    m_rowtext += line.str();
-    m_rowends.push_back(m_rowtext.size());
+    constexpr std::size_t block = 65536;
+    if (m_rowblocks.empty() || m_rowblocks.back().size() + line.str().size() > block) {
+        m_blockstarts.push_back(static_cast<std::uint32_t>(m_rowends.size()));
+        m_rowblocks.emplace_back().reserve(std::max(block, line.str().size()));
+    }
+    m_rowblocks.back() += line.str();
+    m_rowends.push_back(static_cast<std::uint32_t>(m_rowblocks.back().size()));
 }
 
 std::string_view TtyWindow::row(std::size_t i) const
 {
-    std::size_t start = i == 0 ? 0 : m_rowends[i - 1];
-    return std::string_view(m_rowtext).substr(start, m_rowends[i] - start);
+    auto after = std::upper_bound(m_blockstarts.begin(), m_blockstarts.end(), i);
+    std::size_t b = static_cast<std::size_t>(after - m_blockstarts.begin()) - 1;
+    std::size_t start = i == m_blockstarts[b] ? 0 : m_rowends[i - 1];
+    return std::string_view(m_rowblocks[b]).substr(start, m_rowends[i] - start);
 }
 
 void TtyWindow::selectrow(int row)
@@ -138,50 +146,84 @@ void appendrow(std::string& out, const TtyWindow& w, std::size_t i)
     out += '\n';
 }
 
+// The menu's text from its caption on, handed to put in blocks of whole lines.
+template <typename Put>
+void menutext(const TtyWindow& w, bool lead, Put put)
+{
+    std::string block;
+    if (lead)
+        block += '\n';
+    block += w.caption();
+    block += '\n';
+    std::vector<std::string_view> info = splitlines(w.text());
+    // The information block starts with a line break before its first line.
+    if (!info.empty() && info.front().empty())
+        info.erase(info.begin());
+    for (std::string_view line : info) {
+        block += line;
+        block += '\n';
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w.rowcount()); ++i) {
+        appendrow(block, w, i);
+        if (block.size() >= 65536) {
+            put(block);
+            block.clear();
+        }
+    }
+    put(block);
+}
+
+}
+
+std::size_t TtyWindow::digest(bool lead) const
+{
+    std::hash<std::string_view> hash;
+    std::size_t h = 0;
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15U + (h << 6) + (h >> 2); };
+    for (const std::string& block : m_rowblocks)
+        mix(hash(block));
+    for (const std::vector<std::uint32_t>* offsets : {&m_rowends, &m_blockstarts})
+        mix(hash(std::string_view(reinterpret_cast<const char*>(offsets->data()),
+                                  offsets->size() * sizeof(std::uint32_t))));
+    mix(hash(m_caption));
+    mix(hash(m_text));
+    mix(static_cast<std::size_t>(m_selected));
+    mix(lead ? 1 : 0);
+    return h;
 }
 
 void TtyFrontEnd::printmenu(TtyWindow& w)
 {
     w.m_menupending = false;
     w.m_pointerpending = false;
-    std::vector<std::string_view> info = splitlines(w.m_text);
-    // The information block starts with a line break before its first line.
-    if (!info.empty() && info.front().empty())
-        info.erase(info.begin());
-    std::size_t size = w.m_caption.size() + w.m_text.size() + 2;
-    size += w.m_rowtext.size() + 16 * w.m_rowends.size();
-    // The menu's text is built once; it is printed or paged from here.
-    std::string shown;
-    shown.reserve(size);
-    if (m_screen.printed())
-        shown += '\n';
-    shown += w.m_caption;
-    shown += '\n';
-    for (std::string_view line : info) {
-        shown += line;
-        shown += '\n';
-    }
-    for (std::size_t i = 0; i < w.m_rowends.size(); ++i)
-        appendrow(shown, w, i);
-    m_screen.makesafe(shown);
+    bool lead = m_screen.printed();
     // Shown again unchanged right after itself, it would only repeat what is on screen.
-    std::size_t digest = std::hash<std::string>{}(shown);
+    std::size_t digest = w.digest(lead);
     if (m_lastmenu == &w && w.m_lastprinted == digest)
         return;
     m_screen.setprinted();
     m_lastmenu = &w;
     w.m_lastprinted = digest;
-    if (m_options.paging()) {
-        // A menu longer than the screen is paged like a document.
-        std::size_t columns = static_cast<std::size_t>(std::max(1, m_screen.columns()));
-        int height = 0;
-        for (std::string_view line : splitlines(shown))
-            height += screenheight(line, columns);
-        if (height > m_screen.rows() - 1) {
-            w.m_pager.start(std::move(shown), 0);
-            w.m_pager.printpage(m_screen, w.document() != nullptr);
-            return;
-        }
+    if (!m_options.paging()) {
+        // Only printed: the text goes out as it is made, never whole.
+        menutext(w, lead, [this](std::string& block) {
+            m_screen.makesafe(block);
+            m_screen.print() << block;
+        });
+        return;
+    }
+    std::string shown;
+    menutext(w, lead, [&shown](const std::string& block) { shown += block; });
+    m_screen.makesafe(shown);
+    // A menu longer than the screen is paged like a document.
+    std::size_t columns = static_cast<std::size_t>(std::max(1, m_screen.columns()));
+    int height = 0;
+    for (std::string_view line : splitlines(shown))
+        height += screenheight(line, columns);
+    if (height > m_screen.rows() - 1) {
+        w.m_pager.start(std::move(shown), 0);
+        w.m_pager.printpage(m_screen, w.document() != nullptr);
+        return;
     }
     m_screen.print() << shown;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <iosfwd>
@@ -29,6 +30,7 @@ public:
     void selectrow(int row) override;
     int selectedrow() const override { return m_selected; }
     int rowcount() const override { return static_cast<int>(m_rowends.size()); }
+    // The text of row i (0-based); valid until the rows change.
     void settext(String text) override;
     void setcaption(const String& text) override { m_caption = text.str(); }
 
@@ -39,11 +41,16 @@ public:
 private:
     friend class TtyFrontEnd;
 
+    // Stands for the menu's printed text, which follows from these fields.
+    std::size_t digest(bool lead) const;
+
     TtyFrontEnd& m_owner;
-    // The rows one after another, and where each ends: a long menu's rows
-    // cost their bytes and no string each.
-    std::string m_rowtext;
-    std::vector<std::size_t> m_rowends;
+    // The rows one after another in blocks of about 64 KB, where each row
+    // ends in its block, and the first row of each block: a long menu's rows
+    // cost their bytes and no string each, and growing never copies them.
+    std::vector<std::string> m_rowblocks;
+    std::vector<std::uint32_t> m_rowends;
+    std::vector<std::uint32_t> m_blockstarts;
     int m_selected = 0;
     std::string m_text;
     std::string m_caption = "Wait...";
@@ -58,8 +65,8 @@ private:
     std::string m_doctext;
     // The document or long menu being paged.
     Pager m_pager;
-    // A digest of the menu as last printed, so an unchanged display is not
-    // printed twice without keeping a copy of it.
+    // The digest of the menu as last printed, so an unchanged display is not
+    // printed twice, without keeping a copy of it.
     std::size_t m_lastprinted = 0;
 };
 
