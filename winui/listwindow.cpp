@@ -11,6 +11,7 @@
 
 #include "engine/debuglog.h"
 #include "winui/about.h"
+#include "winui/panelloader.h"
 #include "winui/qtfrontend.h"
 #include "winui/qtstring.h"
 
@@ -120,7 +121,8 @@ void ListPane::enddrag(int y)
 }
 
 ListWindow::ListWindow(QtFrontEnd& frontend, QWidget* parent)
-    : QMdiSubWindow(parent), m_frontend(frontend), m_pane(new ListPane(this))
+    : QMdiSubWindow(parent), m_frontend(frontend), m_pane(new ListPane(this)),
+      m_loader(new PanelLoader(m_pane->panel()))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_pane);
@@ -181,14 +183,7 @@ int ListWindow::rowcount() const
 
 void ListWindow::settext(String text)
 {
-    QString shown = toqt(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QPlainTextEdit* panel = m_pane->panel();
-    panel->setPlainText(shown);
-    QTextCursor start = panel->textCursor();
-    start.movePosition(QTextCursor::Start);
-    panel->setTextCursor(start);
-    panel->ensureCursorVisible();
+    m_loader->load(std::move(text));
 }
 
 void ListWindow::setcaption(const String& text)
@@ -212,6 +207,7 @@ void ListWindow::rowselected(int row)
         return;
     pointat(row + 1);
     m_frontend.setstatus(String());
+    m_loader->stop();
     m_pane->panel()->clear();
 }
 

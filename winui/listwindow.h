@@ -10,6 +10,7 @@ class QtFrontEnd;
 class QListWidget;
 class QPlainTextEdit;
 class ListPane;
+class PanelLoader;
 
 // The small handle between a list window's list and its text panel; dragging
 // it moves the boundary.
@@ -94,5 +95,7 @@ private:
 
     QtFrontEnd& m_frontend;
     ListPane* m_pane;
+    // Owned by the panel it fills.
+    PanelLoader* m_loader;
     bool m_closepending = false;
 };
