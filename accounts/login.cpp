@@ -40,14 +40,6 @@ public:
     String line;
 };
 
-// A command argument loses any line break, so it cannot end the line early.
-void appendargument(String& to, const String& argument)
-{
-    for (char c : argument.str())
-        if (c != '\r' && c != '\n')
-            to += c;
-}
-
 // One reply line; a carriage return before the line feed stays, a broken
 // connection gives an empty line.
 String replyline(std::istream& in)
@@ -58,15 +50,16 @@ String replyline(std::istream& in)
 }
 
 // Sends "HIMYNAMEIS name TAB password" straight from one buffer that is wiped
-// afterwards, so no copy of the password is left behind.
+// afterwards, so no copy of the password is left behind. Neither argument
+// may bring a line break of its own into the command.
 void authenticate(std::ostream& out, const String& name, Secrets& secrets)
 {
     wipe(secrets.line);
     secrets.line.str().reserve(sizeof "HIMYNAMEIS \t\r\n" + name.str().size() + secrets.password.str().size());
     secrets.line += "HIMYNAMEIS ";
-    appendargument(secrets.line, name);
+    sockstream::appendoneline(secrets.line, name);
     secrets.line += '\t';
-    appendargument(secrets.line, secrets.password);
+    sockstream::appendoneline(secrets.line, secrets.password);
     secrets.line += "\r\n";
     out.write(secrets.line.text(), secrets.line.length());
     out.flush();

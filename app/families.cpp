@@ -4,36 +4,17 @@
 #include "engine/engine.h"
 #include "engine/family.h"
 #include "engine/node.h"
+#include "ftp/ftpfamily.h"
 #include "gopher/gopherfamily.h"
+#include "mail/mailfamily.h"
 #include "menus/location.h"
 
 namespace {
 
 constexpr ActionRow helpactions[] = {{op::help, location::help}};
 
-// Families not yet in the program keep their selectors: an "ftp:" document or
-// a "mail:" menu makes nothing rather than a Gopher object of the same type.
-constexpr FactoryRow ftprows[] = {
-    {'0', "ftp:", nullptr}, {'0', "0ftp:", nullptr}, {'5', "ftp:", nullptr}, {'5', "0ftp:", nullptr},
-    {'9', "ftp:", nullptr}, {'9', "0ftp:", nullptr}, {'I', "ftp:", nullptr}, {'I', "0ftp:", nullptr},
-    {'M', "ftp:", nullptr}, {'M', "0ftp:", nullptr}, {'g', "ftp:", nullptr}, {'g', "0ftp:", nullptr},
-    {'h', "ftp:", nullptr}, {'h', "0ftp:", nullptr}, {'s', "ftp:", nullptr}, {'s', "0ftp:", nullptr},
-    {'1', "ftp:", nullptr}, {'1', "1ftp:", nullptr}, {'f', "", nullptr},
-};
-constexpr ActionRow ftpactions[] = {
-    {op::ftp, [](const Command&) { return location::unavailable("FTP"); }},
-};
-
-constexpr FactoryRow mailrows[] = {{'1', "mail:", nullptr}, {'1', "1mail:", nullptr}};
-constexpr ActionRow mailactions[] = {
-    {op::mail,
-     [](const Command&) {
-         location::unavailable("Sending mail");
-         Node* current = currentobject();
-         return current ? current->current(nocommand()) : nullptr;
-     }},
-};
-
+// Families not yet in the program keep their selectors: a news or Bellvar
+// item makes nothing rather than a Gopher object.
 constexpr FactoryRow newsrows[] = {{'u', "", nullptr}};
 constexpr ActionRow newsactions[] = {
     {op::newsgroup,
@@ -51,8 +32,8 @@ void plugfamilies()
 {
     plugin(Family{{}, helpactions});
     plugin(gopherfamily());
-    plugin(Family{ftprows, ftpactions});
-    plugin(Family{mailrows, mailactions});
+    plugin(ftpfamily());
+    plugin(mailfamily());
     plugin(Family{newsrows, newsactions});
     plugin(Family{bellvarrows, {}});
 }

@@ -8,35 +8,16 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "engine/debuglog.h"
-#include "engine/frontend.h"
+#include "net/hostcache.h"
+#include "net/socketwait.h"
 
 namespace {
-
-// Waits until fd is ready for events, a slice at a time with a busy tick
-// between slices. False when the user interrupts or poll itself fails.
-bool waitsocket(int fd, short events)
-{
-    pollfd p{fd, events, 0};
-    for (;;) {
-        if (int_flag) {
-            debug("Wait on the network interrupted by the user");
-            return false;
-        }
-        int r = ::poll(&p, 1, sockbuf::slicems);
-        if (r > 0)
-            return true;
-        if (r == 0)
-            frontend().busy();
-        else if (errno != EINTR)
-            return false;
-    }
-}
 
 void nonblocking(int fd)
 {
@@ -54,41 +35,6 @@ sockaddr_in socketaddress(const IPv4Address& address, std::uint16_t port)
     return a;
 }
 
-bool askname(int descriptor, bool local, sockaddr_in& a)
-{
-    socklen_t len = sizeof a;
-    int r = -1;
-    if (descriptor >= 0)
-        r = local ? ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&a), &len)
-                  : ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&a), &len);
-    if (r != 0 || a.sin_family != AF_INET) {
-        debug("non-modem: getoutaddr failed");
-        return false;
-    }
-    return true;
-}
-
-std::optional<IPv4Address> systemresolve(const String& host)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (host.empty() || ::getaddrinfo(host.text(), nullptr, &hints, &found) != 0 || !found)
-        return std::nullopt;
-    IPv4Address address;
-    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    std::memcpy(address.bytes.data(), &in->sin_addr, 4);
-    ::freeaddrinfo(found);
-    return address;
-}
-
-}
-
-String IPv4Address::dotted() const
-{
-    return String(std::to_string(bytes[0]) + '.' + std::to_string(bytes[1]) + '.' +
-                  std::to_string(bytes[2]) + '.' + std::to_string(bytes[3]));
 }
 
 void splithostport(const String& text, std::uint16_t defaultport, String& host, std::uint16_t& port)
@@ -107,60 +53,6 @@ void splithostport(const String& text, std::uint16_t defaultport, String& host, 
         return;
     host = String(text.sub(0, colon));
     port = static_cast<std::uint16_t>(value);
-}
-
-std::optional<IPv4Address> HostCache::lookup(const String& host)
-{
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->name == host) {
-            std::rotate(m_entries.begin(), it, it + 1);
-            return m_entries.front().address;
-        }
-    }
-    std::optional<IPv4Address> found = m_resolver ? m_resolver(host) : systemresolve(host);
-    if (!found)
-        return std::nullopt;
-    m_entries.insert(m_entries.begin(), Entry{host, *found});
-    if (m_entries.size() > slots)
-        m_entries.pop_back();
-    return found;
-}
-
-std::vector<String> HostCache::names() const
-{
-    std::vector<String> out;
-    for (const Entry& e : m_entries)
-        out.push_back(e.name);
-    return out;
-}
-
-void HostCache::clear()
-{
-    m_entries.clear();
-}
-
-HostCache& hostcache()
-{
-    static HostCache cache;
-    return cache;
-}
-
-std::optional<IPv4Address> getoutaddr(int descriptor, bool local)
-{
-    sockaddr_in a{};
-    if (!askname(descriptor, local, a))
-        return std::nullopt;
-    IPv4Address address;
-    std::memcpy(address.bytes.data(), &a.sin_addr, 4);
-    return address;
-}
-
-std::uint16_t getoutport(int descriptor, bool local)
-{
-    sockaddr_in a{};
-    if (!askname(descriptor, local, a))
-        return 0;
-    return ntohs(a.sin_port);
 }
 
 sockbuf::sockbuf(const String& hosttext, std::uint16_t defaultport)
@@ -323,6 +215,12 @@ std::streamsize sockbuf::readblock(char* area, std::streamsize n)
     return take;
 }
 
+int sockbuf::sync()
+{
+    setg(m_base, m_base, m_base);
+    return 0;
+}
+
 bool sockbuf::sendall(const char* s, std::streamsize n)
 {
     std::streamsize sent = 0;
@@ -416,74 +314,15 @@ std::streamsize sockstream::readblock(char* area, std::streamsize n)
 
 String sockstream::oneline(const String& text)
 {
-    std::string out;
-    out.reserve(text.str().size());
+    String out;
+    out.str().reserve(text.str().size());
+    appendoneline(out, text);
+    return out;
+}
+
+void sockstream::appendoneline(String& line, const String& text)
+{
     for (char c : text.str())
         if (c != '\r' && c != '\n')
-            out += c;
-    return String(std::move(out));
-}
-
-Listener::Listener(Listener&& other) noexcept
-    : m_descriptor(other.m_descriptor), m_failed(other.m_failed)
-{
-    other.m_descriptor = -1;
-}
-
-Listener& Listener::operator=(Listener&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_descriptor = other.m_descriptor;
-        m_failed = other.m_failed;
-        other.m_descriptor = -1;
-    }
-    return *this;
-}
-
-void Listener::close()
-{
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-    m_descriptor = -1;
-}
-
-Listener newsock(std::uint16_t port, int model)
-{
-    Listener listener;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    bool ok = true;
-    if (model >= 0) {
-        socklen_t len = sizeof a;
-        ok = ::getsockname(model, reinterpret_cast<sockaddr*>(&a), &len) == 0 && a.sin_family == AF_INET;
-    }
-    a.sin_port = htons(port);
-    int fd = ok ? ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
-    listener.m_descriptor = fd;
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        debug("newsock: bad socket/bind/listen/SOCKNAME");
-        listener.close();
-        listener.m_failed = true;
-    }
-    return listener;
-}
-
-std::unique_ptr<sockstream> accept(Listener& listener)
-{
-    int fd = listener.descriptor();
-    while (fd >= 0) {
-        int got = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (got >= 0)
-            return std::make_unique<sockstream>(got);
-        if (errno == EINTR)
-            continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitsocket(fd, POLLIN))
-            break;
-    }
-    debug("Bad socket returned with accept");
-    return nullptr;
+            line += c;
 }

@@ -1,68 +1,18 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <streambuf>
-#include <vector>
-
-#include <netinet/in.h>
 
 #include "engine/string.h"
-
-// An IPv4 address, its bytes in network order (first byte first).
-struct IPv4Address {
-    std::array<std::uint8_t, 4> bytes{};
-
-    // "a.b.c.d".
-    String dotted() const;
-    friend bool operator==(const IPv4Address&, const IPv4Address&) = default;
-};
+#include "net/address.h"
 
 // Splits "name:port" into its name and port. Without a ":port" (or with one
 // that is not a number from 1 to 65535) the text is the name and the port is
 // the one given.
 void splithostport(const String& text, std::uint16_t defaultport, String& host, std::uint16_t& port);
-
-// Name lookups behind a small cache: ten names, most recently used first,
-// compared byte for byte as asked for. The eleventh distinct name evicts the
-// least recently used one.
-class HostCache {
-public:
-    static constexpr int slots = 10;
-
-    // Answers the IPv4 address of host, or nothing. Dotted addresses are
-    // taken as they are.
-    std::optional<IPv4Address> lookup(const String& host);
-    // The cached names, most recently used first.
-    std::vector<String> names() const;
-    void clear();
-
-    // Replaces the name service (tests count and steer lookups with it);
-    // an empty function restores the system's resolver.
-    using Resolver = std::function<std::optional<IPv4Address>(const String& host)>;
-    void setresolver(Resolver resolver) { m_resolver = std::move(resolver); }
-
-private:
-    struct Entry {
-        String name;
-        IPv4Address address;
-    };
-    std::vector<Entry> m_entries;
-    Resolver m_resolver;
-};
-
-// The process-wide host cache.
-HostCache& hostcache();
-
-// The address of the local (local = true) or peer end of a socket; nothing,
-// with the debug line "non-modem: getoutaddr failed", when it cannot be asked.
-std::optional<IPv4Address> getoutaddr(int descriptor, bool local);
-// The port of the same end in host order; 0 (same debug line) on failure.
-std::uint16_t getoutport(int descriptor, bool local);
 
 // A stream buffer over one TCP socket. One buffer serves both directions, so
 // a write while received bytes are still unread is refused ("overflow:
@@ -78,8 +28,6 @@ std::uint16_t getoutport(int descriptor, bool local);
 class sockbuf : public std::streambuf {
 public:
     static constexpr std::size_t buffersize = 64 * 1024;
-    // Length of one poll slice.
-    static constexpr int slicems = 50;
 
     // Connects to host (which may end in ":port", overriding port). When it
     // fails the buffer exists unconnected; the debug log says why.
@@ -113,7 +61,13 @@ protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
     std::streamsize xsgetn(char* s, std::streamsize n) override;
-    int sync() override { return 0; }
+    // Synchronises the buffer with the socket: received bytes not yet read
+    // are dropped (bytes still on their way are not waited for), so the next
+    // read starts with what arrives from now on and a write may go out.
+    // A flush lands here too without costing a reply: output is never held
+    // back, and after a write that went out the get area is empty already.
+    // Always 0.
+    int sync() override;
 
 private:
     bool ensurebuffer(const char* failureline);
@@ -139,7 +93,8 @@ struct sockbufholder {
 
 // A bidirectional stream over one TCP connection; extraction never skips
 // white space. A stream that could not connect is bad from the start
-// ("Stream is *not* good" in the debug log).
+// ("Stream is *not* good" in the debug log). Its sync() (the input stream's)
+// discards what the buffer holds unread; see sockbuf::sync.
 class sockstream : private sockbufholder, public std::iostream {
 public:
     sockstream(const String& host, std::uint16_t port);
@@ -165,35 +120,7 @@ public:
     // text with every CR and LF removed, so an argument cannot end a command
     // line early or start one of its own.
     static String oneline(const String& text);
+    // Appends text to line by the same rule, in place, for a line whose
+    // bytes must not be copied elsewhere (one that carries a password).
+    static void appendoneline(String& line, const String& text);
 };
-
-// A listening socket for an incoming data connection.
-class Listener {
-public:
-    Listener() = default;
-    ~Listener() { close(); }
-    Listener(Listener&& other) noexcept;
-    Listener& operator=(Listener&& other) noexcept;
-
-    int descriptor() const { return m_descriptor; }
-    // True when creation failed ("newsock: bad socket/bind/listen/SOCKNAME").
-    bool failed() const { return m_failed; }
-    void close();
-
-    std::optional<IPv4Address> localaddr() const { return getoutaddr(m_descriptor, true); }
-    std::uint16_t localport() const { return getoutport(m_descriptor, true); }
-
-private:
-    friend Listener newsock(std::uint16_t port, int model);
-    int m_descriptor = -1;
-    bool m_failed = false;
-};
-
-// Listens on port (0: the system chooses) with a backlog of 1, at the local
-// address of the model socket (so a data connection comes to the interface
-// its control connection uses), or at any address when model < 0.
-Listener newsock(std::uint16_t port, int model);
-
-// Waits for one connection on the listener, with busy ticks, ending at once
-// on int_flag. Nothing ("Bad socket returned with accept") on failure.
-std::unique_ptr<sockstream> accept(Listener& listener);

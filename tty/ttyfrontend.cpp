@@ -68,7 +68,8 @@ void TtyWindow::settext(String text)
     }
     if (m_docpending)
         m_owner.startdocument(*this, true);
-    m_doctext = std::move(text.str());
+    constexpr int richtext = 2;
+    m_doctext = document()->kind() == richtext ? unraised(text.str()) : std::move(text.str());
     unixlines(m_doctext);
     m_docpending = true;
 }
@@ -279,11 +280,16 @@ void TtyFrontEnd::waitevent()
         prompt = w && w->document() ? "--Done-- " : "> ";
     m_screen.keeptransient();
     std::ostream& out = m_screen.out();
-    out << prompt;
-    out.flush();
     std::string line;
     bool interrupted = false;
-    KeyInput::Read r = paged ? m_keys.readpagekey(line, interrupted) : m_keys.readline(line, interrupted);
+    KeyInput::Read r = KeyInput::Read::line;
+    if (paged) {
+        r = m_keys.readpagekey(prompt, line, interrupted);
+    } else {
+        out << prompt;
+        out.flush();
+        r = m_keys.readline(line, interrupted);
+    }
     if (r == KeyInput::Read::end) {
         if (!prompt.empty())
             out << '\n';

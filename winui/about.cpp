@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "winui/dialogframe.h"
 #include "winui/resources.h"
 
 QIcon programicon()
 {
-    loadicons();
-    return QIcon(QStringLiteral(":/icons/morlo.svg"));
+    return QIcon(iconpath(QStringLiteral("morlo")));
 }
 
 QHBoxLayout* programheading(QWidget* box, const QString& text, qreal scale)
@@ -35,7 +35,11 @@ AboutBox::AboutBox(QWidget* parent)
     setWindowTitle(QStringLiteral("About"));
     setWindowIcon(programicon());
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(programheading(this, QStringLiteral("Morlo for Windows"), 1.0));
+    QHBoxLayout* heading = programheading(this, QStringLiteral("Morlo for Windows"), 1.0);
+    auto* version = new QLabel(QStringLiteral("Version %1").arg(QStringLiteral(WINMORLO_VERSION)), this);
+    version->setObjectName(QStringLiteral("version"));
+    heading->addWidget(version);
+    layout->addLayout(heading);
     auto* ok = new QPushButton(tr("&Ok"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -44,4 +48,5 @@ AboutBox::AboutBox(QWidget* parent)
     row->addWidget(ok);
     row->addStretch();
     layout->addLayout(row);
+    dialogframe(*this, Sizing::fixed);
 }

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 
@@ -23,9 +24,8 @@ public:
     void closewindow(Window* window) override;
     Window* activewindow() override;
 
-    // True while the engine waits for a command, when nothing of it is running.
-    bool waiting() const { return m_waiting; }
     WaitWindow* waitwindow() const { return m_wait; }
+    void refreshbar() override;
 
 protected:
     void waitevent() override;
@@ -36,7 +36,6 @@ protected:
     void closewaitwindow() override;
     void busycursor(int frame) override;
     void arrowcursor() override;
-    void refreshbar() override;
 
     bool doaskline(const String& prompt, String& value) override;
     int doform(const String& title, Form& form) override;
@@ -48,9 +47,13 @@ protected:
     bool dohostsdialog(HostFields& fields) override;
 
 private:
+    class BoxScope;
+
     std::unique_ptr<MainFrame> m_frame;
+    // Where the file chosen in the save dialog went, told on the status line
+    // at the next wait unless an error came first.
+    QString m_savedto;
     QPointer<WaitWindow> m_wait;
     QElapsedTimer m_lastevents;
-    bool m_waiting = false;
     bool m_busycursor = false;
 };

@@ -476,6 +476,133 @@ class AccountTest(CampusTestCase):
         self.assertEqual(self.profile(client)[1].get("ACCTNAME"), "guest")
 
 
+class FTPTest(CampusTestCase):
+    """The anonymous FTP archive in active mode: the test listens, the server connects."""
+
+    def login(self):
+        client = self.client("ftp")
+        self.assertTrue(client.line().startswith("220"))
+        self.assertTrue(client.ask("USER anonymous").startswith("331"))
+        self.assertTrue(client.ask("PASS -tester@morlo.test").startswith("230"))
+        return client
+
+    def transfer(self, client, command):
+        """The first reply, the data, and the end reply of one transfer."""
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        listener.settimeout(TIMEOUT)
+        port = listener.getsockname()[1]
+        self.assertTrue(client.ask(f"PORT 127,0,0,1,{port >> 8},{port & 255}").startswith("200"))
+        first = client.ask(command)
+        if not first.startswith("150"):
+            return first, None, None
+        data, _ = listener.accept()
+        with data:
+            received = b""
+            while chunk := data.recv(65536):
+                received += chunk
+        return first, received, client.line()
+
+    def test_listing_marks_directories_links_and_executables(self):
+        client = self.login()
+        cases = [
+            ("NLST -LF /", b"README\r\nbin/\r\npub/\r\n"),
+            ("NLST -LF /bin/", b"hello.sh*\r\n"),
+            ("NLST /pub", b"images\r\nlatest-notes.txt\r\nnotes.txt\r\nposter.ps\r\nsoftware\r\nstyle-guide.rtf\r\n"),
+            ("NLST -LF pub/", b"images/\r\nlatest-notes.txt@\r\nnotes.txt\r\nposter.ps\r\nsoftware/\r\n"
+                              b"style-guide.rtf\r\n"),
+        ]
+        for command, listing in cases:
+            with self.subTest(command=command):
+                first, data, end = self.transfer(client, command)
+                self.assertEqual(data, listing, first)
+                self.assertTrue(end.startswith("226"), end)
+        self.assertTrue(client.ask("QUIT").startswith("221"))
+
+    def test_files_in_both_types(self):
+        client = self.login()
+        notes = (DATA / "ftp" / "pub" / "notes.txt").read_bytes()
+        first, data, end = self.transfer(client, "RETR /pub/latest-notes.txt")
+        self.assertEqual(data, notes.replace(b"\n", b"\r\n"), "the ASCII type sends CR LF")
+        self.assertTrue(client.ask("TYPE I").startswith("200"))
+        for path in ("pub/software/tools.zip", "pub/images/campus.gif", "pub/notes.txt"):
+            with self.subTest(path=path):
+                first, data, end = self.transfer(client, "RETR /" + path)
+                self.assertEqual(data, (DATA / "ftp" / path).read_bytes())
+                self.assertTrue(end.startswith("226"), end)
+
+    def test_refusals(self):
+        client = self.client("ftp")
+        client.line()
+        self.assertTrue(client.ask("NLST /").startswith("530"), "nothing before the log-in")
+        self.assertTrue(client.ask("USER demo").startswith("530"))
+        client = self.login()
+        for command in ("RETR /pub/missing.txt", "RETR /pub/", "RETR /../../etc/passwd", "NLST /.hidden",
+                        "RETR /pub/images/../../../campus.py"):
+            with self.subTest(command=command):
+                self.assertTrue(self.transfer(client, command)[0].startswith("550"))
+        self.assertTrue(client.ask("PORT 10,0,0,1,4,0").startswith("500"), "no data to another host")
+        self.assertTrue(client.ask("PORT 1,2,3").startswith("501"))
+        self.assertTrue(client.ask("TYPE E").startswith("504"))
+class SmtpTest(unittest.TestCase):
+    """The mail server, delivering into a mail folder of the test's own."""
+
+    @classmethod
+    def setUpClass(cls):
+        workdir = tempfile.TemporaryDirectory(prefix="campus-test-")
+        cls.addClassCleanup(workdir.cleanup)
+        cls.maildir = Path(workdir.name) / "mail"
+        campus = Campus(workdir.name, "--mail-dir", str(cls.maildir))
+        cls.addClassCleanup(campus.stop)
+        if campus.wait_ready() is None:
+            raise RuntimeError("the campus did not start:\n" + campus.error_text())
+        cls.port = campus.ports["smtp"]
+
+    def client(self):
+        client = LineClient(self.port)
+        self.addCleanup(client.close)
+        return client
+
+    def test_the_demo_user_starts_with_messages(self):
+        box = (self.maildir / "demo").read_text("latin-1")
+        self.assertEqual(box, (DATA / "mail" / "demo.mbox").read_text("latin-1"))
+        self.assertGreaterEqual(sum(l.startswith("From ") for l in box.splitlines()), 3)
+
+    def test_dialogue_refusals(self):
+        c = self.client()
+        self.assertTrue(c.line().startswith(f"220 {HOST_NAME} "))
+        self.assertTrue(c.ask("MAIL FROM: demo@x").startswith("503 "))
+        self.assertEqual(c.ask("HELO pc"), f"250 {HOST_NAME}")
+        self.assertEqual(c.ask("VRFY Guest@anywhere"), f"250 Gwen Guest <guest@{HOST_NAME}>")
+        self.assertTrue(c.ask("VRFY nobody").startswith("550 "))
+        self.assertTrue(c.ask("RCPT TO: guest").startswith("503 "))
+        self.assertTrue(c.ask("MAIL FROM: <demo@x>").startswith("250 "))
+        self.assertTrue(c.ask("DATA").startswith("554 "))
+        self.assertTrue(c.ask("RCPT TO: ../demo").startswith("550 "))
+        self.assertTrue(c.ask("RCPT TO: nobody@x").startswith("550 "))
+        self.assertTrue(c.ask("BDAT 10").startswith("502 "))
+        self.assertTrue(c.ask("QUIT").startswith("221 "))
+        self.assertIsNone(c.line())
+
+    def test_a_message_lands_in_each_mailbox(self):
+        before = {u: (self.maildir / u).read_bytes() if (self.maildir / u).exists() else b""
+                  for u in ("guest", "helpdesk")}
+        c = self.client()
+        c.line()
+        for line, code in (("HELO pc", "250"), ("MAIL FROM: demo@x", "250"), ("RCPT TO: guest@x", "250"),
+                           ("RCPT TO: <HelpDesk@x>", "250"), ("DATA", "354")):
+            self.assertTrue(c.ask(line).startswith(code), line)
+        for line in ("From demo@x Wed Mar 03 14:07:09 1993", "Subject: test", "", "From the start",
+                     "..dot", "."):
+            c.send(line)
+        self.assertTrue(c.line().startswith("250 "))
+        c.send("QUIT")
+        c.line()
+        text = (b"From demo@x Wed Mar 03 14:07:09 1993\nSubject: test\n\n>From the start\n.dot\n\n")
+        for user in ("guest", "helpdesk"):
+            self.assertEqual((self.maildir / user).read_bytes(), before[user] + text, user)
+
+
 class CommandLogTest(CampusTestCase):
     def test_log_holds_the_lines_clients_sent(self):
         sent = {"phone": "query name=lovelace phone=0142 return all",

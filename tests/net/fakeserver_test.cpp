@@ -1,3 +1,5 @@
+#include "net/listener.h"
+#include "net/sockstream.h"
 #include "tests/net/netfixture.h"
 #include "tests/support/fakeserver.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
-#include "net/sockstream.h"
+#include "net/hostcache.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"

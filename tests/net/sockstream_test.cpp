@@ -5,6 +5,8 @@
 
 #include <sys/resource.h>
 
+#include "net/hostcache.h"
+#include "net/listener.h"
 #include "net/sockstream.h"
 #include "tests/net/netfixture.h"
 #include "tests/support/casenames.h"
@@ -247,6 +249,35 @@ TEST_F(SocketStream, ReadingTheWholeReplyFirstLetsTheNextCommandGo)
         EXPECT_EQ(logged("Error during read on " + std::to_string(s.rdbuf()->descriptor())), !c.line) << c.name;
         EXPECT_TRUE(server.failures().empty()) << c.name;
     }
+}
+
+// A greeting with more behind it in the same receive: syncing drops what the
+// buffer holds unread, so the next command may go out and the next read
+// sees only the answer to it.
+TEST_F(SocketStream, SyncDropsWhatIsBufferedUnread)
+{
+    FakeServer server({fake::send("200 ready\r\nnotice one\r\nnotice tw"), fake::hang(),
+                       fake::expect("LOGI smith"), fake::send("201 welcome\r\n")});
+    sockstream s("127.0.0.1", server.port());
+    ASSERT_TRUE(server.waithanging());
+    String line;
+    ASSERT_TRUE(s.readline(line));
+    EXPECT_EQ(line.str(), "200 ready");
+    EXPECT_EQ(s.rdbuf()->in_avail(), static_cast<std::streamsize>(sizeof "notice one\r\nnotice tw" - 1));
+
+    EXPECT_EQ(s.sync(), 0);
+    EXPECT_EQ(s.rdbuf()->in_avail(), 0);
+    EXPECT_TRUE(s.good());
+    server.release();
+    EXPECT_TRUE(s.sendline("LOGI smith"));
+    ASSERT_TRUE(s.readline(line));
+    EXPECT_EQ(line.str(), "201 welcome");
+    EXPECT_FALSE(s.readline(line));
+
+    s.rdbuf()->close();
+    ASSERT_TRUE(server.waitdone());
+    EXPECT_EQ(server.received(), "LOGI smith\r\n");
+    EXPECT_TRUE(server.failures().empty());
 }
 
 TEST_F(SocketStream, BinaryDataCopiesByteExactInBlocks)
