@@ -1,11 +1,10 @@
 #include "viewers/viewer.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <string.h>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,58 +35,60 @@ void cannotopen()
     debug("Could not open local file to view.");
 }
 
-// Every line feed becomes CR LF, in place: the text grows once and each run
-// of bytes between line feeds moves once, from the end backwards.
-String crlf(std::string text)
+// Appends bytes to text with a CR before every line feed.
+void appendcrlf(std::string& text, std::string_view bytes)
 {
-    auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (feeds == 0)
-        return String(std::move(text));
-    std::size_t end = text.size();
-    text.resize(end + feeds);
-    char* bytes = text.data();
-    std::size_t to = text.size();
-    while (feeds > 0) {
-        const void* found = ::memrchr(bytes, '\n', end);
-        std::size_t feed = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-        std::size_t run = end - feed;
-        to -= run;
-        std::memmove(bytes + to, bytes + feed, run);
-        bytes[--to] = '\r';
-        end = feed;
-        --feeds;
+    for (;;) {
+        std::size_t feed = bytes.find('\n');
+        if (feed == std::string_view::npos) {
+            text += bytes;
+            return;
+        }
+        text.append(bytes.data(), feed);
+        text += "\r\n";
+        bytes.remove_prefix(feed + 1);
     }
-    return String(std::move(text));
 }
 
-// The whole file in large reads; false when it cannot be opened or read.
-// The room reserved for a CR before every byte costs no memory until used.
-bool readwhole(const String& file, std::string& bytes)
+// Every line feed becomes CR LF.
+String crlf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    appendcrlf(out, text);
+    return String(std::move(out));
+}
+
+// The file's text converted as it is read, in large blocks, without its last
+// byte (the final line feed); false when it cannot be opened or read.
+bool readcrlf(const String& file, std::string& text)
 {
     int fd = ::open(file.text(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    bytes.reserve(2 * size + 2);
-    bytes.resize(size + 1);
-    std::size_t have = 0;
+    // Room for a CR before every byte costs no memory until it is used.
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        text.reserve(2 * static_cast<std::size_t>(st.st_size));
+    constexpr std::size_t blocksize = 1024 * 1024;
+    std::unique_ptr<char[]> block(new char[blocksize]);
+    char last = 0;
     bool ok = true;
     for (;;) {
-        // One byte of room beyond the expected size shows whether the file grew.
-        if (have == bytes.size())
-            bytes.resize(bytes.size() + 65536);
-        ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        ssize_t n = ::read(fd, block.get(), blocksize);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             ok = n == 0;
             break;
         }
-        have += static_cast<std::size_t>(n);
+        appendcrlf(text, std::string_view(block.get(), static_cast<std::size_t>(n)));
+        last = block[static_cast<std::size_t>(n) - 1];
     }
     ::close(fd);
-    bytes.resize(have);
+    // The last byte goes, with the CR put before it when it was a line feed.
+    if (!text.empty())
+        text.resize(text.size() - (last == '\n' ? 2 : 1));
     return ok;
 }
 
@@ -102,14 +103,12 @@ TextViewer::TextViewer(const String& file, Node* document) : Viewer(document), m
 
 String TextViewer::text() const
 {
-    std::string bytes;
-    if (!readwhole(m_file, bytes)) {
+    std::string text;
+    if (!readcrlf(m_file, text)) {
         cannotopen();
         return String();
     }
-    if (!bytes.empty())
-        bytes.pop_back();
-    return crlf(std::move(bytes));
+    return String(std::move(text));
 }
 
 void TextViewer::measure()
