@@ -32,6 +32,11 @@ public:
     // Lines separated by CR LF; the panel shows exactly this, scrolled to its
     // start. The text is the window's to keep, so a long document need not be copied.
     virtual void settext(String text) = 0;
+    // A window that keeps line feeds as they come may take a plain text
+    // document's local file instead: it shows the file without its last byte,
+    // which is what settext would show of the converted text. False when it
+    // takes only settext, or the file cannot be read; nothing is changed then.
+    virtual bool showfile(const String&) { return false; }
     virtual void setcaption(const String& text) = 0;
 
     Node* menu() const { return m_menu; }

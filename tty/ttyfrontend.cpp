@@ -30,6 +30,7 @@ void TtyWindow::clear()
     m_pointerpending = false;
     m_pager.drop();
     m_doctext.clear();
+    m_docfile = DocFile();
 }
 
 void TtyWindow::addline(const String& line)
@@ -69,9 +70,30 @@ void TtyWindow::settext(String text)
     if (m_docpending)
         m_owner.startdocument(*this, true);
     constexpr int richtext = 2;
+    m_docfile = DocFile();
     m_doctext = document()->kind() == richtext ? unraised(text.str()) : std::move(text.str());
     unixlines(m_doctext);
     m_docpending = true;
+}
+
+bool TtyWindow::showfile(const String& file)
+{
+    DocFile doc;
+    std::string text;
+    if (!document() || !doc.open(file))
+        return false;
+    if (!m_owner.printsonly()) {
+        // Paged or escaped for a terminal: the text is held.
+        if (!doc.read(text))
+            return false;
+        doc = DocFile();
+    }
+    if (m_docpending)
+        m_owner.startdocument(*this, true);
+    m_doctext = std::move(text);
+    m_docfile = std::move(doc);
+    m_docpending = true;
+    return true;
 }
 
 TtyFrontEnd::TtyFrontEnd(std::istream& in, std::ostream& out, TtyOptions options)
@@ -249,6 +271,13 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
         m_screen.print() << '\n';
     m_screen.setprinted();
     const std::string& text = w.m_doctext;
+    if (w.m_docfile.isopen()) {
+        w.m_docfile.print(m_screen.out(), m_options.outfd);
+        if (w.m_docfile.length() > 0 && !w.m_docfile.endsinline())
+            m_screen.out() << '\n';
+        m_screen.out().flush();
+        return;
+    }
     if (!m_options.paging()) {
         m_screen.printtext(text);
         if (!text.empty() && text.back() != '\n')
@@ -376,7 +405,7 @@ void TtyFrontEnd::closeactive()
     closewindow(m_windows.back().get());
     // Back in the previous window: show again where the user is.
     TtyWindow& w = *m_windows.back();
-    if (w.document() && !w.m_doctext.empty()) {
+    if (w.document() && (!w.m_doctext.empty() || w.m_docfile.length() > 0)) {
         w.m_pager.drop();
         w.m_docpending = true;
     } else {
