@@ -19,7 +19,8 @@ class Node {
 public:
     // descriptor: an item descriptor without its type character; only the
     // display name (the text before the first TAB) is kept here.
-    Node(Node* parent, const String& descriptor, const String& annotation, char type);
+    // annotation: one of the program's own texts, which outlives every Node.
+    Node(Node* parent, const String& descriptor, const char* annotation, char type);
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
@@ -72,8 +73,8 @@ public:
     const String& name() const { return m_name; }
     void setname(const String& name) { m_name = name; }
     void setname(String&& name) { m_name = std::move(name); }
-    const String& annotation() const { return m_annotation; }
-    void setannotation(const String& text) { m_annotation = text; }
+    String annotation() const { return m_annotation; }
+    void setannotation(const char* text) { m_annotation = text; }
     char type() const { return m_type; }
     std::int16_t kind() const { return m_kind; }
     std::int32_t number() const { return m_number; }
@@ -98,7 +99,9 @@ protected:
 private:
     Window* m_window;
     String m_name;
-    String m_annotation;
+    // A pointer, not a String: a menu of many thousand rows pays for it on
+    // every row, and it is always a text of the program's own.
+    const char* m_annotation;
     char m_type;
     std::int16_t m_kind = 1;
     std::int32_t m_number = 0;

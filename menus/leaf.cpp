@@ -73,7 +73,7 @@ bool Leaf::iskind(ClassTag t) const
 void Leaf::setkindannotation(int kind)
 {
     setkind(static_cast<std::int16_t>(kind));
-    setannotation(kindannotation(kind));
+    setannotation(kindrow(kind).annotation);
 }
 
 void Leaf::setviewer(std::unique_ptr<Viewer> viewer)
