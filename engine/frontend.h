@@ -130,8 +130,8 @@ public:
     bool hostsdialog(HostFields& fields);
 
     void setstatus(const String& text);
-    // At most 79 bytes.
-    String status() const;
+    // At most 79 bytes; kept cut, as busy() passes it on for every line of a long reply.
+    const String& status() const { return m_status; }
 
     // Keeps the screen alive during long work; the wait window appears on the
     // second tick after idle once it is allowed.
