@@ -1,5 +1,6 @@
 #include "app/families.h"
 
+#include "app/urlopen.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/family.h"
@@ -9,7 +10,8 @@
 
 namespace {
 
-constexpr ActionRow helpactions[] = {{op::help, location::help}};
+// The program's own commands: the online help, and addresses handed to a running program.
+constexpr ActionRow programactions[] = {{op::help, location::help}, {op::open, openaddress}};
 
 // Families not yet in the program keep their selectors: an "ftp:" document or
 // a "mail:" menu makes nothing rather than a Gopher object of the same type.
@@ -49,7 +51,7 @@ constexpr FactoryRow bellvarrows[] = {{'C', "", nullptr}};
 
 void plugfamilies()
 {
-    plugin(Family{{}, helpactions});
+    plugin(Family{{}, programactions});
     plugin(gopherfamily());
     plugin(Family{ftprows, ftpactions});
     plugin(Family{mailrows, mailactions});

@@ -9,7 +9,14 @@
 #include "winui/mdiapp.h"
 #include "winui/qtfrontend.h"
 
-int runqt(int argc, char** argv)
+void takehandovers(MDIApp& instance, QtFrontEnd& frontend)
+{
+    QObject::connect(&instance, &MDIApp::openrequested, &instance, [&frontend](const QByteArray& address) {
+        frontend.store(Command(op::open, String(address.toStdString())));
+    });
+}
+
+int runqt(int argc, char** argv, const String& address)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("WinMorlo"));
@@ -18,7 +25,7 @@ int runqt(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     MDIApp instance;
-    if (instance.raiserunning())
+    if (instance.raiserunning(QByteArray::fromStdString(address.str())))
         return 0;
 
     int status = 0;
@@ -26,6 +33,7 @@ int runqt(int argc, char** argv)
         QtFrontEnd frontend;
         setfrontend(&frontend);
         instance.listen(&frontend.frame());
+        takehandovers(instance, frontend);
         // Without a window manager maximising does nothing; the frame then
         // still covers the screen.
         if (QScreen* screen = QGuiApplication::primaryScreen())
