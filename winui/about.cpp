@@ -9,8 +9,7 @@
 
 QIcon programicon()
 {
-    loadicons();
-    return QIcon(QStringLiteral(":/icons/morlo.svg"));
+    return QIcon(iconpath(QStringLiteral("morlo")));
 }
 
 QHBoxLayout* programheading(QWidget* box, const QString& text, qreal scale)

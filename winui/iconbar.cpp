@@ -1,10 +1,11 @@
 #include "winui/iconbar.h"
 
+#include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "winui/commandmap.h"
+#include "winui/actions.h"
 #include "winui/fonts.h"
 #include "winui/resources.h"
 
@@ -12,37 +13,6 @@ namespace {
 
 constexpr int gap = 5;
 constexpr int labelstrip = 18;
-
-struct ButtonDef {
-    const char* label;
-    const char* icon;
-    int number;
-};
-
-constexpr ButtonDef buttondefs[] = {
-    {"Back", "back", cmd::back},
-    {"Next", "next", cmd::next},
-    {"Previous", "previous", cmd::previous},
-    {"Write", "write", cmd::write},
-    {"Followup", "followup", cmd::followup},
-    {"Go", "go", cmd::go},
-    {"Junk", "junk", cmd::junk},
-    {"Top", "top", cmd::top},
-    {"Save", "save", cmd::save},
-    {"Mail", "mail", cmd::openmail},
-    {"Create", "create", cmd::create},
-    {"Find", "find", cmd::find},
-    {"Info", "info", cmd::about},
-    {"Reply", "reply", cmd::reply},
-    {"Help", "help", cmd::shorthelp},
-    {"Search", "search", cmd::search},
-    {"Delete", "delete", cmd::remove},
-};
-
-QString iconpath(const char* name)
-{
-    return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
-}
 
 }
 
@@ -137,23 +107,25 @@ void BarIcon::paintEvent(QPaintEvent*)
 IconBar::IconBar(QWidget* parent)
     : QWidget(parent)
 {
-    loadicons();
     setObjectName(QStringLiteral("IconBar"));
     setAutoFillBackground(true);
-    for (const ButtonDef& def : buttondefs) {
-        auto* b = new BarIcon(QString::fromLatin1(def.label), def.number, iconpath(def.icon), {32, 32}, this);
-        connect(b, &BarIcon::clicked, this, &IconBar::command);
-        m_buttons.push_back(b);
-    }
-    m_left = new BarIcon(QString(), cmd::leftarrow, iconpath("leftarrow"), {8, 32}, this);
+    m_left = new BarIcon(QString(), cmd::leftarrow, iconpath(QStringLiteral("leftarrow")), {8, 32}, this);
     m_left->setObjectName(QStringLiteral("left_arrow"));
     m_left->setToolTip(tr("More buttons to the left"));
-    m_right = new BarIcon(QString(), cmd::rightarrow, iconpath("rightarrow"), {8, 32}, this);
+    m_right = new BarIcon(QString(), cmd::rightarrow, iconpath(QStringLiteral("rightarrow")), {8, 32}, this);
     m_right->setObjectName(QStringLiteral("right_arrow"));
     m_right->setToolTip(tr("More buttons to the right"));
     connect(m_left, &BarIcon::clicked, this, &IconBar::scroll);
     connect(m_right, &BarIcon::clicked, this, &IconBar::scroll);
     setFixedHeight(barheight);
+}
+
+void IconBar::addbutton(QAction* action, const QString& icon)
+{
+    auto* b = new BarIcon(action->iconText(), action->data().toInt(), iconpath(icon), {32, 32}, this);
+    connect(b, &BarIcon::clicked, action, &QAction::trigger);
+    m_buttons.push_back(b);
+    relayout();
 }
 
 QSize IconBar::sizeHint() const

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QSvgRenderer;
 
 // One labelled icon button. It reports a click only when the mouse is
@@ -52,6 +53,10 @@ public:
 
     explicit IconBar(QWidget* parent);
 
+    // A button at the end of the bar that triggers action, labelled with its
+    // icon text and showing the faces of the icon resource named icon.
+    void addbutton(QAction* action, const QString& icon);
+
     int buttoncount() const { return static_cast<int>(m_buttons.size()); }
     BarIcon* button(int i) const { return m_buttons[static_cast<std::size_t>(i)]; }
     BarIcon* leftarrow() const { return m_left; }
@@ -62,10 +67,6 @@ public:
     void relayout();
 
     QSize sizeHint() const override;
-
-signals:
-    // A command number of one of the buttons (not the arrows).
-    void command(int number);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -9,9 +9,7 @@
 
 #include <algorithm>
 
-#include "engine/debuglog.h"
 #include "winui/about.h"
-#include "winui/qtfrontend.h"
 #include "winui/qtstring.h"
 
 namespace {
@@ -119,22 +117,27 @@ void ListPane::enddrag(int y)
     update();
 }
 
-ListWindow::ListWindow(QtFrontEnd& frontend, QWidget* parent)
-    : QMdiSubWindow(parent), m_frontend(frontend), m_pane(new ListPane(this))
+ListWindow::ListWindow(ListHost& host, QWidget* parent)
+    : QMdiSubWindow(parent), m_host(host), m_pane(new ListPane(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_pane);
     setWindowTitle(QStringLiteral("Wait..."));
     setWindowIcon(programicon());
     resize(480, 320);
-    connect(m_pane->list(), &QListWidget::currentRowChanged, this, &ListWindow::rowselected);
+    connect(m_pane->list(), &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0)
+            return;
+        m_pane->panel()->clear();
+        m_host.rowselected(*this, row + 1);
+    });
     connect(m_pane->list(), &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { rowchosen(m_pane->list()->row(item)); });
+            [this](QListWidgetItem* item) { m_host.rowchosen(*this, m_pane->list()->row(item) + 1); });
 }
 
 ListWindow::~ListWindow()
 {
-    emit going(this);
+    m_host.going(*this);
     deletetree();
 }
 
@@ -142,7 +145,7 @@ void ListWindow::closeEvent(QCloseEvent* event)
 {
     // The engine may be working inside this window's tree; deleting it now
     // would pull the objects from under it.
-    if (!m_frontend.waiting()) {
+    if (!m_host.mayclose()) {
         m_closepending = true;
         event->ignore();
         return;
@@ -204,22 +207,4 @@ void ListWindow::moveselection(int delta)
     int row = std::clamp(list->currentRow() + delta, 0, list->count() - 1);
     QSignalBlocker quiet(list);
     list->setCurrentRow(row);
-}
-
-void ListWindow::rowselected(int row)
-{
-    if (row < 0)
-        return;
-    pointat(row + 1);
-    m_frontend.setstatus(String());
-    m_pane->panel()->clear();
-}
-
-void ListWindow::rowchosen(int row)
-{
-    int index = chooserow(row + 1);
-    if (index < 0)
-        debug("Menu overflow!!!");
-    debug("About to choose with row of " + std::to_string(index));
-    m_frontend.store(Command(op::choose));
 }

@@ -4,8 +4,7 @@
 #include <QWidget>
 
 #include "engine/frontend.h"
-
-class QtFrontEnd;
+#include "winui/listhost.h"
 
 class QListWidget;
 class QPlainTextEdit;
@@ -60,12 +59,12 @@ private:
 };
 
 // An MDI child showing one object tree: the engine's rows go to the list, its
-// texts to the panel. The window holds no protocol state; closing it deletes
-// the tree it shows.
+// texts to the panel. The window holds no protocol state: what the user does
+// in it goes to its host; closing it deletes the tree it shows.
 class ListWindow final : public QMdiSubWindow, public Window {
     Q_OBJECT
 public:
-    explicit ListWindow(QtFrontEnd& frontend, QWidget* parent = nullptr);
+    explicit ListWindow(ListHost& host, QWidget* parent = nullptr);
     ~ListWindow() override;
 
     void clear() override;
@@ -82,17 +81,11 @@ public:
     // Closed by the user while the engine was busy with it: closed at the next wait.
     bool closepending() const { return m_closepending; }
 
-signals:
-    void going(ListWindow* window);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void rowselected(int row);
-    void rowchosen(int row);
-
-    QtFrontEnd& m_frontend;
+    ListHost& m_host;
     ListPane* m_pane;
     bool m_closepending = false;
 };

@@ -13,57 +13,20 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "config/hosts.h"
+#include "engine/debuglog.h"
+#include "engine/frontend.h"
 #include "engine/settings.h"
 #include "winui/about.h"
-#include "winui/commandmap.h"
+#include "winui/actions.h"
 #include "winui/iconbar.h"
 #include "winui/listwindow.h"
-#include "winui/qtfrontend.h"
+#include "winui/resources.h"
 
 namespace {
-
-struct Item {
-    const char* text;
-    int number;
-};
-
-struct Popup {
-    const char* title;
-    std::vector<Item> items;
-};
-
-// A number of 0 is a separator.
-const std::vector<Popup>& popups()
-{
-    static const std::vector<Popup> all = {
-        {"&Edit", {{"&Delete", cmd::remove}, {"&Find", cmd::find}, {"&Config", cmd::config}}},
-        {"&Object",
-         {{"&Next", cmd::next},
-          {"&Forward", cmd::forward},
-          {"&Previous", cmd::previous},
-          {"&Modify", cmd::modify},
-          {"&Reply", cmd::reply},
-          {"&Followup", cmd::followup},
-          {"&Join", cmd::join},
-          {"Ju&nk", cmd::junk},
-          {"&Unjoin", cmd::unjoin},
-          {"&Write", cmd::write},
-          {"&Create", cmd::create}}},
-        {"&Locations", {{"&Top", cmd::top}, {"&Go", cmd::go}, {"&Newsgroup", cmd::newsgroup}}},
-        {"&People", {{"&Who", cmd::who}, {"&Message", cmd::message}}},
-    };
-    return all;
-}
-
-const std::vector<Item> openitems = {
-    {"&FTP", cmd::openftp}, {"&Gopher", cmd::opengopher}, {"&Inbox", cmd::openinbox}, {"&Mail", cmd::openmail}};
-
-const std::vector<Item> helpitems = {
-    {"&Online Manual", cmd::manual}, {"&Help", cmd::shorthelp}, {"&Describe", cmd::describe}, {nullptr, 0},
-    {"&About...", cmd::about}};
 
 // Qt's menu bar sets the popups after a separator against its right edge in
 // styles that ask for it; this asks for it in whatever style is in use.
@@ -80,44 +43,19 @@ public:
     }
 };
 
-struct Accel {
-    QKeyCombination key;
-    int number;
+// The popups of the menu bar in order; "&Help" stands apart at the right.
+struct Popup {
+    Place place;
+    const char* title;
 };
 
-const std::vector<Accel>& accelerators()
-{
-    static const std::vector<Accel> all = {
-        {QKeyCombination(Qt::Key_Escape), cmd::escape},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_S), cmd::save},
-        {QKeyCombination(Qt::Key_Backspace), cmd::manual},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_H), cmd::manual},
-        {QKeyCombination(Qt::Key_F1), cmd::manual},
-        {QKeyCombination(Qt::Key_Left), cmd::leave},
-        {QKeyCombination(Qt::Key_Right), cmd::select},
-        {QKeyCombination(Qt::Key_Up), cmd::lineup},
-        {QKeyCombination(Qt::Key_Down), cmd::linedown},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_X), cmd::exit},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_G), cmd::go},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_T), cmd::top},
-        {QKeyCombination(Qt::Key_Delete), cmd::junk},
-        {QKeyCombination(Qt::Key_Insert), cmd::create},
-        {QKeyCombination(Qt::Key_Home), cmd::top},
-        {QKeyCombination(Qt::Key_End), cmd::go},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_C), cmd::interrupt},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_Pause), cmd::interrupt},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_Cancel), cmd::interrupt},
-        {QKeyCombination(Qt::Key_Return), cmd::choose},
-        {QKeyCombination(Qt::Key_Enter), cmd::choose},
-        {QKeyCombination(Qt::Key_PageDown), cmd::download},
-        {QKeyCombination(Qt::Key_PageUp), cmd::pageup},
-    };
-    return all;
-}
+constexpr Popup popups[] = {{Place::file, "&File"},         {Place::edit, "&Edit"},
+                            {Place::object, "&Object"},     {Place::locations, "&Locations"},
+                            {Place::people, "&People"},     {Place::window, "&Window"}};
 
 }
 
-MainFrame::MainFrame(QtFrontEnd& frontend)
+MainFrame::MainFrame(FrontEnd& frontend)
     : m_frontend(frontend),
       m_iconbar(new IconBar(nullptr)),
       m_mdi(new QMdiArea),
@@ -147,13 +85,13 @@ MainFrame::MainFrame(QtFrontEnd& frontend)
     layout->addWidget(m_status);
     setCentralWidget(client);
 
-    connect(m_iconbar, &IconBar::command, this, &MainFrame::buttoncommand);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         // Losing focus to another program or a dialog activates nothing; the
         // list window most recently activated stays the active one.
         if (auto* w = qobject_cast<ListWindow*>(sub))
             m_active = w;
     });
+    buildactions();
     buildmenus();
     qApp->installEventFilter(this);
 }
@@ -167,70 +105,63 @@ MainFrame::~MainFrame()
         delete w;
 }
 
+void MainFrame::buildactions()
+{
+    for (const ActionDef& row : actiontable()) {
+        auto* a = new QAction(this);
+        if (!row.text && !row.label) {
+            a->setSeparator(true);
+        } else {
+            a->setText(tr(row.text ? row.text : row.label));
+            if (row.label)
+                a->setIconText(tr(row.label));
+        }
+        a->setData(row.number);
+        if (row.icon)
+            a->setIcon(QIcon(iconpath(QLatin1String(row.icon))));
+        // A menu shows the first key beside its item; the keys themselves
+        // are taken by the accelerator table, wherever the focus is.
+        a->setShortcuts(QList<QKeySequence>(row.keys.begin(), row.keys.end()));
+        connect(a, &QAction::triggered, this, [this, &row] { run(row); });
+        m_actions.push_back(a);
+    }
+    for (const ActionDef* row : barorder())
+        m_iconbar->addbutton(m_actions[static_cast<std::size_t>(row - actiontable().data())],
+                             QLatin1String(row->icon));
+}
+
 void MainFrame::buildmenus()
 {
-    auto add = [this](QMenu* menu, const Item& item) {
-        if (!item.text) {
-            menu->addSeparator();
-            return;
-        }
-        QAction* a = menu->addAction(tr(item.text));
-        a->setData(item.number);
-        int number = item.number;
-        connect(a, &QAction::triggered, this, [this, number] { command(number); });
-        m_actions.push_back(a);
-    };
-
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    add(file, {"&New", cmd::newwindow});
-    QMenu* open = file->addMenu(tr("&Open"));
-    for (const Item& item : openitems)
-        add(open, item);
-    add(file, {"&Save", cmd::save});
-    add(file, {"&Print", cmd::print});
-    add(file, {"E&xit", cmd::exit});
-
-    for (const Popup& p : popups()) {
-        QMenu* menu = menuBar()->addMenu(tr(p.title));
-        for (const Item& item : p.items)
-            add(menu, item);
-    }
-
-    m_windowmenu = menuBar()->addMenu(tr("&Window"));
+    std::map<Place, QMenu*> menus;
+    for (const Popup& p : popups)
+        menus[p.place] = menuBar()->addMenu(tr(p.title));
+    m_windowmenu = menus[Place::window];
     connect(m_windowmenu, &QMenu::aboutToShow, this, &MainFrame::fillwindowmenu);
-    fillwindowmenu();
 
     auto* style = new HelpOnTheRight(QApplication::style()->name());
     style->setParent(menuBar());
     menuBar()->setStyle(style);
     menuBar()->addSeparator();
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    for (const Item& item : helpitems)
-        add(help, item);
+    menus[Place::help] = menuBar()->addMenu(tr("&Help"));
+
+    std::span<const ActionDef> rows = actiontable();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Place place = rows[i].place;
+        if (place == Place::fileopen && !menus.count(place))
+            menus[place] = menus[Place::file]->addMenu(tr("&Open"));
+        if (place != Place::window && menus.count(place))
+            menus[place]->addAction(m_actions[i]);
+    }
+    fillwindowmenu();
 }
 
 void MainFrame::fillwindowmenu()
 {
     m_windowmenu->clear();
-    struct MdiItem {
-        const char* text;
-        int number;
-        void (MainFrame::*run)();
-    };
-    const MdiItem items[] = {{"&Tile", tile, nullptr},
-                             {"&Cascade", cascade, nullptr},
-                             {"Close &All", closeall, nullptr},
-                             {"Arrange &Icons", arrangeicons, &MainFrame::arrangeminimised}};
-    for (const MdiItem& item : items) {
-        QAction* a = m_windowmenu->addAction(tr(item.text));
-        a->setData(item.number);
-        switch (item.number) {
-        case tile: connect(a, &QAction::triggered, m_mdi, &QMdiArea::tileSubWindows); break;
-        case cascade: connect(a, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows); break;
-        case closeall: connect(a, &QAction::triggered, m_mdi, &QMdiArea::closeAllSubWindows); break;
-        default: connect(a, &QAction::triggered, this, item.run); break;
-        }
-    }
+    std::span<const ActionDef> rows = actiontable();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].place == Place::window)
+            m_windowmenu->addAction(m_actions[i]);
     if (m_windows.empty())
         return;
     m_windowmenu->addSeparator();
@@ -252,12 +183,43 @@ void MainFrame::fillwindowmenu()
     }
 }
 
-QAction* MainFrame::action(int number) const
+void MainFrame::run(const ActionDef& action)
 {
-    for (QAction* a : m_actions)
-        if (a->data().toInt() == number)
-            return a;
-    return nullptr;
+    switch (action.handler) {
+    case Handler::newwindow:
+        // Opening the Main Menu is a Gopher request: it runs at the engine's
+        // next wait, never inside another operation that is still busy.
+        m_frontend.store(Command(op::gopher, rootdescriptor()));
+        return;
+    case Handler::about: {
+        AboutBox box(this);
+        box.exec();
+        return;
+    }
+    case Handler::config:
+        configure();
+        m_iconbar->relayout();
+        return;
+    case Handler::interrupt:
+        int_flag = 1;
+        return;
+    case Handler::tile:
+        m_mdi->tileSubWindows();
+        return;
+    case Handler::cascade:
+        m_mdi->cascadeSubWindows();
+        return;
+    case Handler::closeall:
+        m_mdi->closeAllSubWindows();
+        return;
+    case Handler::arrangeicons:
+        arrangeminimised();
+        return;
+    case Handler::store:
+        break;
+    }
+    if (action.code)
+        m_frontend.store(Command(*action.code));
 }
 
 // Minimised windows line up along the bottom of the MDI area.
@@ -276,10 +238,9 @@ void MainFrame::arrangeminimised()
 ListWindow* MainFrame::createlistwindow()
 {
     bool first = m_active == nullptr;
-    auto* w = new ListWindow(m_frontend);
+    auto* w = new ListWindow(*this);
     m_mdi->addSubWindow(w);
     m_windows.push_back(w);
-    connect(w, &ListWindow::going, this, &MainFrame::going);
     if (first)
         w->showMaximized();
     else
@@ -289,14 +250,14 @@ ListWindow* MainFrame::createlistwindow()
     return w;
 }
 
-void MainFrame::going(ListWindow* window)
+void MainFrame::going(ListWindow& window)
 {
-    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
-    if (m_active == window)
+    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), &window), m_windows.end());
+    if (m_active == &window)
         m_active = nullptr;
     // The window that takes over from a maximised one fills the area too,
     // once the MDI area has let the old one go.
-    if (window->isMaximized() && !m_windows.empty())
+    if (window.isMaximized() && !m_windows.empty())
         QMetaObject::invokeMethod(this, &MainFrame::maximisenext, Qt::QueuedConnection);
 }
 
@@ -324,59 +285,46 @@ void MainFrame::closependingwindows()
             w->close();
 }
 
-void MainFrame::command(int number)
+void MainFrame::rowselected(ListWindow& window, int row)
 {
-    switch (number) {
-    case cmd::newwindow: {
-        // Opening the Main Menu is a Gopher request: it runs at the engine's
-        // next wait, never inside another operation that is still busy.
-        m_frontend.store(Command(op::gopher, rootdescriptor()));
-        return;
-    }
-    case cmd::about: {
-        AboutBox box(this);
-        box.exec();
-        return;
-    }
-    case cmd::config:
-        configure();
-        m_iconbar->relayout();
-        return;
-    case cmd::interrupt:
-        int_flag = 1;
-        return;
-    default:
-        break;
-    }
-    if (auto code = frameop(number))
-        m_frontend.store(Command(*code));
+    window.pointat(row);
+    m_frontend.setstatus(String());
 }
 
-void MainFrame::buttoncommand(int number)
+void MainFrame::rowchosen(ListWindow& window, int row)
 {
-    if (auto code = buttonop(number))
-        m_frontend.store(Command(*code));
+    int index = window.chooserow(row);
+    if (index < 0)
+        debug("Menu overflow!!!");
+    debug("About to choose with row of " + std::to_string(index));
+    m_frontend.store(Command(op::choose));
 }
 
-bool MainFrame::accelerator(QKeyCombination key)
+const ActionDef* MainFrame::keyaction(QKeyCombination key) const
 {
     auto mods = key.keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
                                            Qt::MetaModifier);
     QKeyCombination plain(mods, key.key());
-    for (const Accel& a : accelerators()) {
-        if (a.key != plain)
-            continue;
-        if (m_active && (a.number == cmd::lineup || a.number == cmd::linedown))
-            m_active->moveselection(a.number == cmd::lineup ? -1 : 1);
-        command(a.number);
-        return true;
-    }
-    return false;
+    for (const ActionDef& row : actiontable())
+        if (std::find(row.keys.begin(), row.keys.end(), plain) != row.keys.end())
+            return &row;
+    return nullptr;
+}
+
+bool MainFrame::accelerator(QKeyCombination key)
+{
+    const ActionDef* action = keyaction(key);
+    if (!action)
+        return false;
+    if (m_active && (action->number == cmd::lineup || action->number == cmd::linedown))
+        m_active->moveselection(action->number == cmd::lineup ? -1 : 1);
+    run(*action);
+    return true;
 }
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     // Dialogs have their own keyboard handling; an open menu bar keeps its arrows.
@@ -385,9 +333,18 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     // Ctrl+Pause arrives as the X keysym Break, for which Qt has no key.
     constexpr quint32 breakkeysym = 0xff6b;
+    QKeyCombination combination = key->keyCombination();
     if (key->key() == 0 && key->nativeVirtualKey() == breakkeysym)
-        return accelerator(QKeyCombination(key->modifiers() | Qt::ControlModifier, Qt::Key_Pause));
-    return accelerator(key->keyCombination());
+        combination = QKeyCombination(key->modifiers() | Qt::ControlModifier, Qt::Key_Pause);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The key comes as a key press, which the accelerator table takes,
+        // rather than as a menu item's shortcut.
+        if (!keyaction(combination))
+            return false;
+        event->accept();
+        return true;
+    }
+    return accelerator(combination);
 }
 
 void MainFrame::closeEvent(QCloseEvent* event)

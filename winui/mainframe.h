@@ -5,27 +5,26 @@
 
 #include <vector>
 
+#include "winui/listhost.h"
+
+class FrontEnd;
+class QAction;
 class QLineEdit;
 class QMdiArea;
 class QMenu;
 class IconBar;
 class ListWindow;
-class QtFrontEnd;
+struct ActionDef;
 
 // The main window: the icon bar, the MDI area holding the list windows and
-// the status line, with the menus and accelerator keys. Every handler only
-// stores an op code (or raises the interrupt flag) for the engine to take at
-// its next wait; the About box and the configuration dialog open at once.
-class MainFrame final : public QMainWindow {
+// the status line, with every action of the menus, accelerator keys and icon
+// buttons. Every handler only stores an op code (or raises the interrupt
+// flag) for the engine to take at its next wait; the About box and the
+// configuration dialog open at once.
+class MainFrame final : public QMainWindow, public ListHost {
     Q_OBJECT
 public:
-    // The MDI actions of the "&Window" popup carry these numbers.
-    static constexpr int arrangeicons = 24335;
-    static constexpr int tile = 24336;
-    static constexpr int cascade = 24337;
-    static constexpr int closeall = 24338;
-
-    explicit MainFrame(QtFrontEnd& frontend);
+    explicit MainFrame(FrontEnd& frontend);
     ~MainFrame() override;
 
     IconBar* iconbar() const { return m_iconbar; }
@@ -39,32 +38,39 @@ public:
     ListWindow* createlistwindow();
     // Windows the user closed while the engine was busy go now.
     void closependingwindows();
+    // Set while the engine waits for a command, when nothing of it runs.
+    void setwaiting(bool waiting) { m_waiting = waiting; }
+    bool waiting() const { return m_waiting; }
 
-    // What a menu item or an accelerator key sends, and what an icon button sends.
-    void command(int number);
-    void buttoncommand(int number);
     // The accelerator table: answers whether the key was one of its keys.
     bool accelerator(QKeyCombination key);
-    // The menu action carrying a command number, for keyboard access and tests.
-    QAction* action(int number) const;
+
+    bool mayclose() const override { return m_waiting; }
+    void rowselected(ListWindow& window, int row) override;
+    void rowchosen(ListWindow& window, int row) override;
+    void going(ListWindow& window) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildactions();
     void buildmenus();
     void fillwindowmenu();
+    void run(const ActionDef& action);
+    const ActionDef* keyaction(QKeyCombination key) const;
     void arrangeminimised();
-    void going(ListWindow* window);
     void maximisenext();
 
-    QtFrontEnd& m_frontend;
+    FrontEnd& m_frontend;
     IconBar* m_iconbar;
     QMdiArea* m_mdi;
     QLineEdit* m_status;
     QMenu* m_windowmenu = nullptr;
     ListWindow* m_active = nullptr;
     std::vector<ListWindow*> m_windows;
+    // One per row of the action table, in its order.
     std::vector<QAction*> m_actions;
+    bool m_waiting = false;
 };

@@ -60,12 +60,12 @@ Window* QtFrontEnd::activewindow()
 
 void QtFrontEnd::waitevent()
 {
-    m_waiting = true;
+    m_frame->setwaiting(true);
     m_frame->closependingwindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_waiting = false;
+    m_frame->setwaiting(false);
     m_lastevents.restart();
 }
 

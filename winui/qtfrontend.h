@@ -23,8 +23,6 @@ public:
     void closewindow(Window* window) override;
     Window* activewindow() override;
 
-    // True while the engine waits for a command, when nothing of it is running.
-    bool waiting() const { return m_waiting; }
     WaitWindow* waitwindow() const { return m_wait; }
 
 protected:
@@ -51,6 +49,5 @@ private:
     std::unique_ptr<MainFrame> m_frame;
     QPointer<WaitWindow> m_wait;
     QElapsedTimer m_lastevents;
-    bool m_waiting = false;
     bool m_busycursor = false;
 };

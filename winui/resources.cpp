@@ -10,3 +10,9 @@ void loadicons()
     }();
     (void)loaded;
 }
+
+QString iconpath(const QString& name)
+{
+    loadicons();
+    return QStringLiteral(":/icons/%1.svg").arg(name);
+}

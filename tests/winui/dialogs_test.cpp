@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "tests/winui/guitest.h"
@@ -94,13 +95,15 @@ TEST_F(DialogTest, FormWithoutTextHasItsButtonsBelowTheLastField)
 
 TEST_F(DialogTest, LongLabelsAreSetSmallerBeforeTheyAreCutShort)
 {
+    // Whether a label fits depends on the font installed; what holds in any
+    // font is measured with the font the label got.
     struct Row {
         const char* label;
-        bool whole;
+        std::optional<bool> whole;
     };
     const Row rows[] = {
         {"Name:", true},
-        {"Which study room?", true},
+        {"Which study room?", std::nullopt},
         {"For how many people will you need the room on that day?", false},
     };
     for (const Row& row : rows) {
@@ -113,8 +116,15 @@ TEST_F(DialogTest, LongLabelsAreSetSmallerBeforeTheyAreCutShort)
         EXPECT_EQ(label->geometry(), QRect(10, 10, 100, 20));
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 100);
         EXPECT_GE(label->font().pixelSize(), 10);
-        EXPECT_EQ(label->text() == row.label, row.whole);
-        EXPECT_EQ(label->toolTip(), row.whole ? QString() : QString(row.label));
+        bool whole = label->text() == row.label;
+        if (row.whole) {
+            EXPECT_EQ(whole, *row.whole);
+        }
+        EXPECT_EQ(label->toolTip(), whole ? QString() : QString(row.label));
+        if (!whole) {
+            EXPECT_EQ(label->font().pixelSize(), 10) << "cut only at the smallest size";
+            EXPECT_GT(label->fontMetrics().horizontalAdvance(row.label), 100);
+        }
     }
 }
 

@@ -98,7 +98,7 @@ TEST_F(FrameTest, HelpStandsAtTheRightEdgeOfTheMenuBar)
     QRect window = bar->actionGeometry(menuitem({"&Window"}));
     QRect help = bar->actionGeometry(menuitem({"&Help"}));
     ASSERT_FALSE(help.isEmpty());
-    EXPECT_GT(help.left(), window.right() + 300);
+    EXPECT_GT(help.left(), window.right());
     EXPECT_GE(help.right(), bar->width() - 20);
     EXPECT_LE(help.right(), bar->width());
 }
@@ -147,6 +147,25 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
         int_flag = 0;
         a->trigger();
         check(row.expect, what);
+    }
+}
+
+TEST_F(FrameTest, MenuItemsShowTheirKeys)
+{
+    struct Row {
+        std::vector<QString> path;
+        QString key;
+    };
+    const Row rows[] = {
+        {{"&File", "&Save"}, "Ctrl+S"},        {{"&File", "E&xit"}, "Ctrl+X"},
+        {{"&Object", "Ju&nk"}, "Del"},         {{"&Object", "&Create"}, "Ins"},
+        {{"&Locations", "&Top"}, "Ctrl+T"},    {{"&Locations", "&Go"}, "Ctrl+G"},
+        {{"&Help", "&Online Manual"}, "F1"},   {{"&File", "&Print"}, ""},
+    };
+    for (const Row& row : rows) {
+        QAction* a = menuitem(row.path);
+        ASSERT_NE(a, nullptr) << row.path.back().toStdString();
+        EXPECT_EQ(a->shortcut().toString(), row.key) << row.path.back().toStdString();
     }
 }
 

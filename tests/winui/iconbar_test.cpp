@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QTest>
 
 #include <string>
@@ -5,9 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include "winui/actions.h"
 #include "winui/iconbar.h"
 
 namespace {
+
+// Gives a bar standing alone the frame's buttons in their order.
+void fill(IconBar& bar)
+{
+    for (const ActionDef* row : barorder()) {
+        auto* a = new QAction(QString::fromLatin1(row->label), &bar);
+        a->setData(row->number);
+        bar.addbutton(a, QString::fromLatin1(row->icon));
+    }
+}
 
 std::vector<QString> shownlabels(const IconBar& bar)
 {
@@ -30,6 +42,7 @@ std::vector<QString> labels(std::size_t from, std::size_t count)
 TEST(IconBar, ButtonsAndArrowsHaveTheirSizes)
 {
     IconBar bar(nullptr);
+    fill(bar);
     ASSERT_EQ(bar.buttoncount(), 17);
     for (int i = 0; i < bar.buttoncount(); ++i)
         EXPECT_EQ(bar.button(i)->size(), QSize(42, 60)) << bar.button(i)->label().toStdString();
@@ -60,6 +73,7 @@ TEST(IconBar, LaysOutWhatFitsAndTheArrows)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         IconBar bar(nullptr);
+    fill(bar);
         bar.show();
         bar.resize(row.width, IconBar::barheight);
         for (int i = 0; i < row.rightpresses; ++i)
@@ -91,6 +105,7 @@ TEST(IconBar, LaysOutWhatFitsAndTheArrows)
 TEST(IconBar, ArrowsStopAtTheEndsAndTheFirstButtonSurvivesResizes)
 {
     IconBar bar(nullptr);
+    fill(bar);
     bar.show();
     bar.resize(300, IconBar::barheight);
     bar.scroll(8);
@@ -107,6 +122,7 @@ TEST(IconBar, ArrowsStopAtTheEndsAndTheFirstButtonSurvivesResizes)
 TEST(IconBar, PressedButtonPaintsItsOtherFace)
 {
     IconBar bar(nullptr);
+    fill(bar);
     BarIcon* b = bar.button(0);
     QImage up = b->grab().toImage();
     QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));

@@ -1,0 +1,104 @@
+#include "winui/actions.h"
+
+#include <algorithm>
+
+#include "engine/command.h"
+
+namespace {
+
+using K = QKeyCombination;
+constexpr auto ctrl = Qt::ControlModifier;
+constexpr std::optional<std::int16_t> nohandler;
+
+// The icon buttons map their numbers themselves, which differs from the menu
+// on purpose for some: "Mail" composes, "Help" opens the online help, "Info"
+// describes, "Delete" removes. Where a button does what a menu item does, the
+// two are one action.
+const std::vector<ActionDef>& rows()
+{
+    static const std::vector<ActionDef> all = {
+        {Place::file, "&New", {}, nullptr, nullptr, 0, cmd::newwindow, nohandler, Handler::newwindow},
+        {Place::fileopen, "&FTP", {}, nullptr, nullptr, 0, cmd::openftp, op::ftp},
+        {Place::fileopen, "&Gopher", {}, nullptr, nullptr, 0, cmd::opengopher, op::gopher},
+        {Place::fileopen, "&Inbox", {}, nullptr, nullptr, 0, cmd::openinbox, op::none},
+        {Place::fileopen, "&Mail", {}, nullptr, nullptr, 0, cmd::openmail, op::none},
+        {Place::file, "&Save", {K(ctrl, Qt::Key_S)}, "Save", "save", 9, cmd::save, op::save},
+        {Place::file, "&Print", {}, nullptr, nullptr, 0, cmd::print, op::print},
+        {Place::file, "E&xit", {K(ctrl, Qt::Key_X)}, nullptr, nullptr, 0, cmd::exit, op::quit},
+
+        {Place::edit, "&Delete", {}, nullptr, nullptr, 0, cmd::remove, nohandler},
+        {Place::edit, "&Find", {}, "Find", "find", 12, cmd::find, op::find},
+        {Place::edit, "&Config", {}, nullptr, nullptr, 0, cmd::config, nohandler, Handler::config},
+
+        {Place::object, "&Next", {}, "Next", "next", 2, cmd::next, op::next},
+        {Place::object, "&Forward", {}, nullptr, nullptr, 0, cmd::forward, nohandler},
+        {Place::object, "&Previous", {}, "Previous", "previous", 3, cmd::previous, op::previous},
+        {Place::object, "&Modify", {}, nullptr, nullptr, 0, cmd::modify, op::modify},
+        {Place::object, "&Reply", {}, "Reply", "reply", 14, cmd::reply, op::reply},
+        {Place::object, "&Followup", {}, "Followup", "followup", 5, cmd::followup, op::followup},
+        {Place::object, "&Join", {}, nullptr, nullptr, 0, cmd::join, op::join},
+        {Place::object, "Ju&nk", {K(Qt::Key_Delete)}, "Junk", "junk", 7, cmd::junk, op::junk},
+        {Place::object, "&Unjoin", {}, nullptr, nullptr, 0, cmd::unjoin, op::forget},
+        {Place::object, "&Write", {}, "Write", "write", 4, cmd::write, op::write},
+        {Place::object, "&Create", {K(Qt::Key_Insert)}, "Create", "create", 11, cmd::create, op::create},
+
+        {Place::locations, "&Top", {K(ctrl, Qt::Key_T), K(Qt::Key_Home)}, "Top", "top", 8, cmd::top, op::top},
+        {Place::locations, "&Go", {K(ctrl, Qt::Key_G), K(Qt::Key_End)}, "Go", "go", 6, cmd::go, op::go},
+        {Place::locations, "&Newsgroup", {}, nullptr, nullptr, 0, cmd::newsgroup, op::newsgroup},
+
+        {Place::people, "&Who", {}, nullptr, nullptr, 0, cmd::who, op::none},
+        {Place::people, "&Message", {}, nullptr, nullptr, 0, cmd::message, op::none},
+
+        {Place::window, "&Tile", {}, nullptr, nullptr, 0, cmd::tile, nohandler, Handler::tile},
+        {Place::window, "&Cascade", {}, nullptr, nullptr, 0, cmd::cascade, nohandler, Handler::cascade},
+        {Place::window, "Close &All", {}, nullptr, nullptr, 0, cmd::closeall, nohandler, Handler::closeall},
+        {Place::window, "Arrange &Icons", {}, nullptr, nullptr, 0, cmd::arrangeicons, nohandler,
+         Handler::arrangeicons},
+
+        {Place::help, "&Online Manual", {K(Qt::Key_F1), K(Qt::Key_Backspace), K(ctrl, Qt::Key_H)}, nullptr,
+         nullptr, 0, cmd::manual, op::help},
+        {Place::help, "&Help", {}, nullptr, nullptr, 0, cmd::shorthelp, op::shorthelp},
+        {Place::help, "&Describe", {}, nullptr, nullptr, 0, cmd::describe, op::info},
+        {Place::help, nullptr, {}, nullptr, nullptr, 0, 0, nohandler},
+        {Place::help, "&About...", {}, nullptr, nullptr, 0, cmd::about, nohandler, Handler::about},
+
+        {Place::keys, "Escape", {K(Qt::Key_Escape)}, nullptr, nullptr, 0, cmd::escape, nohandler},
+        {Place::keys, "Leave", {K(Qt::Key_Left)}, nullptr, nullptr, 0, cmd::leave, op::leave},
+        {Place::keys, "Select", {K(Qt::Key_Right)}, nullptr, nullptr, 0, cmd::select, op::select},
+        {Place::keys, "Line up", {K(Qt::Key_Up)}, nullptr, nullptr, 0, cmd::lineup, op::lineup},
+        {Place::keys, "Line down", {K(Qt::Key_Down)}, nullptr, nullptr, 0, cmd::linedown, op::linedown},
+        {Place::keys, "Interrupt", {K(ctrl, Qt::Key_C), K(ctrl, Qt::Key_Pause), K(ctrl, Qt::Key_Cancel)},
+         nullptr, nullptr, 0, cmd::interrupt, nohandler, Handler::interrupt},
+        {Place::keys, "Choose", {K(Qt::Key_Return), K(Qt::Key_Enter)}, nullptr, nullptr, 0, cmd::choose,
+         op::choose},
+        {Place::keys, "Download", {K(Qt::Key_PageDown)}, nullptr, nullptr, 0, cmd::download, op::download},
+        {Place::keys, "Page up", {K(Qt::Key_PageUp)}, nullptr, nullptr, 0, cmd::pageup, op::none},
+
+        {Place::bar, nullptr, {}, "Back", "back", 1, cmd::back, op::up},
+        {Place::bar, nullptr, {}, "Mail", "mail", 10, cmd::openmail, op::mail},
+        {Place::bar, nullptr, {}, "Info", "info", 13, cmd::about, op::info},
+        {Place::bar, nullptr, {}, "Help", "help", 15, cmd::shorthelp, op::help},
+        {Place::bar, nullptr, {}, "Search", "search", 16, cmd::search, op::none},
+        {Place::bar, nullptr, {}, "Delete", "delete", 17, cmd::remove, op::remove},
+        // The buttons' mapping also opens the inbox, though no button carries the number.
+        {Place::bar, nullptr, {}, nullptr, nullptr, 0, cmd::openinbox, op::inbox},
+    };
+    return all;
+}
+
+}
+
+std::span<const ActionDef> actiontable()
+{
+    return rows();
+}
+
+std::vector<const ActionDef*> barorder()
+{
+    std::vector<const ActionDef*> bar;
+    for (const ActionDef& row : rows())
+        if (row.slot > 0)
+            bar.push_back(&row);
+    std::sort(bar.begin(), bar.end(), [](const ActionDef* a, const ActionDef* b) { return a->slot < b->slot; });
+    return bar;
+}
