@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Addresses on the command line: `winmorlo --tty URL` opens what the URL
+names after the start-up form, in place of the Main Menu; one it cannot open
+gives one error and the Main Menu."""
+
+import subprocess
+import unittest
+
+from harness import DATA, MAIN_MENU_TOP, CampusTest, binary, environment
+
+GOPHER = DATA / "gopher"
+
+
+class Addresses(CampusTest):
+    def gopher(self, path):
+        return f"gopher://127.0.0.1:{self.campus.ports['gopher']}/{path}"
+
+    def opened(self, url, *lines, startup="public"):
+        """A session started with url; asserts the Main Menu never opened."""
+        s = self.run_script(*lines, startup=startup, args=[url])
+        self.assertNotIn(MAIN_MENU_TOP, s.output)
+        self.assertNotIn("Error!", s.output)
+        return s
+
+    def refused(self, url, error):
+        """A session started with url shows the one error, then the Main Menu."""
+        s = self.run_script(args=[url])
+        self.assertEqual(s.output.count("Error!"), 1, s.output)
+        self.assertIn("Error! " + error, s.output)
+        self.assertLess(s.output.index("Error! "), s.output.index(MAIN_MENU_TOP))
+        return s
+
+    def test_a_document_opens_after_the_start_up_form(self):
+        s = self.opened(self.gopher("0/files/dotfiles.txt"), "save", "saved.txt")
+        self.assertLess(s.output.index("Login, Public"), s.output.index(".plan"))
+        self.assertEqual(s.file("saved.txt"), (GOPHER / "files" / "dotfiles.txt").read_bytes())
+        self.assertEqual(self.sent("gopher"), ["/files/dotfiles.txt"])
+
+    def test_a_menu_opens_and_its_rows_are_chosen(self):
+        s = self.opened(self.gopher("1/library/"), "1")
+        self.assertIn("\nlibrary\n", s.output)
+        self.assertEqual(self.sent("gopher")[0], "/library/")
+
+    def test_the_root_menu_is_the_servers_main_menu_by_its_own_name(self):
+        s = self.run_script(args=[self.gopher("")])
+        self.assertIn("\nGopher -- 127.0.0.1\n" + MAIN_MENU_TOP.partition("\n")[2], s.output)
+        self.assertEqual(self.sent("gopher"), [""])
+
+    def test_a_search_with_its_words_asks_for_none(self):
+        s = self.opened(self.gopher("7/search%09opening%20hours"))
+        self.assertNotIn("Search for: ", s.output)
+        self.assertIn("\nSearch Results for opening hours\n", s.output)
+        self.assertEqual(self.sent("gopher"), ["/search\topening hours"])
+
+    def test_a_logged_in_start_opens_the_address_too(self):
+        s = self.opened(self.gopher("1/library/"), "demo", "morlo", startup="login")
+        self.assertIn("\nlibrary\n", s.output)
+        self.assertIn("User is Demo User", s.file("debug.out").decode("latin-1"))
+
+    def test_addresses_that_cannot_be_opened_give_the_main_menu(self):
+        port = self.campus.ports["gopher"]
+        for url, error in [
+            (f"gopher://127.0.0.1:{port}/1/a%0D%0A/etc", "The address holds a control character"),
+            ("gopher://127.0.0.1:99999/", 'There is no port "99999"; ports run from 1 to 65535.'),
+            (f"gopher://127.0.0.1:{port}/8/terminal", "WinMorlo cannot open Gopher items of type 8."),
+            ("http://127.0.0.1/", "WinMorlo cannot open http: addresses"),
+            ("gopher://127.0.0.1/0/" + "a" * 65536, "The address is too long"),
+        ]:
+            with self.subTest(url=url[:40]):
+                self.refused(url, error)
+        self.assertNotIn("/etc", self.sent("gopher"))
+
+    def test_a_server_that_cannot_be_reached_gives_its_error_and_the_main_menu(self):
+        self.refused("gopher://127.0.0.1:1/1/", "Could not connect to 127.0.0.1 (1)")
+
+    def test_kinds_of_families_still_to_come_say_so(self):
+        for url, error in [
+            ("ftp://127.0.0.1/pub/", "FTP is not part of this version of WinMorlo yet."),
+            ("news:local.talk", "Reading news is not part of this version of WinMorlo yet."),
+            ("mailto:demo@127.0.0.1", "Sending mail is not part of this version of WinMorlo yet."),
+        ]:
+            with self.subTest(url=url):
+                self.refused(url, error)
+
+
+class CommandLine(unittest.TestCase):
+    def run_program(self, *args):
+        return subprocess.run([binary(), *args], capture_output=True, text=True, timeout=30,
+                              env=environment(), stdin=subprocess.DEVNULL)
+
+    def test_help_lists_the_address_forms(self):
+        run = self.run_program("--help")
+        self.assertEqual(run.returncode, 0)
+        self.assertIn("Usage: winmorlo [--tty] [URL]", run.stdout)
+        for form in ("gopher://HOST[:PORT]/TSELECTOR", "ftp://HOST[:PORT]/PATH", "news:GROUP",
+                     "nntp://HOST[:PORT]/GROUP", "mailto:ADDRESS?subject="):
+            self.assertIn(form, run.stdout)
+
+    def test_one_address_at_a_time(self):
+        run = self.run_program("--tty", "gopher://a/", "gopher://b/")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("one URL at a time", run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
