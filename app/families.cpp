@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/family.h"
 #include "engine/node.h"
+#include "ftp/ftpfamily.h"
 #include "gopher/gopherfamily.h"
 #include "menus/location.h"
 
@@ -13,19 +14,8 @@ namespace {
 // The program's own commands: the online help, and addresses handed to a running program.
 constexpr ActionRow programactions[] = {{op::help, location::help}, {op::open, openaddress}};
 
-// Families not yet in the program keep their selectors: an "ftp:" document or
-// a "mail:" menu makes nothing rather than a Gopher object of the same type.
-constexpr FactoryRow ftprows[] = {
-    {'0', "ftp:", nullptr}, {'0', "0ftp:", nullptr}, {'5', "ftp:", nullptr}, {'5', "0ftp:", nullptr},
-    {'9', "ftp:", nullptr}, {'9', "0ftp:", nullptr}, {'I', "ftp:", nullptr}, {'I', "0ftp:", nullptr},
-    {'M', "ftp:", nullptr}, {'M', "0ftp:", nullptr}, {'g', "ftp:", nullptr}, {'g', "0ftp:", nullptr},
-    {'h', "ftp:", nullptr}, {'h', "0ftp:", nullptr}, {'s', "ftp:", nullptr}, {'s', "0ftp:", nullptr},
-    {'1', "ftp:", nullptr}, {'1', "1ftp:", nullptr}, {'f', "", nullptr},
-};
-constexpr ActionRow ftpactions[] = {
-    {op::ftp, [](const Command&) { return location::unavailable("FTP"); }},
-};
-
+// Families not yet in the program keep their selectors: a "mail:" menu
+// makes nothing rather than a Gopher object of the same type.
 constexpr FactoryRow mailrows[] = {{'1', "mail:", nullptr}, {'1', "1mail:", nullptr}};
 constexpr ActionRow mailactions[] = {
     {op::mail,
@@ -53,7 +43,7 @@ void plugfamilies()
 {
     plugin(Family{{}, programactions});
     plugin(gopherfamily());
-    plugin(Family{ftprows, ftpactions});
+    plugin(ftpfamily());
     plugin(Family{mailrows, mailactions});
     plugin(Family{newsrows, newsactions});
     plugin(Family{bellvarrows, {}});

@@ -7,6 +7,8 @@
 #include "engine/engine.h"
 #include "engine/factory.h"
 #include "engine/messages.h"
+#include "ftp/ftpleaf.h"
+#include "ftp/ftpmenu.h"
 #include "gopher/gophersearch.h"
 #include "menus/location.h"
 
@@ -29,13 +31,18 @@ Node* opengopher(const Url& url)
     return location::openinwindow(std::move(object), true);
 }
 
-// Kinds whose family is not part of the program yet say so, as their commands do.
-Node* openftp(const Url&)
+// A directory opens as the ftp command opens a site's root.
+Node* openftp(const Url& url)
 {
-    location::unavailable("FTP");
-    return nullptr;
+    std::unique_ptr<Node> object;
+    if (url.directory)
+        object = std::make_unique<FTP>(nullptr, url.descriptor, false);
+    else
+        object = std::make_unique<FTPLeaf>(nullptr, url.descriptor);
+    return location::openinwindow(std::move(object), false);
 }
 
+// Kinds whose family is not part of the program yet say so, as their commands do.
 Node* opennews(const Url&)
 {
     location::unavailable("Reading news");

@@ -36,7 +36,7 @@ SERVICES = (
     Service("bellvar", 8338, None, "Bellvar message server"),
     Service("account", 4001, "accountd", "account server"),
     Service("phone", 8105, "phoned", "phone book"),
-    Service("ftp", 8021, None, "anonymous FTP server"),
+    Service("ftp", 8021, "ftpd", "anonymous FTP server"),
     Service("nntp", 8119, None, "NNTP news server"),
     Service("smtp", 8025, None, "SMTP mail server"),
 )

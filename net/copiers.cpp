@@ -25,16 +25,16 @@ bool copybinary(sockstream& in, std::FILE* out)
     return true;
 }
 
-bool copytext(sockstream& in, String line, bool have, std::FILE* out)
+bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted)
 {
     long counted = 0;
     while (have) {
         if (counted % 100 == 0)
             frontend().busy();
-        if (line == ".")
+        if (dotted && line == ".")
             break;
         std::string_view bytes = line;
-        if (!bytes.empty() && bytes.front() == '.')
+        if (dotted && !bytes.empty() && bytes.front() == '.')
             bytes.remove_prefix(1);
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fputc('\n', out) == EOF)
             return false;

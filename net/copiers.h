@@ -14,5 +14,7 @@ class sockstream;
 bool copybinary(sockstream& in, std::FILE* out);
 
 // Lines up to a "." line or the end, with one leading dot removed and the
-// platform's line end. line holds the first line when have is true.
-bool copytext(sockstream& in, String line, bool have, std::FILE* out);
+// platform's line end. line holds the first line when have is true. A data
+// connection that ends at its close (dotted false) has no "." line and no
+// doubled dots: every line is copied as it came.
+bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted = true);

@@ -59,7 +59,7 @@ Listener newsock(std::uint16_t port, int model)
     return listener;
 }
 
-std::unique_ptr<sockstream> accept(Listener& listener)
+std::unique_ptr<sockstream> accept(Listener& listener, int limitms)
 {
     int fd = listener.descriptor();
     while (fd >= 0) {
@@ -68,7 +68,7 @@ std::unique_ptr<sockstream> accept(Listener& listener)
             return std::make_unique<sockstream>(got);
         if (errno == EINTR)
             continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitsocket(fd, POLLIN))
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitsocket(fd, POLLIN, limitms))
             break;
     }
     debug("Bad socket returned with accept");

@@ -1,18 +1,24 @@
 #include "net/socketwait.h"
 
 #include <cerrno>
+#include <chrono>
 
 #include <poll.h>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 
-bool waitsocket(int fd, short events)
+bool waitsocket(int fd, short events, int limitms)
 {
     pollfd p{fd, events, 0};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitms);
     for (;;) {
         if (int_flag) {
             debug("Wait on the network interrupted by the user");
+            return false;
+        }
+        if (limitms >= 0 && std::chrono::steady_clock::now() >= deadline) {
+            debug("Wait on the network timed out");
             return false;
         }
         int r = ::poll(&p, 1, waitslicems);

@@ -24,4 +24,4 @@ need_packages() {
 # draw with (a minimal system has none, and then shows no text at all).
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev python3 fonts-dejavu-core)
 # What the tests need beyond the build: servers to talk to and tools to drive the program.
-TEST_PACKAGES=(socat curl xvfb xauth gophernicus pygopherd)
+TEST_PACKAGES=(socat curl xvfb xauth gophernicus pygopherd vsftpd)

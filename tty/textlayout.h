@@ -8,6 +8,10 @@
 // The engine separates lines with CR LF; a terminal wants line feeds.
 std::string unixlines(const std::string& text);
 
+// Rich Text's bold letters come raised by 128; a terminal shows the letters
+// they stand for.
+std::string unraised(std::string_view text);
+
 // The lines of a text; a final line feed ends the last line, it starts none.
 std::vector<std::string> splitlines(const std::string& text);
 

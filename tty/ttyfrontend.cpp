@@ -50,7 +50,8 @@ void TtyWindow::settext(const String& text)
     }
     if (m_document)
         m_owner.startdocument(*this, true);
-    m_doctext = unixlines(text.str());
+    constexpr int richtext = 2;
+    m_doctext = unixlines(document()->kind() == richtext ? unraised(text.str()) : text.str());
     m_document = m_doctext;
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "winui/dialogframe.h"
 #include "winui/resources.h"
 
 QIcon programicon()
@@ -34,7 +35,11 @@ AboutBox::AboutBox(QWidget* parent)
     setWindowTitle(QStringLiteral("About"));
     setWindowIcon(programicon());
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(programheading(this, QStringLiteral("Morlo for Windows"), 1.0));
+    QHBoxLayout* heading = programheading(this, QStringLiteral("Morlo for Windows"), 1.0);
+    auto* version = new QLabel(QStringLiteral("Version %1").arg(QStringLiteral(WINMORLO_VERSION)), this);
+    version->setObjectName(QStringLiteral("version"));
+    heading->addWidget(version);
+    layout->addLayout(heading);
     auto* ok = new QPushButton(tr("&Ok"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -43,4 +48,5 @@ AboutBox::AboutBox(QWidget* parent)
     row->addWidget(ok);
     row->addStretch();
     layout->addLayout(row);
+    dialogframe(*this, Sizing::fixed);
 }

@@ -11,22 +11,22 @@ constexpr auto ctrl = Qt::ControlModifier;
 constexpr std::optional<std::int16_t> nohandler;
 
 // The icon buttons map their numbers themselves, which differs from the menu
-// on purpose for some: "Mail" composes, "Help" opens the online help, "Info"
-// describes, "Delete" removes. Where a button does what a menu item does, the
-// two are one action.
+// on purpose for some: "Help" opens the online help where the menu's "&Help"
+// shows the short help, and "Info" describes where "&About..." opens the
+// About box. Where a button does what a menu item does, the two are one action.
 const std::vector<ActionDef>& rows()
 {
     static const std::vector<ActionDef> all = {
         {Place::file, "&New", {}, nullptr, nullptr, 0, cmd::newwindow, nohandler, Handler::newwindow},
         {Place::fileopen, "&FTP", {}, nullptr, nullptr, 0, cmd::openftp, op::ftp},
         {Place::fileopen, "&Gopher", {}, nullptr, nullptr, 0, cmd::opengopher, op::gopher},
-        {Place::fileopen, "&Inbox", {}, nullptr, nullptr, 0, cmd::openinbox, op::none},
-        {Place::fileopen, "&Mail", {}, nullptr, nullptr, 0, cmd::openmail, op::none},
+        {Place::fileopen, "&Inbox", {}, nullptr, nullptr, 0, cmd::openinbox, op::inbox},
+        {Place::fileopen, "&Mail", {}, "Mail", "mail", 10, cmd::openmail, op::mail},
         {Place::file, "&Save", {K(ctrl, Qt::Key_S)}, "Save", "save", 9, cmd::save, op::save},
         {Place::file, "&Print", {}, nullptr, nullptr, 0, cmd::print, op::print},
         {Place::file, "E&xit", {K(ctrl, Qt::Key_X)}, nullptr, nullptr, 0, cmd::exit, op::quit},
 
-        {Place::edit, "&Delete", {}, nullptr, nullptr, 0, cmd::remove, nohandler},
+        {Place::edit, "&Delete", {}, "Delete", "delete", 17, cmd::remove, op::remove},
         {Place::edit, "&Find", {}, "Find", "find", 12, cmd::find, op::find},
         {Place::edit, "&Config", {}, nullptr, nullptr, 0, cmd::config, nohandler, Handler::config},
 
@@ -46,8 +46,10 @@ const std::vector<ActionDef>& rows()
         {Place::locations, "&Go", {K(ctrl, Qt::Key_G), K(Qt::Key_End)}, "Go", "go", 6, cmd::go, op::go},
         {Place::locations, "&Newsgroup", {}, nullptr, nullptr, 0, cmd::newsgroup, op::newsgroup},
 
-        {Place::people, "&Who", {}, nullptr, nullptr, 0, cmd::who, op::none},
-        {Place::people, "&Message", {}, nullptr, nullptr, 0, cmd::message, op::none},
+        {Place::people, "&Who", {}, nullptr, nullptr, 0, cmd::who, op::none, Handler::store,
+         "Who: this version cannot list the people who are on."},
+        {Place::people, "&Message", {}, nullptr, nullptr, 0, cmd::message, op::none, Handler::store,
+         "Message: this version cannot send a message to a person."},
 
         {Place::window, "&Tile", {}, nullptr, nullptr, 0, cmd::tile, nohandler, Handler::tile},
         {Place::window, "&Cascade", {}, nullptr, nullptr, 0, cmd::cascade, nohandler, Handler::cascade},
@@ -75,13 +77,10 @@ const std::vector<ActionDef>& rows()
         {Place::keys, "Page up", {K(Qt::Key_PageUp)}, nullptr, nullptr, 0, cmd::pageup, op::none},
 
         {Place::bar, nullptr, {}, "Back", "back", 1, cmd::back, op::up},
-        {Place::bar, nullptr, {}, "Mail", "mail", 10, cmd::openmail, op::mail},
         {Place::bar, nullptr, {}, "Info", "info", 13, cmd::about, op::info},
         {Place::bar, nullptr, {}, "Help", "help", 15, cmd::shorthelp, op::help},
-        {Place::bar, nullptr, {}, "Search", "search", 16, cmd::search, op::none},
-        {Place::bar, nullptr, {}, "Delete", "delete", 17, cmd::remove, op::remove},
-        // The buttons' mapping also opens the inbox, though no button carries the number.
-        {Place::bar, nullptr, {}, nullptr, nullptr, 0, cmd::openinbox, op::inbox},
+        // The op code find is the one that asks the current object to search.
+        {Place::bar, nullptr, {}, "Search", "search", 16, cmd::search, op::find},
     };
     return all;
 }

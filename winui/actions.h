@@ -70,7 +70,8 @@ enum class Handler { store, newwindow, about, config, interrupt, tile, cascade, 
 // accelerator keys (the first is the one a menu shows), the icon bar label
 // and icon with its place on the bar (0: not on the bar), the command number
 // and the op code it stores (none: the number reaches no handler). A row
-// without text in a popup is a separator.
+// without text in a popup is a separator. An action that cannot do what its
+// text says tells the user why on the status line.
 struct ActionDef {
     Place place;
     const char* text;
@@ -81,6 +82,7 @@ struct ActionDef {
     int number;
     std::optional<std::int16_t> code;
     Handler handler = Handler::store;
+    const char* why = nullptr;
 };
 
 // Every action in menu order: each popup's items in the order they show.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "winui/dialogframe.h"
 #include "winui/qtstring.h"
 
 ConfigDialog::ConfigDialog(std::function<void()> hosts, QWidget* parent)
@@ -50,6 +51,7 @@ ConfigDialog::ConfigDialog(std::function<void()> hosts, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(cancel);
     layout->addLayout(row);
+    dialogframe(*this, Sizing::fixed);
 }
 
 QPushButton* ConfigDialog::button(const QString& text) const
@@ -115,6 +117,7 @@ HostsDialog::HostsDialog(const HostFields& fields, QWidget* parent)
     save->setEnabled(false);
     buttons->addWidget(save);
     layout->addLayout(buttons);
+    dialogframe(*this, Sizing::resizable);
 }
 
 HostFields HostsDialog::fields() const

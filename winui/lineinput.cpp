@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "winui/dialogframe.h"
+
 LineInput::LineInput(const QString& prompt, const QString& value, QWidget* parent)
     : QDialog(parent), m_edit(new QLineEdit(this))
 {
@@ -24,6 +26,7 @@ LineInput::LineInput(const QString& prompt, const QString& value, QWidget* paren
     layout->addWidget(buttons);
     m_edit->selectAll();
     m_edit->setFocus();
+    dialogframe(*this, Sizing::resizable);
 }
 
 QString LineInput::value() const

@@ -11,6 +11,8 @@ public:
     // The user moved the highlight to list row (1-based), or double-clicked it.
     virtual void rowselected(ListWindow& window, int row) = 0;
     virtual void rowchosen(ListWindow& window, int row) = 0;
+    // What the window shows changed: its caption or its document.
+    virtual void retitle() = 0;
     // The window is being destroyed.
     virtual void going(ListWindow& window) = 0;
 

@@ -2,119 +2,49 @@
 
 #include <QCloseEvent>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 #include <algorithm>
 
+#include "engine/node.h"
 #include "winui/about.h"
 #include "winui/qtstring.h"
 
 namespace {
 
-constexpr int sashwidth = 10;
-constexpr int sashheight = 5;
-constexpr int minlist = 5;
+// The document kind of Rich Text.
+constexpr int richtext = 2;
+constexpr std::uint8_t boldmark = 0x80;
 
+// Bytes raised by 128 are the bold letters of the Rich Text reader; every run
+// of them is set bold, in the letters they stand for.
+void showrich(QPlainTextEdit* panel, const std::string& bytes)
+{
+    panel->clear();
+    QTextCursor at(panel->document());
+    QTextCharFormat plain;
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QString run;
+    bool inbold = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto c = static_cast<std::uint8_t>(bytes[i]);
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        bool isbold = c >= boldmark;
+        if (isbold != inbold) {
+            at.insertText(run, inbold ? bold : plain);
+            run.clear();
+            inbold = isbold;
+        }
+        run += QChar(isbold ? c - boldmark : c);
+    }
+    at.insertText(run, inbold ? bold : plain);
 }
 
-Sash::Sash(ListPane* owner)
-    : QWidget(owner), m_owner(owner)
-{
-    setObjectName(QStringLiteral("MySash"));
-    setCursor(Qt::SizeVerCursor);
-    setFixedSize(sashwidth, sashheight);
-    setToolTip(tr("Drag to resize the list"));
-}
-
-void Sash::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || m_dragging)
-        return;
-    m_dragging = true;
-    m_startheight = m_owner->listheight();
-    m_starty = static_cast<int>(event->globalPosition().y());
-    m_owner->showdragline(m_startheight);
-}
-
-void Sash::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging)
-        m_owner->showdragline(m_startheight + static_cast<int>(event->globalPosition().y()) - m_starty);
-}
-
-void Sash::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_dragging)
-        return;
-    m_dragging = false;
-    m_owner->enddrag(m_startheight + static_cast<int>(event->globalPosition().y()) - m_starty);
-}
-
-void Sash::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Dark));
-    p.setPen(palette().color(QPalette::Light));
-    p.drawLine(0, 0, width() - 1, 0);
-    p.drawLine(0, 0, 0, height() - 1);
-}
-
-ListPane::ListPane(QWidget* parent)
-    : QWidget(parent),
-      m_list(new QListWidget(this)),
-      m_panel(new QPlainTextEdit(this)),
-      m_sash(new Sash(this)),
-      m_dragline(new QWidget(this))
-{
-    m_list->setObjectName(QStringLiteral("list"));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSortingEnabled(false);
-    m_list->setUniformItemSizes(true);
-    m_panel->setObjectName(QStringLiteral("panel"));
-    m_panel->setReadOnly(true);
-    m_panel->setPlainText(QStringLiteral("Please wait..."));
-    m_panel->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QFont fixed(QStringLiteral("DejaVu Sans Mono"));
-    fixed.setStyleHint(QFont::Monospace);
-    m_panel->setFont(fixed);
-    m_dragline->setAutoFillBackground(true);
-    QPalette linepal = m_dragline->palette();
-    linepal.setColor(QPalette::Window, palette().color(QPalette::Highlight));
-    m_dragline->setPalette(linepal);
-    m_dragline->hide();
-    setMinimumSize(120, 60);
-}
-
-void ListPane::resizeEvent(QResizeEvent*)
-{
-    relayout();
-}
-
-void ListPane::relayout()
-{
-    const int w = width();
-    m_list->setGeometry(0, 0, w, m_listheight);
-    m_sash->move(w - 30, m_listheight + 2);
-    m_sash->raise();
-    m_panel->setGeometry(0, m_listheight + 7, w, std::max(0, height() - m_listheight - 7));
-}
-
-void ListPane::showdragline(int y)
-{
-    m_dragline->setGeometry(0, y, width(), 2);
-    m_dragline->show();
-    m_dragline->raise();
-}
-
-void ListPane::enddrag(int y)
-{
-    m_dragline->hide();
-    m_listheight = std::max(minlist, std::min(y, height() - minlist));
-    relayout();
-    update();
 }
 
 ListWindow::ListWindow(ListHost& host, QWidget* parent)
@@ -122,7 +52,8 @@ ListWindow::ListWindow(ListHost& host, QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_pane);
-    setWindowTitle(QStringLiteral("Wait..."));
+    m_caption = QStringLiteral("Wait...");
+    setWindowTitle(m_caption);
     setWindowIcon(programicon());
     resize(480, 320);
     connect(m_pane->list(), &QListWidget::currentRowChanged, this, [this](int row) {
@@ -184,19 +115,37 @@ int ListWindow::rowcount() const
 
 void ListWindow::settext(const String& text)
 {
-    QString shown = toqt(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QPlainTextEdit* panel = m_pane->panel();
-    panel->setPlainText(shown);
+    if (document() && document()->kind() == richtext) {
+        showrich(panel, text.str());
+    } else {
+        QString shown = toqt(text);
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        panel->setPlainText(shown);
+    }
     QTextCursor start = panel->textCursor();
     start.movePosition(QTextCursor::Start);
     panel->setTextCursor(start);
     panel->ensureCursorVisible();
+    m_host.retitle();
 }
 
 void ListWindow::setcaption(const String& text)
 {
-    setWindowTitle(toqt(text));
+    m_caption = toqt(text);
+    m_host.retitle();
+}
+
+QString ListWindow::documentname() const
+{
+    return document() ? toqt(document()->name()) : QString();
+}
+
+QSize ListWindow::sizeHint() const
+{
+    if (QMdiArea* area = mdiArea())
+        return (area->viewport()->size() * 3 / 4).expandedTo(minimumSizeHint());
+    return {480, 320};
 }
 
 void ListWindow::moveselection(int delta)

@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include "winui/actions.h"
 #include "winui/iconbar.h"
 #include "winui/listwindow.h"
+#include "winui/remembered.h"
 #include "winui/resources.h"
 
 namespace {
@@ -59,7 +64,8 @@ MainFrame::MainFrame(FrontEnd& frontend)
     : m_frontend(frontend),
       m_iconbar(new IconBar(nullptr)),
       m_mdi(new QMdiArea),
-      m_status(new QLineEdit)
+      m_status(new QLineEdit),
+      m_user(new QLabel)
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("Morlo for Windows"));
@@ -77,12 +83,23 @@ MainFrame::MainFrame(FrontEnd& frontend)
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_mdi, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
     m_status->setParent(client);
     m_status->setObjectName(QStringLiteral("statusline"));
     m_status->setReadOnly(true);
     m_status->setFocusPolicy(Qt::NoFocus);
     m_status->setFixedHeight(25);
-    layout->addWidget(m_status);
+    bottom->addWidget(m_status, 1);
+    m_user->setParent(client);
+    m_user->setObjectName(QStringLiteral("userline"));
+    m_user->setFixedHeight(25);
+    m_user->setContentsMargins(8, 0, 8, 0);
+    m_user->setFrameShape(QFrame::StyledPanel);
+    m_user->setTextFormat(Qt::PlainText);
+    bottom->addWidget(m_user);
+    layout->addLayout(bottom);
     setCentralWidget(client);
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
@@ -99,6 +116,7 @@ MainFrame::MainFrame(FrontEnd& frontend)
 MainFrame::~MainFrame()
 {
     qApp->removeEventFilter(this);
+    remembered::setframegeometry(saveGeometry());
     // The list windows delete their trees while the front end is still there.
     std::vector<ListWindow*> open = m_windows;
     for (ListWindow* w : open)
@@ -218,6 +236,8 @@ void MainFrame::run(const ActionDef& action)
     case Handler::store:
         break;
     }
+    if (action.why)
+        m_frontend.setstatus(String(action.why));
     if (action.code)
         m_frontend.store(Command(*action.code));
 }
@@ -255,6 +275,7 @@ void MainFrame::going(ListWindow& window)
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), &window), m_windows.end());
     if (m_active == &window)
         m_active = nullptr;
+    retitle();
     // The window that takes over from a maximised one fills the area too,
     // once the MDI area has let the old one go.
     if (window.isMaximized() && !m_windows.empty())
@@ -287,8 +308,54 @@ void MainFrame::closependingwindows()
 
 void MainFrame::rowselected(ListWindow& window, int row)
 {
-    window.pointat(row);
+    // A document shown is left as a double-click leaves it, so that choose
+    // opens the row the user moved to.
+    window.chooserow(row);
     m_frontend.setstatus(String());
+    retitle();
+}
+
+void MainFrame::leavedocument(ListWindow& window)
+{
+    if (!window.document())
+        return;
+    window.chooserow(window.selectedrow());
+    retitle();
+}
+
+// Windows that show the same menu are told apart by a number after the
+// first, in the order they were opened.
+void MainFrame::retitle()
+{
+    std::map<QString, int> seen;
+    for (ListWindow* w : m_windows) {
+        QString title = w->menucaption();
+        int n = ++seen[title];
+        if (n > 1)
+            title += QStringLiteral(":%1").arg(n);
+        QString shown = w->documentname();
+        if (!shown.isEmpty())
+            title += QStringLiteral(" - ") + shown;
+        w->setWindowTitle(title);
+    }
+}
+
+void MainFrame::showuser(const QString& text)
+{
+    m_user->setText(text);
+}
+
+void MainFrame::showasremembered()
+{
+    // Without a window manager maximising does nothing; the frame then still
+    // covers the screen.
+    if (restoreGeometry(remembered::framegeometry())) {
+        show();
+        return;
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
 }
 
 void MainFrame::rowchosen(ListWindow& window, int row)
@@ -316,10 +383,33 @@ bool MainFrame::accelerator(QKeyCombination key)
     const ActionDef* action = keyaction(key);
     if (!action)
         return false;
-    if (m_active && (action->number == cmd::lineup || action->number == cmd::linedown))
+    if (m_active && (action->number == cmd::lineup || action->number == cmd::linedown)) {
+        // The arrows move the list's highlight, so they are about the menu.
+        leavedocument(*m_active);
         m_active->moveselection(action->number == cmd::lineup ? -1 : 1);
+    }
     run(*action);
     return true;
+}
+
+bool MainFrame::panelkey(QWidget* widget, QKeyCombination key)
+{
+    auto* pane = qobject_cast<ListPane*>(widget->parentWidget());
+    if (!pane || widget != pane->panel())
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return key.keyboardModifiers() == Qt::NoModifier;
+    default:
+        break;
+    }
+    // Ctrl+C copies a selection; while the engine works, or with nothing
+    // selected, it interrupts as the accelerator table says.
+    return key == QKeyCombination(Qt::ControlModifier, Qt::Key_C) && m_waiting &&
+           pane->panel()->textCursor().hasSelection();
 }
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event)
@@ -344,6 +434,8 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
+    if (panelkey(widget, combination))
+        return false;
     return accelerator(combination);
 }
 

@@ -9,6 +9,7 @@
 
 class FrontEnd;
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMdiArea;
 class QMenu;
@@ -30,6 +31,9 @@ public:
     IconBar* iconbar() const { return m_iconbar; }
     QMdiArea* mdiarea() const { return m_mdi; }
     QLineEdit* statusline() const { return m_status; }
+    // Beside the status line: who is logged in.
+    QLabel* userline() const { return m_user; }
+    void showuser(const QString& text);
     ListWindow* activelistwindow() const { return m_active; }
     const std::vector<ListWindow*>& listwindows() const { return m_windows; }
 
@@ -40,14 +44,16 @@ public:
     void closependingwindows();
     // Set while the engine waits for a command, when nothing of it runs.
     void setwaiting(bool waiting) { m_waiting = waiting; }
-    bool waiting() const { return m_waiting; }
 
     // The accelerator table: answers whether the key was one of its keys.
     bool accelerator(QKeyCombination key);
+    // The frame's geometry as it was left last time, or maximised.
+    void showasremembered();
 
     bool mayclose() const override { return m_waiting; }
     void rowselected(ListWindow& window, int row) override;
     void rowchosen(ListWindow& window, int row) override;
+    void retitle() override;
     void going(ListWindow& window) override;
 
 protected:
@@ -60,6 +66,9 @@ private:
     void fillwindowmenu();
     void run(const ActionDef& action);
     const ActionDef* keyaction(QKeyCombination key) const;
+    // Keys the text panel keeps for itself: it scrolls, and copies what is selected.
+    bool panelkey(QWidget* widget, QKeyCombination key);
+    void leavedocument(ListWindow& window);
     void arrangeminimised();
     void maximisenext();
 
@@ -67,6 +76,7 @@ private:
     IconBar* m_iconbar;
     QMdiArea* m_mdi;
     QLineEdit* m_status;
+    QLabel* m_user;
     QMenu* m_windowmenu = nullptr;
     ListWindow* m_active = nullptr;
     std::vector<ListWindow*> m_windows;

@@ -6,16 +6,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string>
 
-#include "winui/fonts.h"
+#include "winui/dialogframe.h"
 #include "winui/qtstring.h"
 
 namespace {
 
 // The fixed layout leaves 15 to 20 pixels per text row.
 constexpr int textpixels = 12;
-constexpr int smallestpixels = 10;
+// Past this a label column would push the edits off a small screen; longer
+// labels wrap instead.
+constexpr int widestlabel = 300;
+constexpr int editwidth = 370;
+constexpr int textheight = 100;
 
 QFont formfont(QFont font)
 {
@@ -23,18 +28,19 @@ QFont formfont(QFont font)
     return font;
 }
 
-// A label that does not fit its fixed room is set smaller before it is cut short.
-QLabel* fixedlabel(const QString& text, QRect where, QWidget* parent)
+QLabel* formlabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setGeometry(where);
-    if (label->fontMetrics().horizontalAdvance(text) > where.width())
-        label->setFont(fittingfont(label->font(), text, where.width(), textpixels, smallestpixels));
-    QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, where.width());
-    label->setText(shown);
-    if (shown != text)
-        label->setToolTip(text);
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+// The height a label needs at width, never less than its row's own.
+int labelheight(const QLabel* label, int width, int least)
+{
+    return std::max(least, label->heightForWidth(width));
 }
 
 }
@@ -53,34 +59,33 @@ PromptForm::PromptForm(const String& title, Form& form, QWidget* parent)
     setWindowTitle(toqt(title));
     setFont(formfont(font()));
     setModal(true);
+    setSizeGripEnabled(true);
 
-    int y = 5;
-    for (std::size_t i = 0; i < form.lines.size(); ++i) {
-        fixedlabel(toqt(form.lines[i]), QRect(10, 5 + 20 * static_cast<int>(i), 480, 15), this);
-        y = 5 + 20 * static_cast<int>(i + 1);
-    }
+    for (const String& line : form.lines)
+        m_lines.push_back(formlabel(toqt(line), this));
 
     const bool hastext = form.hastextfield();
     const std::size_t edits = form.fields.size() - (hastext ? 1 : 0);
+    QFontMetrics metrics(font());
     for (std::size_t i = 0; i < edits; ++i) {
         const FormField& field = form.fields[i];
-        QLabel* label = fixedlabel(toqt(form.visiblelabel(i)), QRect(10, y + 5, 100, 20), this);
+        QLabel* label = formlabel(toqt(form.visiblelabel(i)), this);
+        // A label whose text fits the widest column is never wrapped.
+        m_labelcolumn = std::max(m_labelcolumn, std::min(widestlabel, metrics.horizontalAdvance(label->text()) + 2));
         auto* edit = new QLineEdit(this);
-        edit->setGeometry(110, y, 370, 25);
         edit->setMaxLength(fieldlimit);
         edit->setText(toqt(*field.value));
         if (field.hidden)
             edit->setEchoMode(QLineEdit::Password);
         label->setBuddy(edit);
+        m_labels.push_back(label);
         m_edits.push_back(edit);
-        y += 30;
     }
 
     if (hastext) {
         std::size_t last = form.fields.size() - 1;
-        fixedlabel(toqt(form.visiblelabel(last)), QRect(10, y, 100, 20), this);
+        m_textlabel = formlabel(toqt(form.visiblelabel(last)), this);
         m_text = new QPlainTextEdit(this);
-        m_text->setGeometry(10, y + 25, 470, 100);
         m_text->setTabChangesFocus(true);
         std::string text;
         if (FrontEnd::loadformtext(*form.fields[last].value, text)) {
@@ -90,24 +95,61 @@ PromptForm::PromptForm(const String& title, Form& form, QWidget* parent)
             shown.remove(QLatin1Char('\r'));
             m_text->setPlainText(shown);
         }
-        y += 130;
     }
 
-    auto* ok = new QPushButton(tr("Ok"), this);
-    ok->setGeometry(110, y, 70, 20);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setGeometry(290, y, 70, 20);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_ok = new QPushButton(tr("Ok"), this);
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFixedSize(500, formheight(form));
-    if (parent)
-        move(parent->mapToGlobal(QPoint(100, 0)));
+    // The Part's 500 pixels hold a 100-pixel label column.
+    const int width = m_labelcolumn + 400;
+    const int height = relayout(width, 0);
+    setMinimumSize(width, height);
+    resize(width, height);
+    dialogframe(*this, Sizing::resizable);
     if (!m_edits.empty())
         m_edits.front()->setFocus();
     else if (m_text)
         m_text->setFocus();
+}
+
+int PromptForm::relayout(int width, int height)
+{
+    const int wider = width - (m_labelcolumn + 400);
+    int y = 5;
+    for (QLabel* line : m_lines) {
+        int h = labelheight(line, width - 20, 15);
+        line->setGeometry(10, y, width - 20, h);
+        y += h + 5;
+    }
+    for (std::size_t i = 0; i < m_edits.size(); ++i) {
+        int h = labelheight(m_labels[i], m_labelcolumn, 20);
+        m_labels[i]->setGeometry(10, y + 5, m_labelcolumn, h);
+        m_edits[i]->setGeometry(10 + m_labelcolumn, y, editwidth + wider, 25);
+        y += std::max(30, h + 10);
+    }
+    if (m_text) {
+        // Its label stands on a row of its own, as wide as the text when it must be.
+        int room = m_textlabel->sizeHint().width() <= m_labelcolumn ? m_labelcolumn : width - 30;
+        int h = labelheight(m_textlabel, room, 20);
+        m_textlabel->setGeometry(10, y, room, h);
+        // The text takes whatever height the form has beyond its minimum.
+        int extra = std::max(0, height - minimumHeight());
+        m_text->setGeometry(10, y + h + 5, width - 30, textheight + extra);
+        y += h + 5 + textheight + extra + 5;
+    }
+    const int centre = wider / 2;
+    m_ok->setGeometry(110 + centre, y, 70, 20);
+    m_cancel->setGeometry(290 + centre, y, 70, 20);
+    return y + 55;
+}
+
+void PromptForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    relayout(width(), height());
 }
 
 void PromptForm::accept()

@@ -1,11 +1,19 @@
 #include "winui/qtfrontend.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
 
+#include "engine/settings.h"
 #include "winui/hostsdialog.h"
 #include "winui/iconbar.h"
 #include "winui/lineinput.h"
@@ -13,6 +21,7 @@
 #include "winui/mainframe.h"
 #include "winui/promptform.h"
 #include "winui/qtstring.h"
+#include "winui/remembered.h"
 #include "winui/startupform.h"
 #include "winui/waitwindow.h"
 
@@ -22,11 +31,67 @@ namespace {
 // the window system this often keeps it responsive at a tiny cost.
 constexpr qint64 eventinterval_ms = 20;
 
+// The program's own temporary files in the working directory are nobody's
+// to save over; the save dialog leaves them out.
+class HideTemporaries final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        static const QRegularExpression temporary(QStringLiteral("^tmp[A-Za-z0-9]{6}$"));
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || !temporary.match(files->fileName(index)).hasMatch() ||
+               QFileInfo(files->filePath(index)).absolutePath() != QDir::currentPath();
+    }
+};
+
+QString username()
+{
+    const User& who = user();
+    if (!who.loggedin)
+        return QStringLiteral("Public");
+    QString login = toqt(who.loginname);
+    QString full = toqt(who.fullname);
+    return full.isEmpty() || full == login ? login : QStringLiteral("%1 (%2)").arg(full, login);
 }
+
+}
+
+// Every box the front end opens: the status line's text belonged to the step
+// before it, and the frame takes the keyboard back when the box closes, which
+// without a window manager nobody else does.
+class QtFrontEnd::BoxScope {
+public:
+    explicit BoxScope(QtFrontEnd& frontend) : m_frontend(frontend), m_focus(QApplication::focusWidget())
+    {
+        frontend.setstatus(String());
+    }
+    ~BoxScope()
+    {
+        MainFrame& frame = *m_frontend.m_frame;
+        if (!frame.isVisible())
+            return;
+        frame.activateWindow();
+        if (m_focus && m_focus->window() == &frame)
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
+    BoxScope(const BoxScope&) = delete;
+    BoxScope& operator=(const BoxScope&) = delete;
+
+private:
+    QtFrontEnd& m_frontend;
+    QPointer<QWidget> m_focus;
+};
 
 QtFrontEnd::QtFrontEnd()
     : m_frame(std::make_unique<MainFrame>(*this))
 {
+    m_frame->showuser(username());
 }
 
 QtFrontEnd::~QtFrontEnd()
@@ -61,6 +126,10 @@ Window* QtFrontEnd::activewindow()
 void QtFrontEnd::waitevent()
 {
     m_frame->setwaiting(true);
+    if (!m_savedto.isEmpty()) {
+        setstatus(fromqt(QStringLiteral("Saved to ") + m_savedto));
+        m_savedto.clear();
+    }
     m_frame->closependingwindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -127,12 +196,14 @@ void QtFrontEnd::arrowcursor()
 
 void QtFrontEnd::refreshbar()
 {
+    m_frame->showuser(username());
     m_frame->iconbar()->relayout();
     m_frame->iconbar()->update();
 }
 
 bool QtFrontEnd::doaskline(const String& prompt, String& value)
 {
+    BoxScope scope(*this);
     LineInput box(toqt(prompt), toqt(value), m_frame.get());
     if (box.exec() != QDialog::Accepted)
         return false;
@@ -142,12 +213,14 @@ bool QtFrontEnd::doaskline(const String& prompt, String& value)
 
 int QtFrontEnd::doform(const String& title, Form& form)
 {
+    BoxScope scope(*this);
     PromptForm box(title, form, m_frame.get());
     return box.exec() == QDialog::Accepted ? 1 : 0;
 }
 
 bool QtFrontEnd::doconfirm(const String& question)
 {
+    BoxScope scope(*this);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), toqt(question),
                     QMessageBox::Yes | QMessageBox::No, m_frame.get());
     return box.exec() == QMessageBox::Yes;
@@ -155,6 +228,9 @@ bool QtFrontEnd::doconfirm(const String& question)
 
 void QtFrontEnd::domessage(const String& text)
 {
+    // An error after the save dialog means the file was not saved.
+    m_savedto.clear();
+    BoxScope scope(*this);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Error!"), toqt(text), QMessageBox::Ok,
                     m_frame.get());
     box.exec();
@@ -162,24 +238,46 @@ void QtFrontEnd::domessage(const String& text)
 
 bool QtFrontEnd::dosavedialog(String& name)
 {
-    QFileDialog box(m_frame.get(), QStringLiteral("File Save As"), QDir::currentPath());
+    BoxScope scope(*this);
+    // The name offered lies in the working directory; the dialog opens where
+    // the last file was saved, if anywhere, and offers the name there.
+    QString folder = remembered::savefolder();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::currentPath();
+    QFileDialog box(m_frame.get(), QStringLiteral("File Save As"), folder);
+    box.setOption(QFileDialog::DontUseNativeDialog, true);
     box.setAcceptMode(QFileDialog::AcceptSave);
     box.setFileMode(QFileDialog::AnyFile);
+    box.setViewMode(QFileDialog::Detail);
     // Saving appends to an existing file, so there is nothing to confirm.
     box.setOption(QFileDialog::DontConfirmOverwrite, true);
+    box.setProxyModel(new HideTemporaries(&box));
     box.setLabelText(QFileDialog::FileName, QStringLiteral("File&name:"));
     box.setLabelText(QFileDialog::LookIn, QStringLiteral("&Directories:"));
     box.setLabelText(QFileDialog::Accept, QStringLiteral("&OK"));
     box.setLabelText(QFileDialog::Reject, QStringLiteral("&Cancel"));
-    box.selectFile(toqt(name));
+    // The folder's label is the one without a buddy, which would show its
+    // ampersand as it stands.
+    if (auto* lookin = box.findChild<QLabel*>(QStringLiteral("lookInLabel")))
+        lookin->setBuddy(box.findChild<QComboBox*>(QStringLiteral("lookInCombo")));
+    if (auto* details = box.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    box.resize(760, 460);
+    box.selectFile(QFileInfo(toqt(name)).fileName());
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
-    name = fromqt(box.selectedFiles().front());
+    QString chosen = box.selectedFiles().front();
+    name = fromqt(chosen);
+    remembered::setsavefolder(QFileInfo(chosen).absolutePath());
+    m_savedto = chosen;
     return true;
 }
 
 StartupChoice QtFrontEnd::dostartupform()
 {
+    BoxScope scope(*this);
     StartupForm box(m_frame.get());
     box.exec();
     return box.choice();
@@ -187,12 +285,14 @@ StartupChoice QtFrontEnd::dostartupform()
 
 void QtFrontEnd::doconfigdialog(const std::function<void()>& hosts)
 {
+    BoxScope scope(*this);
     ConfigDialog box(hosts, m_frame.get());
     box.exec();
 }
 
 bool QtFrontEnd::dohostsdialog(HostFields& fields)
 {
+    BoxScope scope(*this);
     HostsDialog box(fields, m_frame.get());
     if (box.exec() != QDialog::Accepted)
         return false;

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 
@@ -24,6 +25,7 @@ public:
     Window* activewindow() override;
 
     WaitWindow* waitwindow() const { return m_wait; }
+    void refreshbar() override;
 
 protected:
     void waitevent() override;
@@ -34,7 +36,6 @@ protected:
     void closewaitwindow() override;
     void busycursor(int frame) override;
     void arrowcursor() override;
-    void refreshbar() override;
 
     bool doaskline(const String& prompt, String& value) override;
     int doform(const String& title, Form& form) override;
@@ -46,7 +47,12 @@ protected:
     bool dohostsdialog(HostFields& fields) override;
 
 private:
+    class BoxScope;
+
     std::unique_ptr<MainFrame> m_frame;
+    // Where the file chosen in the save dialog went, told on the status line
+    // at the next wait unless an error came first.
+    QString m_savedto;
     QPointer<WaitWindow> m_wait;
     QElapsedTimer m_lastevents;
     bool m_busycursor = false;

@@ -1,7 +1,6 @@
 #include "winui/qtmain.h"
 
 #include <QApplication>
-#include <QScreen>
 
 #include "engine/engine.h"
 #include "winui/about.h"
@@ -34,11 +33,7 @@ int runqt(int argc, char** argv, const String& address)
         setfrontend(&frontend);
         instance.listen(&frontend.frame());
         takehandovers(instance, frontend);
-        // Without a window manager maximising does nothing; the frame then
-        // still covers the screen.
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            frontend.frame().setGeometry(screen->availableGeometry());
-        frontend.frame().showMaximized();
+        frontend.frame().showasremembered();
         status = runengine();
     }
     setfrontend(nullptr);

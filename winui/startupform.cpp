@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "winui/about.h"
+#include "winui/dialogframe.h"
 
 StartupForm::StartupForm(QWidget* parent)
     : QDialog(parent)
@@ -37,6 +38,7 @@ StartupForm::StartupForm(QWidget* parent)
         row->addWidget(b);
     }
     layout->addLayout(row);
+    dialogframe(*this, Sizing::fixed);
 }
 
 void StartupForm::choose(StartupChoice choice)

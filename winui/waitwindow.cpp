@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "winui/about.h"
+#include "winui/dialogframe.h"
 
 WaitWindow::WaitWindow(QWidget* parent)
     : QDialog(parent), m_text(new QLabel(this)), m_cancel(new QPushButton(tr("&Cancel"), this))
@@ -26,6 +27,7 @@ WaitWindow::WaitWindow(QWidget* parent)
     row->addStretch();
     layout->addLayout(row);
     connect(m_cancel, &QPushButton::clicked, this, &WaitWindow::cancelled);
+    dialogframe(*this, Sizing::fixed);
 }
 
 void WaitWindow::settext(const QString& text)

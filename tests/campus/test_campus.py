@@ -476,6 +476,76 @@ class AccountTest(CampusTestCase):
         self.assertEqual(self.profile(client)[1].get("ACCTNAME"), "guest")
 
 
+class FTPTest(CampusTestCase):
+    """The anonymous FTP archive in active mode: the test listens, the server connects."""
+
+    def login(self):
+        client = self.client("ftp")
+        self.assertTrue(client.line().startswith("220"))
+        self.assertTrue(client.ask("USER anonymous").startswith("331"))
+        self.assertTrue(client.ask("PASS -tester@morlo.test").startswith("230"))
+        return client
+
+    def transfer(self, client, command):
+        """The first reply, the data, and the end reply of one transfer."""
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        listener.settimeout(TIMEOUT)
+        port = listener.getsockname()[1]
+        self.assertTrue(client.ask(f"PORT 127,0,0,1,{port >> 8},{port & 255}").startswith("200"))
+        first = client.ask(command)
+        if not first.startswith("150"):
+            return first, None, None
+        data, _ = listener.accept()
+        with data:
+            received = b""
+            while chunk := data.recv(65536):
+                received += chunk
+        return first, received, client.line()
+
+    def test_listing_marks_directories_links_and_executables(self):
+        client = self.login()
+        cases = [
+            ("NLST -LF /", b"README\r\nbin/\r\npub/\r\n"),
+            ("NLST -LF /bin/", b"hello.sh*\r\n"),
+            ("NLST /pub", b"images\r\nlatest-notes.txt\r\nnotes.txt\r\nposter.ps\r\nsoftware\r\nstyle-guide.rtf\r\n"),
+            ("NLST -LF pub/", b"images/\r\nlatest-notes.txt@\r\nnotes.txt\r\nposter.ps\r\nsoftware/\r\n"
+                              b"style-guide.rtf\r\n"),
+        ]
+        for command, listing in cases:
+            with self.subTest(command=command):
+                first, data, end = self.transfer(client, command)
+                self.assertEqual(data, listing, first)
+                self.assertTrue(end.startswith("226"), end)
+        self.assertTrue(client.ask("QUIT").startswith("221"))
+
+    def test_files_in_both_types(self):
+        client = self.login()
+        notes = (DATA / "ftp" / "pub" / "notes.txt").read_bytes()
+        first, data, end = self.transfer(client, "RETR /pub/latest-notes.txt")
+        self.assertEqual(data, notes.replace(b"\n", b"\r\n"), "the ASCII type sends CR LF")
+        self.assertTrue(client.ask("TYPE I").startswith("200"))
+        for path in ("pub/software/tools.zip", "pub/images/campus.gif", "pub/notes.txt"):
+            with self.subTest(path=path):
+                first, data, end = self.transfer(client, "RETR /" + path)
+                self.assertEqual(data, (DATA / "ftp" / path).read_bytes())
+                self.assertTrue(end.startswith("226"), end)
+
+    def test_refusals(self):
+        client = self.client("ftp")
+        client.line()
+        self.assertTrue(client.ask("NLST /").startswith("530"), "nothing before the log-in")
+        self.assertTrue(client.ask("USER demo").startswith("530"))
+        client = self.login()
+        for command in ("RETR /pub/missing.txt", "RETR /pub/", "RETR /../../etc/passwd", "NLST /.hidden",
+                        "RETR /pub/images/../../../campus.py"):
+            with self.subTest(command=command):
+                self.assertTrue(self.transfer(client, command)[0].startswith("550"))
+        self.assertTrue(client.ask("PORT 10,0,0,1,4,0").startswith("500"), "no data to another host")
+        self.assertTrue(client.ask("PORT 1,2,3").startswith("501"))
+        self.assertTrue(client.ask("TYPE E").startswith("504"))
+
+
 class CommandLogTest(CampusTestCase):
     def test_log_holds_the_lines_clients_sent(self):
         sent = {"phone": "query name=lovelace phone=0142 return all",

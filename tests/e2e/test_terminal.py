@@ -167,7 +167,7 @@ class OnATerminal(CampusTest):
 
     def test_long_lines_break_between_words(self):
         t = self.start_terminal()
-        t.send("10\r")
+        t.send("help\r")
         t.expect("\r\n> ")
         t.send("info\r")
         shown = t.expect("--Done-- ")

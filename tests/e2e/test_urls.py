@@ -73,9 +73,27 @@ class Addresses(CampusTest):
     def test_a_server_that_cannot_be_reached_gives_its_error_and_the_main_menu(self):
         self.refused("gopher://127.0.0.1:1/1/", "Could not connect to 127.0.0.1 (1)")
 
+    def ftp(self, path):
+        return f"ftp://127.0.0.1:{self.campus.ports['ftp']}/{path}"
+
+    def test_an_ftp_directory_lists_its_entries(self):
+        s = self.opened(self.ftp("pub/"))
+        self.assertIn(f"\nFTP to 127.0.0.1:{self.campus.ports['ftp']}\n-->  1. images...\n", s.output)
+        self.assertEqual(self.sent("ftp")[:2], ["USER anonymous", "PASS -"])
+        self.assertIn("NLST -LF /pub/", self.sent("ftp"))
+
+    def test_an_ftp_file_is_fetched_shown_and_saved_byte_exact(self):
+        s = self.opened(self.ftp("pub/notes.txt"), "save", "notes.txt")
+        self.assertIn("Notes for new users of the campus network", s.output)
+        self.assertEqual(s.file("notes.txt"), (DATA / "ftp" / "pub" / "notes.txt").read_bytes())
+        self.assertIn("RETR /pub/notes.txt", self.sent("ftp"))
+
+    def test_an_ftp_file_the_site_lacks_gives_its_error_and_the_main_menu(self):
+        self.refused(self.ftp("pub/nothere.txt"), "Cannot retrieve the item")
+        self.assertIn("RETR /pub/nothere.txt", self.sent("ftp"))
+
     def test_kinds_of_families_still_to_come_say_so(self):
         for url, error in [
-            ("ftp://127.0.0.1/pub/", "FTP is not part of this version of WinMorlo yet."),
             ("news:local.talk", "Reading news is not part of this version of WinMorlo yet."),
             ("mailto:demo@127.0.0.1", "Sending mail is not part of this version of WinMorlo yet."),
         ]:

@@ -5,6 +5,8 @@
 #include "engine/factory.h"
 #include "engine/infoline.h"
 #include "engine/messages.h"
+#include "ftp/ftpleaf.h"
+#include "ftp/ftpmenu.h"
 #include "gopher/gopherleaf.h"
 #include "gopher/gophermenu.h"
 #include "gopher/gopherquery.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-enum class Made { none, menu, search, document, phonebook, telnet, info };
+enum class Made { none, menu, search, document, phonebook, telnet, info, ftpmenu, ftpfile };
 
 Made classof(const Node* node)
 {
@@ -35,6 +37,10 @@ Made classof(const Node* node)
         return Made::telnet;
     if (dynamic_cast<const InfoLine*>(node))
         return Made::info;
+    if (dynamic_cast<const FTP*>(node))
+        return Made::ftpmenu;
+    if (dynamic_cast<const FTPLeaf*>(node))
+        return Made::ftpfile;
     return Made::none;
 }
 
@@ -86,10 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{"7Index\t/find\thost\t70", Made::search, "  <?>", 1},
         FactoryCase{"8Library\t\tlibrary\t23", Made::telnet, "  <Telnet>", 1},
         FactoryCase{"iWelcome\t\terror.host\t1", Made::info, "", 1},
-        // Selectors of other families are not Gopher objects.
-        FactoryCase{"0File\tftp:site@/f\thost\t70", Made::none, "", 1},
-        FactoryCase{"0File\t0ftp:site@/f\thost\t70", Made::none, "", 1},
-        FactoryCase{"1Dir\t1ftp:site@/\thost\t70", Made::none, "", 1},
+        // Selectors of other families are not Gopher objects; an FTP file's
+        // kind comes from its name, not from the type character.
+        FactoryCase{"0File\tftp:site@/f\thost\t70", Made::ftpfile, "", 1},
+        FactoryCase{"0File\t0ftp:site@/f.zip\thost\t70", Made::ftpfile, " <MSDOS Binary>", 3},
+        FactoryCase{"9Tool\tftp:site@/tool\thost\t70", Made::ftpfile, "", 1},
+        FactoryCase{"gMap\t0ftp:site@/map.gif\thost\t70", Made::ftpfile, " <Image>", 9},
+        FactoryCase{"sBell\tftp:site@/bell.au\thost\t70", Made::ftpfile, " <)", 5},
+        FactoryCase{"1Dir\tftp:site@/\thost\t70", Made::ftpmenu, "...", 1},
+        FactoryCase{"1Dir\t1ftp:site@/\thost\t70", Made::ftpmenu, "...", 1},
+        FactoryCase{"0File\t1ftp:site@/f\thost\t70", Made::document, "", 1},
+        FactoryCase{"1Dir\t0ftp:site@/\thost\t70", Made::menu, "...", 1},
+        FactoryCase{"fFile\tsite@/notes.ps\thost\t21", Made::ftpfile, " <PostScript>", 11},
         FactoryCase{"1Inbox\tmail:\thost\t70", Made::none, "", 1},
         // Case matters in the prefix tests.
         FactoryCase{"1Dir\tFTP:site\thost\t70", Made::menu, "...", 1},

@@ -177,6 +177,11 @@ FakeStep senddata(std::string bytes)
     return {FakeStep::Kind::senddata, std::move(bytes)};
 }
 
+FakeStep sendopen(std::string bytes)
+{
+    return {FakeStep::Kind::sendopen, std::move(bytes)};
+}
+
 FakeStep nodata()
 {
     return {FakeStep::Kind::nodata, {}};
@@ -315,6 +320,7 @@ void FakeServer::run()
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (play(fd, i))
             drain(fd, i, i + 1 < m_scripts.size());
+        closedata();
         ::close(fd);
     }
     // Later connections are refused rather than left waiting in the backlog.
@@ -381,7 +387,8 @@ bool FakeServer::play(int fd, std::size_t index)
             hang(fd);
             break;
         case FakeStep::Kind::senddata:
-            senddata(index, received(index), step.bytes);
+        case FakeStep::Kind::sendopen:
+            senddata(index, received(index), step.bytes, step.kind == FakeStep::Kind::sendopen);
             break;
         case FakeStep::Kind::nodata:
             if (!announced(received(index)))
@@ -392,8 +399,9 @@ bool FakeServer::play(int fd, std::size_t index)
     return true;
 }
 
-void FakeServer::senddata(std::size_t index, const std::string& lines, const std::string& bytes)
+void FakeServer::senddata(std::size_t index, const std::string& lines, const std::string& bytes, bool keep)
 {
+    closedata();
     const std::string where = "connection " + std::to_string(index) + ": ";
     std::optional<sockaddr_in> to = announced(lines);
     if (!to) {
@@ -416,7 +424,18 @@ void FakeServer::senddata(std::size_t index, const std::string& lines, const std
         fail(where + "the data port " + std::to_string(ntohs(to->sin_port)) + " took no connection");
     else if (!sendbytes(data, bytes))
         fail(where + "the data connection closed before all was sent");
+    else if (keep) {
+        m_data = data;
+        return;
+    }
     ::close(data);
+}
+
+void FakeServer::closedata()
+{
+    if (m_data >= 0)
+        ::close(m_data);
+    m_data = -1;
 }
 
 void FakeServer::hang(int fd)
@@ -428,10 +447,10 @@ void FakeServer::hang(int fd)
         m_changed.notify_all();
     }
     // Nothing more is sent while hanging, so once the client has read all
-    // it stays that way.
+    // it stays that way. An open data connection is where the client reads.
     bool quiet = false;
     while (!m_released && !m_stop) {
-        if (!quiet && unreadbyclient(fd) == 0) {
+        if (!quiet && unreadbyclient(m_data >= 0 ? m_data : fd) == 0) {
             quiet = true;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_quietsince = std::chrono::steady_clock::now();

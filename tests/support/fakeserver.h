@@ -13,7 +13,7 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, sendhere, close, reset, hang, senddata, nodata };
+    enum class Kind { expect, expectany, until, send, sendhere, close, reset, hang, senddata, sendopen, nodata };
     Kind kind;
     std::string bytes;
 };
@@ -52,6 +52,10 @@ FakeStep hang();
 // sends bytes on that data connection and closes it. A missing or malformed
 // PORT, or a data port that takes no connection, is a failure.
 FakeStep senddata(std::string bytes);
+// The same, but the data connection stays open (a hang step then watches
+// it) until the next data step or the end of the script, as for a transfer
+// the client breaks off.
+FakeStep sendopen(std::string bytes);
 // Checks that the client announced a PORT and never connects to it, so the
 // client's wait for its data connection can only end by its time-out.
 FakeStep nodata();
@@ -110,7 +114,9 @@ private:
     // False when the connection ended early or by a close step.
     bool play(int fd, std::size_t index);
     // Connects to the data port announced in lines and sends bytes there.
-    void senddata(std::size_t index, const std::string& lines, const std::string& bytes);
+    // keep: the data connection stays open as m_data.
+    void senddata(std::size_t index, const std::string& lines, const std::string& bytes, bool keep);
+    void closedata();
     void drain(int fd, std::size_t index, bool morescripts);
     bool readuntil(int fd, std::size_t index, const std::string& terminator, std::string& got);
     bool sendbytes(int fd, const std::string& bytes);
@@ -123,6 +129,8 @@ private:
     std::mt19937 m_random;
     int m_listener = -1;
     std::uint16_t m_port = 0;
+    // The data connection a sendopen step left open.
+    int m_data = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_released{false};
 

@@ -143,6 +143,18 @@ TEST(TtyOutput, MenuShowsCaptionInformationAndNumberedRowsWithThePointer)
     EXPECT_EQ(s.output(), campusshown);
 }
 
+TEST(TtyOutput, RichTextBoldShowsAsPlainLetters)
+{
+    Session s("1\n");
+    writefile("guide.rtf", "{\\rtf1{\\b The Morlo College}\\par Writing {\\b well}.\\par }");
+    s.open(new CannedMenu(nullptr, "Files", true, [](CannedMenu& m) {
+        m.document("Writing guide\tg", "guide.rtf")->setkindannotation(2);
+        return true;
+    }));
+    s.run();
+    EXPECT_NE(s.output().find("\nThe Morlo College\nWriting well.\n"), std::string::npos) << s.output();
+}
+
 TEST(TtyOutput, WideMenusKeepTheirNumbersAligned)
 {
     Session s("");

@@ -1,4 +1,6 @@
+#include <QAbstractProxyModel>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -6,9 +8,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
+#include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "tests/winui/guitest.h"
@@ -93,39 +96,81 @@ TEST_F(DialogTest, FormWithoutTextHasItsButtonsBelowTheLastField)
     EXPECT_EQ(box.edit(1)->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(DialogTest, LongLabelsAreSetSmallerBeforeTheyAreCutShort)
+// Nothing of the label's text is cut: every word fits its width and every
+// wrapped line its height, measured in the font in use.
+void expectwhole(const QLabel* label)
 {
-    // Whether a label fits depends on the font installed; what holds in any
-    // font is measured with the font the label got.
-    struct Row {
-        const char* label;
-        std::optional<bool> whole;
-    };
-    const Row rows[] = {
-        {"Name:", true},
-        {"Which study room?", std::nullopt},
-        {"For how many people will you need the room on that day?", false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        String value;
-        Form form;
-        form.fields = {{row.label, &value}};
-        PromptForm box("Book a room", form, &frame());
-        QLabel* label = box.findChildren<QLabel*>().front();
-        EXPECT_EQ(label->geometry(), QRect(10, 10, 100, 20));
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 100);
-        EXPECT_GE(label->font().pixelSize(), 10);
-        bool whole = label->text() == row.label;
-        if (row.whole) {
-            EXPECT_EQ(whole, *row.whole);
-        }
-        EXPECT_EQ(label->toolTip(), whole ? QString() : QString(row.label));
-        if (!whole) {
-            EXPECT_EQ(label->font().pixelSize(), 10) << "cut only at the smallest size";
-            EXPECT_GT(label->fontMetrics().horizontalAdvance(row.label), 100);
-        }
+    SCOPED_TRACE(label->text().toStdString());
+    for (const QString& word : label->text().split(' '))
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(word), label->width());
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    if (!label->wordWrap() || label->fontMetrics().horizontalAdvance(label->text()) <= 300) {
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
     }
+}
+
+TEST_F(DialogTest, StudyRoomFormShowsItsQuestionsWhole)
+{
+    String name;
+    String room;
+    String hours = "2";
+    Form form;
+    form.lines = {"The Library has three study rooms, A, B and C, for up to six people."};
+    form.fields = {{"Your name?", &name},
+                   {"Which study room would you like (A, B or C)?", &room},
+                   {"For how many hours?", &hours}};
+    PromptForm box("Book a study room", form, &frame());
+    QList<QLabel*> found = box.findChildren<QLabel*>();
+    std::vector<QLabel*> labels(found.begin(), found.end());
+    ASSERT_EQ(labels.size(), 4u);
+    for (QLabel* l : labels) {
+        expectwhole(l);
+        EXPECT_TRUE(l->toolTip().isEmpty());
+    }
+    // The label column grew for the longest question; the edits moved aside.
+    EXPECT_GT(box.labelcolumn(), 100);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_GE(box.edit(i)->x(), labels[i + 1]->geometry().right());
+        EXPECT_EQ(box.edit(i)->width(), 370);
+    }
+    EXPECT_EQ(box.minimumWidth(), box.labelcolumn() + 400);
+}
+
+TEST_F(DialogTest, LabelTooLongForAnyColumnWraps)
+{
+    String value;
+    Form form;
+    form.fields = {{"For how many people, counting yourself and every guest you bring along, will you need the "
+                    "room on that day?",
+                    &value}};
+    PromptForm box("Book a room", form, &frame());
+    QLabel* label = box.findChildren<QLabel*>().front();
+    expectwhole(label);
+    EXPECT_LE(label->width(), 300);
+    EXPECT_GT(label->height(), 20) << "on more than one line";
+    EXPECT_GT(buttonnamed(&box, "Ok")->y(), label->geometry().bottom()) << "what follows starts below it";
+    EXPECT_GT(box.height(), PromptForm::formheight(form));
+}
+
+TEST_F(DialogTest, FormOpensCentredOnTheFrameAndGrows)
+{
+    frame().setGeometry(100, 100, 900, 600);
+    frame().show();
+    MailForm mail;
+    std::ofstream("body.txt") << "text";
+    PromptForm box("Send mail", mail.form, &frame());
+    box.show();
+    QApplication::processEvents();
+    QPoint offset = box.frameGeometry().center() - frame().frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << "," << offset.y();
+    EXPECT_EQ(box.minimumSize(), QSize(500, 300));
+    EXPECT_NE(box.maximumSize(), box.minimumSize());
+
+    box.resize(700, 450);
+    QApplication::processEvents();
+    EXPECT_EQ(box.edit(0)->width(), 370 + 200);
+    EXPECT_EQ(box.textedit()->size(), QSize(670, 250));
+    EXPECT_EQ(box.findChildren<QPushButton*>().front()->y(), 245 + 150);
 }
 
 TEST_F(DialogTest, OkTakesTheFieldsAndWritesTheText)
@@ -277,21 +322,111 @@ TEST_F(DialogTest, ConfirmAndMessageBoxesCarryTheirTitles)
 TEST_F(DialogTest, SaveDialogStartsWithTheOfferedNameAndAnswersThePath)
 {
     for (bool ok : {true, false}) {
-        String name = "timetable.bin";
+        // As the engine offers it: a short name in the working directory.
+        String name = "./TIMETABL.BIN";
         QString title;
         QString offered;
         whenmodal([&](QWidget* box) {
             auto* files = static_cast<QFileDialog*>(box);
             title = files->windowTitle();
-            offered = files->findChild<QLineEdit*>()->text();
+            offered = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
             buttonnamed(files, ok ? "&OK" : "&Cancel")->click();
         });
         EXPECT_EQ(fe->savedialog(name), ok);
         EXPECT_EQ(title, "File Save As");
-        EXPECT_EQ(offered, "timetable.bin");
-        std::string expected = ok ? (dir.path() / "timetable.bin").string() : "timetable.bin";
+        EXPECT_EQ(offered, "TIMETABL.BIN");
+        std::string expected = ok ? (dir.path() / "TIMETABL.BIN").string() : "./TIMETABL.BIN";
         EXPECT_EQ(name.str(), expected);
     }
+}
+
+// The names a file dialog lists in its folder, once it has read the folder.
+QStringList listednames(QFileDialog* files, const QString& expected)
+{
+    QAbstractProxyModel* model = files->proxyModel();
+    auto* view = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QStringList names;
+    for (int tries = 0; tries < 200 && !names.contains(expected); ++tries) {
+        QTest::qWait(10);
+        names.clear();
+        QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            names << model->index(row, 0, root).data().toString();
+    }
+    return names;
+}
+
+TEST_F(DialogTest, SaveDialogHidesTemporaryFilesAndItsLabelsCarryNoStrayAmpersand)
+{
+    for (const char* file : {"tmpAb3xQz", "tmpfile.txt", "notes.txt"})
+        std::ofstream(file) << "x";
+    QStringList names;
+    QLabel* lookin = nullptr;
+    QTreeView* details = nullptr;
+    whenmodal([&](QWidget* box) {
+        auto* files = static_cast<QFileDialog*>(box);
+        names = listednames(files, "notes.txt");
+        lookin = files->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        details = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (lookin && details) {
+            EXPECT_EQ(lookin->text(), "&Directories:");
+            EXPECT_NE(lookin->buddy(), nullptr) << "the ampersand marks its key, not a letter to show";
+            EXPECT_TRUE(details->isVisible()) << "the detail view is the one shown";
+            for (int column = 1; column < details->header()->count(); ++column)
+                EXPECT_EQ(details->header()->sectionResizeMode(column), QHeaderView::ResizeToContents);
+        }
+        files->reject();
+    });
+    String name = "./NOTES.TXT";
+    fe->savedialog(name);
+    ASSERT_NE(lookin, nullptr);
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(names.contains("notes.txt")) << names.join(",").toStdString();
+    EXPECT_TRUE(names.contains("tmpfile.txt"));
+    EXPECT_FALSE(names.contains("tmpAb3xQz"));
+}
+
+TEST_F(DialogTest, SavedFileIsToldAndItsFolderOfferedNextTime)
+{
+    std::filesystem::create_directory("keep");
+    QString keep = QString::fromStdString((dir.path() / "keep").string());
+    whenmodal([&](QWidget* box) {
+        auto* files = static_cast<QFileDialog*>(box);
+        files->selectFile(keep + "/first.txt");
+        buttonnamed(files, "&OK")->click();
+    });
+    String name = "./FIRST.TXT";
+    ASSERT_TRUE(fe->savedialog(name));
+    EXPECT_EQ(frame().statusline()->text(), "") << "not before the file is written";
+
+    fe->store(Command(op::top));
+    Node* current = nullptr;
+    fe->waitforcommand(current);
+    QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+    fe->waitforcommand(current);
+    EXPECT_EQ(frame().statusline()->text(), "Saved to " + keep + "/first.txt");
+
+    QString folder;
+    whenmodal([&](QWidget* box) {
+        folder = static_cast<QFileDialog*>(box)->directory().absolutePath();
+        static_cast<QFileDialog*>(box)->reject();
+    });
+    name = "./SECOND.TXT";
+    fe->savedialog(name);
+    EXPECT_EQ(folder, keep);
+}
+
+TEST_F(DialogTest, SaveThatFailsIsNotToldAsSaved)
+{
+    whenmodal([](QWidget* box) { buttonnamed(box, "&OK")->click(); });
+    String name = "./LOST.TXT";
+    ASSERT_TRUE(fe->savedialog(name));
+    whenmodal([](QWidget* box) { static_cast<QMessageBox*>(box)->accept(); });
+    fe->showmessage("Could not save file to disk");
+    QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+    Node* current = nullptr;
+    fe->waitforcommand(current);
+    EXPECT_FALSE(frame().statusline()->text().startsWith("Saved to"));
 }
 
 TEST_F(DialogTest, WaitWindowComesOnTheSecondTickAndCancelInterrupts)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "engine/settings.h"
+#include "winui/about.h"
+#include "winui/startupform.h"
 #include "tests/winui/guitest.h"
 #include "winui/hostsdialog.h"
 #include "winui/iconbar.h"
@@ -112,12 +115,12 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
     const Row rows[] = {
         {{"&File", "&Open", "&FTP"}, stores(op::ftp)},
         {{"&File", "&Open", "&Gopher"}, stores(op::gopher)},
-        {{"&File", "&Open", "&Inbox"}, stores(op::none)},
-        {{"&File", "&Open", "&Mail"}, stores(op::none)},
+        {{"&File", "&Open", "&Inbox"}, stores(op::inbox)},
+        {{"&File", "&Open", "&Mail"}, stores(op::mail)},
         {{"&File", "&Save"}, stores(op::save)},
         {{"&File", "&Print"}, stores(op::print)},
         {{"&File", "E&xit"}, stores(op::quit)},
-        {{"&Edit", "&Delete"}, nothing},
+        {{"&Edit", "&Delete"}, stores(op::remove)},
         {{"&Edit", "&Find"}, stores(op::find)},
         {{"&Object", "&Next"}, stores(op::next)},
         {{"&Object", "&Forward"}, nothing},
@@ -166,6 +169,16 @@ TEST_F(FrameTest, MenuItemsShowTheirKeys)
         QAction* a = menuitem(row.path);
         ASSERT_NE(a, nullptr) << row.path.back().toStdString();
         EXPECT_EQ(a->shortcut().toString(), row.key) << row.path.back().toStdString();
+    }
+}
+
+TEST_F(FrameTest, ItemsThatCannotActSayWhy)
+{
+    for (const QString& item : {QString("&Who"), QString("&Message")}) {
+        fe->setstatus("Viewing Term dates");
+        menuitem({"&People", item})->trigger();
+        QString why = frame().statusline()->text();
+        EXPECT_TRUE(why.startsWith(QString(item).remove('&') + ": this version cannot")) << why.toStdString();
     }
 }
 
@@ -249,6 +262,8 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         Qt::Key key;
         Qt::KeyboardModifiers mods;
         Expect expect;
+        // The text panel keeps the keys that scroll it.
+        std::optional<Expect> inpanel = std::nullopt;
     };
     const Row rows[] = {
         {Qt::Key_Escape, Qt::NoModifier, nothing},
@@ -258,8 +273,8 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         {Qt::Key_F1, Qt::NoModifier, stores(op::help)},
         {Qt::Key_Left, Qt::NoModifier, stores(op::leave)},
         {Qt::Key_Right, Qt::NoModifier, stores(op::select)},
-        {Qt::Key_Up, Qt::NoModifier, stores(op::lineup)},
-        {Qt::Key_Down, Qt::NoModifier, stores(op::linedown)},
+        {Qt::Key_Up, Qt::NoModifier, stores(op::lineup), nothing},
+        {Qt::Key_Down, Qt::NoModifier, stores(op::linedown), nothing},
         {Qt::Key_X, Qt::ControlModifier, stores(op::quit)},
         {Qt::Key_G, Qt::ControlModifier, stores(op::go)},
         {Qt::Key_T, Qt::ControlModifier, stores(op::top)},
@@ -271,20 +286,21 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         {Qt::Key_Pause, Qt::ControlModifier, interrupts},
         {Qt::Key_Return, Qt::NoModifier, stores(op::choose)},
         {Qt::Key_Enter, Qt::KeypadModifier, stores(op::choose)},
-        {Qt::Key_PageDown, Qt::NoModifier, stores(op::download)},
-        {Qt::Key_PageUp, Qt::NoModifier, stores(op::none)},
+        {Qt::Key_PageDown, Qt::NoModifier, stores(op::download), nothing},
+        {Qt::Key_PageUp, Qt::NoModifier, stores(op::none), nothing},
         {Qt::Key_A, Qt::NoModifier, nothing},
         {Qt::Key_S, Qt::NoModifier, nothing},
     };
     // Keys reach the accelerators wherever the focus is in the frame.
-    QWidget* targets[] = {list, w->pane()->panel()};
-    for (QWidget* target : targets)
+    QWidget* panel = w->pane()->panel();
+    for (QWidget* target : {static_cast<QWidget*>(list), panel})
         for (const Row& row : rows) {
             fe->store(sentinel);
             int_flag = 0;
             QTest::keyClick(target, row.key, row.mods);
-            check(row.expect, QKeySequence(row.key | row.mods).toString().toStdString() + " in " +
-                                  target->objectName().toStdString());
+            const Expect& expect = target == panel && row.inpanel ? *row.inpanel : row.expect;
+            check(expect, QKeySequence(row.key | row.mods).toString().toStdString() + " in " +
+                              target->objectName().toStdString());
         }
     int_flag = 0;
 }
@@ -343,7 +359,7 @@ TEST_F(FrameTest, IconButtonsStoreTheirOwnOpCodes)
         {"Junk", stores(op::junk)},     {"Top", stores(op::top)},       {"Save", stores(op::save)},
         {"Mail", stores(op::mail)},     {"Create", stores(op::create)}, {"Find", stores(op::find)},
         {"Info", stores(op::info)},     {"Reply", stores(op::reply)},   {"Help", stores(op::help)},
-        {"Search", stores(op::none)},   {"Delete", stores(op::remove)},
+        {"Search", stores(op::find)},   {"Delete", stores(op::remove)},
     };
     frame().resize(1000, 600);
     frame().show();
@@ -499,6 +515,140 @@ TEST_F(FrameTest, RendersTheMainWindowToAPicture)
     QString path = QStringLiteral(WINUI_TEST_OUTPUT) + "/mainwindow.png";
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     EXPECT_EQ(QImage(path).size(), frame().size());
+}
+
+TEST_F(FrameTest, CascadedWindowsKeepAUsableSize)
+{
+    frame().show();
+    std::vector<ListWindow*> windows;
+    for (int i = 0; i < 3; ++i)
+        windows.push_back(opentree());
+    QApplication::processEvents();
+    menuitem({"&Window", "&Cascade"})->trigger();
+    QApplication::processEvents();
+    QSize area = frame().mdiarea()->viewport()->size();
+    QSize expected = area * 3 / 4;
+    QPoint previous(-1, -1);
+    for (QMdiSubWindow* sub : frame().mdiarea()->subWindowList()) {
+        EXPECT_EQ(sub->size(), expected);
+        EXPECT_GT(sub->x(), previous.x());
+        EXPECT_GT(sub->y(), previous.y());
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(sub->geometry())) << "each one whole in the area";
+        previous = sub->pos();
+    }
+}
+
+TEST_F(FrameTest, CaptionsNameTheMenuAndTheDocumentAndTellWindowsApart)
+{
+    ListWindow* first = opentree();
+    ListWindow* second = opentree();
+    ListWindow* other = opentree();
+    first->setcaption("Main Menu");
+    second->setcaption("Main Menu");
+    other->setcaption("Library");
+    EXPECT_EQ(first->windowTitle(), "Main Menu");
+    EXPECT_EQ(second->windowTitle(), "Main Menu:2");
+    EXPECT_EQ(other->windowTitle(), "Library");
+
+    CountedNode shown(nullptr, deaths);
+    shown.setname("Term dates");
+    second->setdocument(&shown);
+    second->settext("Autumn term begins in October.");
+    EXPECT_EQ(second->windowTitle(), "Main Menu:2 - Term dates");
+    second->setdocument(nullptr);
+    second->settext("");
+    EXPECT_EQ(second->windowTitle(), "Main Menu:2");
+
+    fe->closewindow(first);
+    EXPECT_EQ(second->windowTitle(), "Main Menu");
+}
+
+TEST_F(FrameTest, StatusOfAStepEndsWhenItsFormOpens)
+{
+    fe->setstatus("Receiving query...");
+    QString during;
+    whenmodal([&](QWidget* box) {
+        during = frame().statusline()->text();
+        static_cast<LineInput*>(box)->reject();
+    });
+    String value;
+    fe->askline("Which study room?", value);
+    EXPECT_EQ(during, "");
+}
+
+TEST_F(FrameTest, UserLineShowsWhoIsLoggedIn)
+{
+    EXPECT_EQ(frame().userline()->text(), "Public");
+    user().loggedin = true;
+    user().loginname = "demo";
+    user().fullname = "Demo User";
+    fe->refreshbar();
+    EXPECT_EQ(frame().userline()->text(), "Demo User (demo)");
+    setplaceholderuser();
+    fe->refreshbar();
+    EXPECT_EQ(frame().userline()->text(), "Public");
+}
+
+TEST_F(FrameTest, FrameTakesTheKeyboardBackWhenADialogCloses)
+{
+    frame().show();
+    ListWindow* w = opentree();
+    QApplication::setActiveWindow(&frame());
+    w->pane()->list()->setFocus();
+    QWidget elsewhere;
+    whenmodal([&](QWidget* box) {
+        // Without a window manager the focus ends on no window of ours.
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        static_cast<LineInput*>(box)->accept();
+    });
+    String value;
+    fe->askline("Destination", value);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &frame());
+    EXPECT_EQ(QApplication::focusWidget(), w->pane()->list());
+}
+
+TEST_F(FrameTest, BoxesAreDialogsWithoutMaximiseButtons)
+{
+    AboutBox about(&frame());
+    StartupForm startup(&frame());
+    LineInput line("Destination", "", &frame());
+    for (QDialog* box : {static_cast<QDialog*>(&about), static_cast<QDialog*>(&startup),
+                         static_cast<QDialog*>(&line)}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(box->windowType(), Qt::Dialog);
+        EXPECT_FALSE(box->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(box->windowFlags() & Qt::WindowMinimizeButtonHint);
+    }
+    about.show();
+    startup.show();
+    EXPECT_EQ(about.minimumSize(), about.maximumSize()) << "the small boxes keep their size";
+    EXPECT_EQ(startup.minimumSize(), startup.maximumSize());
+}
+
+TEST_F(FrameTest, AboutBoxShowsTheVersion)
+{
+    AboutBox box(&frame());
+    auto* version = box.findChild<QLabel*>("version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), "Version " WINMORLO_TEST_VERSION);
+}
+
+TEST_F(FrameTest, FrameComesBackWhereItWasLeft)
+{
+    frame().showNormal();
+    frame().setGeometry(40, 50, 700, 500);
+    QApplication::processEvents();
+    QRect left = frame().geometry();
+    fe.reset();
+    setfrontend(nullptr);
+
+    fe = std::make_unique<QtFrontEnd>();
+    setfrontend(fe.get());
+    frame().showasremembered();
+    QApplication::processEvents();
+    EXPECT_EQ(frame().geometry(), left);
 }
 
 }

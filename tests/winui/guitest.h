@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 
@@ -30,11 +31,14 @@ private:
     int& m_deaths;
 };
 
-// A fresh Qt front end in a fresh working directory, installed for the engine.
+// A fresh Qt front end in a fresh working directory, installed for the
+// engine, with what it remembers kept in a fresh folder of its own.
 class GuiTest : public testing::Test {
 protected:
-    GuiTest() : fe(std::make_unique<QtFrontEnd>())
+    GuiTest()
     {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsdir()));
+        fe = std::make_unique<QtFrontEnd>();
         setfrontend(fe.get());
         frame().resize(900, 600);
     }
@@ -45,6 +49,7 @@ protected:
     }
 
     MainFrame& frame() { return fe->frame(); }
+    std::string settingsdir() const { return (dir.path() / "settings").string(); }
 
     // A list window showing a fresh tree of a root and one child, as a
     // location command leaves it; answers the window.

@@ -1,13 +1,18 @@
+#include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/debuglog.h"
+#include "engine/engine.h"
 #include "tests/support/cannedmenu.h"
 #include "tests/winui/guitest.h"
 #include "winui/listwindow.h"
@@ -41,9 +46,124 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
     }
 
+    // What the engine does with the command the last key or click stored.
+    void step()
+    {
+        Node* current = nullptr;
+        Command command = fe->waitforcommand(current);
+        setcurrentobject(current);
+        setcurrentobject(dispatch(command));
+    }
+
     ListWindow* window = nullptr;
     CannedMenu* menu = nullptr;
 };
+
+TEST_F(ListWindowTest, KeyboardUserOpensTheHighlightedRowAfterADocument)
+{
+    std::ofstream("dates.txt") << "Autumn term begins in October.\n";
+    std::ofstream("hours.txt") << "Open from nine to nine.\n";
+    std::ofstream("dining.txt") << "Lunch at noon.\n";
+    frame().show();
+    QListWidget* list = window->pane()->list();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    step();
+    EXPECT_EQ(window->pane()->panel()->toPlainText(), "Autumn term begins in October.");
+    EXPECT_EQ(window->windowTitle(), "Main Menu - Term dates");
+
+    // Down moves the highlight in the list and leaves the document, so Enter
+    // opens the row now highlighted.
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(window->document(), nullptr);
+    EXPECT_EQ(window->windowTitle(), "Main Menu");
+    step();
+    EXPECT_EQ(window->selectedrow(), 2);
+    QTest::keyClick(list, Qt::Key_Return);
+    step();
+    EXPECT_EQ(window->pane()->panel()->toPlainText(), "Open from nine to nine.");
+
+    // So does a single click.
+    clickrow(2);
+    QTest::keyClick(list, Qt::Key_Return);
+    step();
+    EXPECT_EQ(window->pane()->panel()->toPlainText(), "Lunch at noon.");
+    EXPECT_EQ(window->windowTitle(), "Main Menu - Dining");
+}
+
+TEST_F(ListWindowTest, TextPanelKeysScrollAndCopy)
+{
+    frame().show();
+    std::string text;
+    for (int i = 1; i <= 300; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    window->settext(text);
+    QPlainTextEdit* panel = window->pane()->panel();
+    panel->setFocus();
+    QScrollBar* bar = panel->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    struct Row {
+        Qt::Key key;
+        int direction;
+    };
+    for (Row row : {Row{Qt::Key_Down, 1}, Row{Qt::Key_PageDown, 1}, Row{Qt::Key_PageUp, -1}, Row{Qt::Key_Up, -1}}) {
+        int before = bar->value();
+        fe->store(Command(op::print, "untouched"));
+        QTest::keyClick(panel, row.key);
+        EXPECT_EQ((bar->value() - before) * row.direction > 0, true) << QKeySequence(row.key).toString().toStdString();
+        EXPECT_EQ(fe->pending().argument().str(), "untouched");
+    }
+
+    // Ctrl+C copies a selection while the engine waits; busy, it interrupts.
+    QTextCursor some = panel->textCursor();
+    some.movePosition(QTextCursor::Start);
+    some.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    panel->setTextCursor(some);
+    QGuiApplication::clipboard()->clear();
+    int_flag = 0;
+    frame().setwaiting(true);
+    QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "line 1");
+    EXPECT_EQ(int_flag, 0);
+    frame().setwaiting(false);
+    QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(int_flag, 1);
+    int_flag = 0;
+}
+
+TEST_F(ListWindowTest, RichTextBoldShowsAsBoldLetters)
+{
+    std::ofstream("guide.rtf") << "{\\rtf1{\\fonttbl{\\f0 Times;}}{\\b The Morlo College}\\par "
+                                  "Writing {\\b well} takes time.\\par }";
+    CannedMenu* files = new CannedMenu(nullptr, "Files", true, [](CannedMenu& m) {
+        m.document("Writing guide", "guide.rtf")->setkindannotation(2);
+        return true;
+    });
+    // A window of its own, which owns the tree.
+    auto* shown = static_cast<ListWindow*>(fe->newwindow());
+    files->setwindow(shown);
+    shown->setmenu(files);
+    files->current(nocommand());
+    files->choose(nocommand());
+    QPlainTextEdit* panel = shown->pane()->panel();
+    EXPECT_EQ(panel->toPlainText().toStdString(), "The Morlo College\nWriting well takes time.\n\n");
+
+    // Each run of the text with whether it is bold.
+    std::vector<std::pair<QString, bool>> runs;
+    for (QTextBlock block = panel->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            runs.emplace_back(it.fragment().text(), it.fragment().charFormat().fontWeight() == QFont::Bold);
+    EXPECT_EQ(runs, (std::vector<std::pair<QString, bool>>{
+                        {"The Morlo College", true}, {"Writing ", false}, {"well", true}, {" takes time.", false}}));
+
+    frame().resize(900, 600);
+    frame().show();
+    shown->showMaximized();
+    QApplication::processEvents();
+    QString path = QStringLiteral(WINUI_TEST_OUTPUT) + "/richtext.png";
+    ASSERT_TRUE(frame().grab().toImage().save(path)) << path.toStdString();
+    EXPECT_EQ(QImage(path).size(), frame().size());
+}
 
 TEST_F(ListWindowTest, EngineRowsAreTheNumberedItems)
 {
@@ -127,7 +247,7 @@ TEST_F(ListWindowTest, TextPanelShowsTheTextFromItsStart)
     EXPECT_TRUE(panel->isReadOnly());
 }
 
-// Drags the sash from its place by dy pixels, as the mouse would.
+// Drags the sash by dy pixels, as the mouse would, taking it at its far left.
 void dragsash(Sash* sash, int dy)
 {
     QPointF local(5, 2);
@@ -164,11 +284,19 @@ TEST_F(ListWindowTest, SashMovesTheBoundaryWithinItsLimits)
         dragsash(pane->sash(), row.dy);
         EXPECT_EQ(pane->listheight(), row.height) << row.what;
         EXPECT_EQ(pane->list()->geometry(), QRect(0, 0, 400, row.height)) << row.what;
-        EXPECT_EQ(pane->sash()->geometry(), QRect(370, row.height + 2, 10, 5)) << row.what;
+        EXPECT_EQ(pane->sash()->geometry(), QRect(0, row.height, 400, 7)) << row.what;
         EXPECT_EQ(pane->panel()->geometry().top(), row.height + 7) << row.what;
         EXPECT_EQ(pane->panel()->geometry().top() + pane->panel()->height(), std::max(300, row.height + 7))
             << row.what;
     }
+
+    // The next window starts with the list as high as it was left, and what
+    // is remembered stays out of the working directory.
+    auto* next = static_cast<ListWindow*>(fe->newwindow());
+    EXPECT_EQ(next->pane()->listheight(), 200);
+    EXPECT_TRUE(std::filesystem::exists(settingsdir()));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "settings");
 }
 
 }

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Times a 256 MB binary from vsftpd on loopback as a user fetches it:
+`winmorlo --tty` opening the site with the ftp command, choosing the file and
+saving it, beside `curl -P 127.0.0.1` (active mode, as WinMorlo uses) on the
+same server. Paired runs (ours, curl, ours, curl ...); prints the median
+times, their ratio and the peak memory of each. Run by hand, as root (it
+installs and starts vsftpd); see README.md."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(HERE.parent / "tests" / "realpeers"))
+from ftp_peers import Session, Vsftpd, freeport, needvsftpd  # noqa: E402,F401
+
+import democampus  # noqa: E402  (ftp_peers put scripts/ on the path)
+
+GOAL = 1.20
+
+
+def timed(argv, cwd, stdin=None):
+    """Wall time in seconds and peak memory in MB of one command; fails loudly."""
+    start = time.monotonic()
+    process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if stdin:
+        process.stdin.write(stdin)
+        process.stdin.close()
+    _, status, usage = os.wait4(process.pid, 0)
+    took = time.monotonic() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        raise RuntimeError(f"{argv[0]} ended with status {process.returncode}")
+    return took, usage.ru_maxrss / 1024
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else HERE.parent / "build-test" / "app" / "winmorlo")
+    if not os.access(binary, os.X_OK):
+        print(f"no winmorlo at {binary} (build first, or pass its path)")
+        return 2
+    if not shutil.which("curl"):
+        print("curl is needed: apt-get install curl")
+        return 2
+    needvsftpd()
+    megabytes = int(os.environ.get("BENCH_MEGABYTES", "256"))
+    runs = int(os.environ.get("BENCH_RUNS", "5"))
+
+    work = Path(tempfile.mkdtemp(prefix="wmftpbench"))
+    work.chmod(0o755)
+    try:
+        root = work / "root"
+        root.mkdir()
+        big = root / "big.zip"
+        with open(big, "wb") as out:
+            for _ in range(megabytes):
+                out.write(os.urandom(1024 * 1024))
+        big.chmod(0o644)
+        # A second entry, so the site's root stays a menu to choose from.
+        (root / "README").write_text("One big file to fetch.\n")
+        (root / "README").chmod(0o644)
+        with Vsftpd(work, root, protocol=False) as server:
+            ours, theirs = [], []
+            for run in range(runs):
+                place = work / f"ours{run}"
+                closed = freeport()
+                democampus.write_workdir(place, {"gopher": closed, "account": closed})
+                script = f"public\nftp {server.site}\n2\nsave\nbig.zip\n".encode()
+                ours.append(timed([binary, "--tty"], place, script))
+                if not filecmp(place / "big.zip", big):
+                    print("WinMorlo's copy differs from the file served")
+                    return 1
+                shutil.rmtree(place)
+
+                place = work / f"curl{run}"
+                place.mkdir()
+                theirs.append(timed(["curl", "-s", "-P", "127.0.0.1", "-o", "big.zip",
+                                     f"ftp://{server.site}/big.zip"], place))
+                if not filecmp(place / "big.zip", big):
+                    print("curl's copy differs from the file served")
+                    return 1
+                shutil.rmtree(place)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    ours_time = statistics.median(t for t, _ in ours)
+    curl_time = statistics.median(t for t, _ in theirs)
+    ratio = statistics.median(a[0] / b[0] for a, b in zip(ours, theirs))
+    print(f"{megabytes} MB binary from vsftpd, chosen and saved ({runs} paired runs, medians):")
+    print(f"  winmorlo --tty {ours_time:.3f}s  curl -P {curl_time:.3f}s  ratio {ratio:.2f} (goal: at most {GOAL:.2f})")
+    print(f"  peak memory: winmorlo {max(m for _, m in ours):.0f} MB  curl {max(m for _, m in theirs):.0f} MB")
+    return 0 if ratio <= GOAL else 1
+
+
+def filecmp(a, b):
+    with open(a, "rb") as x, open(b, "rb") as y:
+        while True:
+            p, q = x.read(1 << 20), y.read(1 << 20)
+            if p != q:
+                return False
+            if not p:
+                return True
+
+
+if __name__ == "__main__":
+    sys.exit(main())

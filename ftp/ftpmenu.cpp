@@ -1,0 +1,97 @@
+#include "ftp/ftpmenu.h"
+
+#include <memory>
+
+#include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/frontend.h"
+#include "engine/messages.h"
+#include "ftp/ftpleaf.h"
+#include "ftp/ftpreference.h"
+#include "menus/fetchsteps.h"
+#include "net/sockstream.h"
+
+FTP::FTP(Node* parent, const String& descriptor, bool keepsingle) : Menu(parent, descriptor, keepsingle)
+{
+    FTPReference r = FTPReference::read(descriptor);
+    m_host = r.host;
+    m_path = r.path;
+}
+
+Node* FTP::info(const Command& cmd)
+{
+    if (currentobject() == this)
+        return Menu::info(cmd);
+    return showlocation(this, "Information on an FTP Menu",
+                        ftplocation("This item is a menu of items available via ftp.  It is located", m_host, m_path));
+}
+
+bool FTP::fetch()
+{
+    if (count() > 0)
+        return true;
+    FTPCxn* cxn = m_cxn.obtain(m_host);
+    if (!cxn)
+        return false;
+    if (m_path.empty() || m_path[m_path.length() - 1] != '/')
+        m_path += '/';
+    showstatus("Receiving menu...");
+    if (!cxn->list(m_path))
+        return false;
+    std::unique_ptr<sockstream> data = cxn->acceptdata();
+    if (!data)
+        return false;
+    int n = readlisting(*data);
+    data.reset();
+
+    if (int_flag) {
+        int_flag = 0;
+        cxn->abandon();
+        if (n > 0) {
+            reporterror("Not all menu items retrieved");
+            return true;
+        }
+        reporterror("Retrieval aborted by user.");
+        return false;
+    }
+    if (!cxn->okayresp('2'))
+        reporterror("Warning: transfer was not entirely successful");
+    else if (!errorpending())
+        showstatus("");
+    debug("Done with FTP::fetch");
+    return true;
+}
+
+String FTP::entry(const String& line) const
+{
+    String listed = m_path;
+    if (line.startswith(listed.text()))
+        return String(line.sub(listed.length()));
+    String relative(listed.sub(1));
+    if (listed.startswith("/") && !relative.empty() && line.startswith(relative.text()))
+        return String(line.sub(relative.length()));
+    return line;
+}
+
+int FTP::readlisting(sockstream& data)
+{
+    int n = 0;
+    String line;
+    while (data.readline(line)) {
+        debug("Read: " + line.str());
+        String e = entry(line);
+        String name = unmarked(e);
+        // Some servers list the directory itself and its parent too.
+        if (name.empty() || name == "." || name == "..")
+            continue;
+        String descriptor = name + '\t' + m_host + '@' + m_path + e + '\t' + m_host + "\t21";
+        std::unique_ptr<Node> item;
+        if (e[e.length() - 1] == '/')
+            item = std::make_unique<FTP>(this, descriptor, true);
+        else
+            item = std::make_unique<FTPLeaf>(this, descriptor);
+        item->setnumber(++n);
+        additem(std::move(item));
+    }
+    return n;
+}

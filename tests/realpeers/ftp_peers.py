@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""WinMorlo's terminal front end against Debian's vsftpd on loopback, as a
+user browses an anonymous FTP site with the ftp command. Installs and starts
+vsftpd as root; exits 77 (skipped) otherwise. The server is stopped again
+however the checks went."""
+
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
+import democampus  # noqa: E402
+
+SKIP = 77
+VSFTPD = "/usr/sbin/vsftpd"
+
+
+def skip(why):
+    print(f"SKIP: {why}")
+    sys.exit(SKIP)
+
+
+def installed(package):
+    run = subprocess.run(["dpkg-query", "-W", "-f=${Status}", package], capture_output=True, text=True)
+    return "install ok installed" in run.stdout
+
+
+def install(package):
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "env": env}
+    if subprocess.run(["apt-get", "install", "-y", "-q", package], **quiet).returncode == 0:
+        return True
+    subprocess.run(["apt-get", "update", "-q"], **quiet)
+    return subprocess.run(["apt-get", "install", "-y", "-q", package], **quiet).returncode == 0
+
+
+def freeport():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def waitport(port):
+    for _ in range(100):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return True
+        except OSError:
+            time.sleep(0.1)
+    return False
+
+
+def maketree(root):
+    """A small site: text, a 5 MB binary, a link, an executable, a file the
+    server may not hand out, and directories two levels deep."""
+    (root / "sub" / "deeper").mkdir(parents=True)
+    (root / "README").write_bytes(b"Welcome to the test archive.\n.\n..two dots\nLast line\n")
+    (root / "sub" / "inner.txt").write_bytes(b"In a sub-directory\n")
+    (root / "sub" / "deeper" / "note.txt").write_bytes(b"Two levels down\n")
+    (root / "big.zip").write_bytes(os.urandom(5 * 1024 * 1024))
+    (root / "run.sh").write_bytes(b"#!/bin/sh\necho hello\n")
+    (root / "run.sh").chmod(0o755)
+    (root / "link.txt").symlink_to("README")
+    (root / "secret.txt").write_bytes(b"not for anonymous eyes\n")
+    for path in [root, *root.rglob("*")]:
+        if path.is_symlink():
+            continue
+        os.chown(path, 0, 0)
+        path.chmod(0o755 if path.is_dir() or path.name == "run.sh" else 0o644)
+    (root / "secret.txt").chmod(0o600)
+
+
+class Vsftpd:
+    """vsftpd on a free loopback port serving root anonymously, with a
+    greeting of several lines; protocol: also log every command and reply
+    to work/protocol.log. A context manager that always stops it."""
+
+    def __init__(self, work, root, protocol=True):
+        self.work = Path(work)
+        self.port = freeport()
+        self.site = f"127.0.0.1:{self.port}"
+        self.log = self.work / "protocol.log"
+        banner = self.work / "banner.txt"
+        banner.write_text("Test archive on loopback.\nThis greeting runs over several lines.\n")
+        lines = [
+            "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", f"listen_port={self.port}",
+            "background=NO", "anonymous_enable=YES", "local_enable=NO", "write_enable=NO",
+            f"anon_root={root}", "no_anon_password=NO", "anon_world_readable_only=YES",
+            "port_enable=YES", "connect_from_port_20=NO", "secure_chroot_dir=/var/run/vsftpd/empty",
+            "seccomp_sandbox=NO", "dirmessage_enable=NO", f"banner_file={banner}",
+        ]
+        if protocol:
+            lines += ["xferlog_enable=YES", "xferlog_std_format=NO", "log_ftp_protocol=YES",
+                      f"vsftpd_log_file={self.log}"]
+        else:
+            lines += ["xferlog_enable=NO"]
+        self.conf = self.work / "vsftpd.conf"
+        self.conf.write_text("\n".join(lines) + "\n")
+        self.process = None
+
+    def __enter__(self):
+        Path("/var/run/vsftpd/empty").mkdir(parents=True, exist_ok=True)
+        out = open(self.work / "vsftpd.out", "wb")
+        # vsftpd writes fatal errors to descriptor 0, so all three go to the log.
+        self.process = subprocess.Popen([VSFTPD, str(self.conf)], stdin=out, stdout=out, stderr=out,
+                                        start_new_session=True)
+        out.close()
+        if not waitport(self.port):
+            self.stop()
+            raise RuntimeError("vsftpd did not start:\n" + (self.work / "vsftpd.out").read_text(errors="replace"))
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+
+    def connections(self):
+        """Connections the server has logged so far."""
+        return self.log.read_text(errors="replace").count("CONNECT: Client") if self.log.exists() else 0
+
+
+def needvsftpd():
+    """Skips unless vsftpd is here (installed now if need be, as root)."""
+    if os.geteuid() != 0:
+        skip("vsftpd is installed and started as root; run as root")
+    if not installed("vsftpd") and not install("vsftpd"):
+        skip("could not install vsftpd")
+    if not os.access(VSFTPD, os.X_OK):
+        skip(f"vsftpd is not at {VSFTPD}")
+
+
+class Session:
+    """One run of `winmorlo --tty` in a fresh working directory; its Main Menu
+    points at a closed port, so the session starts with that one error."""
+
+    count = 0
+
+    def __init__(self, binary, work, lines):
+        Session.count += 1
+        self.dir = work / f"run{Session.count}"
+        closed = freeport()
+        democampus.write_workdir(self.dir, {"gopher": closed, "account": closed})
+        script = "\n".join(["public"] + lines) + "\n"
+        run = subprocess.run([binary, "--tty"], cwd=self.dir, input=script.encode(), capture_output=True,
+                             timeout=120)
+        self.status = run.returncode
+        self.output = run.stdout.decode("latin-1")
+        errors = [l for l in self.output.splitlines() if l.startswith("Error!")]
+        self.errors = errors[1:]
+
+    def file(self, name):
+        path = self.dir / name
+        return path.read_bytes() if path.exists() else None
+
+    def rows(self, caption):
+        """The rows of the last menu shown under caption: name -> number."""
+        at = self.output.rfind("\n" + caption + "\n")
+        rows = {}
+        for line in self.output[at + len(caption) + 2:].splitlines():
+            m = re.match(r"^(?:-->| {3}) +(\d+)\. (.*)$", line)
+            if not m:
+                break
+            rows[m.group(2)] = m.group(1)
+        return rows
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else skip("usage: ftp_peers.py WINMORLO")
+    needvsftpd()
+    work = Path(tempfile.mkdtemp(prefix="wmftppeer"))
+    work.chmod(0o755)
+    try:
+        root = work / "root"
+        root.mkdir()
+        maketree(root)
+        with Vsftpd(work, root) as server:
+            return run_checks(binary, work, root, server)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run_checks(binary, work, root, server):
+    site = server.site
+    caption = "FTP to " + site
+    results = []
+
+    def check(name, ok, detail=""):
+        results.append(ok)
+        print(("ok - " if ok else "not ok - ") + name)
+        if not ok and detail:
+            print(detail)
+
+    first = Session(binary, work, [f"ftp {site}"])
+    rows = first.rows(caption)
+    expected = {"README": None, "big.zip <MSDOS Binary>": None, "link.txt": None, "run.sh": None,
+                "secret.txt": None, "sub...": None}
+    check("root listing: directories, links and plain names after a multi-line greeting",
+          set(rows) == set(expected) and not first.errors, first.output)
+
+    sub = Session(binary, work, [f"ftp {site}", rows.get("sub...", "0")])
+    subrows = sub.rows("sub")
+    check("a directory, its path repeated by the server", set(subrows) == {"deeper...", "inner.txt"},
+          sub.output)
+    deeper = Session(binary, work, [f"ftp {site}", rows.get("sub...", "0"), subrows.get("deeper...", "0"),
+                                    "1", "save", "note.txt"])
+    check("a second-level directory and its file",
+          deeper.rows("deeper") == {"note.txt": "1"} and
+          deeper.file("note.txt") == (root / "sub" / "deeper" / "note.txt").read_bytes(), deeper.output)
+
+    before = server.connections()
+    two = Session(binary, work, [f"ftp {site}", rows.get("README", "0"), "save", "readme.txt", "up",
+                                 rows.get("big.zip <MSDOS Binary>", "0"), "save", "big.zip",
+                                 rows.get("link.txt", "0"), "save", "link.txt"])
+    connects = server.connections() - before
+    check("a text file, shown and saved byte-exact",
+          "..two dots\n" in two.output and two.file("readme.txt") == (root / "README").read_bytes(), two.output)
+    check("a 5 MB binary, byte-exact", two.file("big.zip") == (root / "big.zip").read_bytes())
+    check("a link's file", two.file("link.txt") == (root / "README").read_bytes())
+    check("three files and a listing over one log-in", connects == 1, f"{connects} connections")
+
+    refused = Session(binary, work, [f"ftp {site}", rows.get("secret.txt", "0")])
+    check("a file the server refuses", refused.errors == ["Error! Cannot retrieve the item"], refused.output)
+
+    statuses = {s.status for s in (first, sub, deeper, two, refused)}
+    check("every session ends normally", statuses == {0}, str(statuses))
+    print(f"{results.count(True)} passed, {results.count(False)} failed")
+    return 0 if all(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
