@@ -7,6 +7,7 @@
 #include "engine/node.h"
 #include "ftp/ftpfamily.h"
 #include "gopher/gopherfamily.h"
+#include "mail/mailfamily.h"
 #include "menus/location.h"
 
 namespace {
@@ -14,18 +15,8 @@ namespace {
 // The program's own commands: the online help, and addresses handed to a running program.
 constexpr ActionRow programactions[] = {{op::help, location::help}, {op::open, openaddress}};
 
-// Families not yet in the program keep their selectors: a "mail:" menu
-// makes nothing rather than a Gopher object of the same type.
-constexpr FactoryRow mailrows[] = {{'1', "mail:", nullptr}, {'1', "1mail:", nullptr}};
-constexpr ActionRow mailactions[] = {
-    {op::mail,
-     [](const Command&) {
-         location::unavailable("Sending mail");
-         Node* current = currentobject();
-         return current ? current->current(nocommand()) : nullptr;
-     }},
-};
-
+// Families not yet in the program keep their selectors: a news or Bellvar
+// item makes nothing rather than a Gopher object.
 constexpr FactoryRow newsrows[] = {{'u', "", nullptr}};
 constexpr ActionRow newsactions[] = {
     {op::newsgroup,
@@ -44,7 +35,7 @@ void plugfamilies()
     plugin(Family{{}, programactions});
     plugin(gopherfamily());
     plugin(ftpfamily());
-    plugin(Family{mailrows, mailactions});
+    plugin(mailfamily());
     plugin(Family{newsrows, newsactions});
     plugin(Family{bellvarrows, {}});
 }

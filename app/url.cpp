@@ -1,6 +1,7 @@
 #include "app/url.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -261,10 +262,16 @@ Url readnews(std::string_view rest)
     return newsgroup(rest, String());
 }
 
-void addrecipient(String& list, const String& more)
+// Adds the comma-separated addresses of a field to a list of them.
+void addaddresses(std::vector<String>& list, String field)
 {
-    if (!more.empty())
-        list += (list.empty() ? "" : ", ") + more;
+    while (!field.empty()) {
+        String address = field.cuthead(',');
+        while (address.startswith(" "))
+            address = String(address.sub(1));
+        if (!address.empty())
+            list.push_back(address);
+    }
 }
 
 // A mail body's line breaks (CR LF in the address, by convention) as line feeds.
@@ -280,22 +287,27 @@ String bodylines(const String& body)
 }
 
 // mailto:address,address?subject=...&cc=...&body=...: the mail form filled in.
-// Fields the form has no place for (bcc, in-reply-to ...) are left out.
+// The form takes one recipient: further ones become copies, so that each
+// still gets the message. Fields the form has no place for (bcc,
+// in-reply-to ...) are left out.
 Url readmailto(std::string_view rest)
 {
     Url url;
     url.kind = UrlKind::mail;
-    String error;
+    String error, value;
+    std::vector<String> to, copies;
     std::size_t question = rest.find('?');
-    if (!decode(rest.substr(0, question), "", url.mail.to, error))
+    if (!decode(rest.substr(0, question), "", value, error))
         return failure(error);
+    addaddresses(to, value);
     std::string_view query = question == std::string_view::npos ? std::string_view() : rest.substr(question + 1);
     while (!query.empty()) {
         std::size_t amp = query.find('&');
         std::string_view field = query.substr(0, amp);
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
         std::size_t equals = field.find('=');
-        String name, value;
+        String name;
+        value = String();
         bool body = false;
         if (!decode(field.substr(0, equals), "", name, error))
             return failure(error);
@@ -304,14 +316,20 @@ Url readmailto(std::string_view rest)
         if (equals != std::string_view::npos && !decode(field.substr(equals + 1), body ? "\t\r\n" : "", value, error))
             return failure(error);
         if (name == "to")
-            addrecipient(url.mail.to, value);
+            addaddresses(to, value);
         else if (name == "cc")
-            addrecipient(url.mail.copies, value);
+            addaddresses(copies, value);
         else if (name == "subject")
             url.mail.subject = value;
         else if (body)
             url.mail.body = bodylines(value);
     }
+    if (!to.empty()) {
+        url.mail.to = to.front();
+        copies.insert(copies.begin(), to.begin() + 1, to.end());
+    }
+    for (const String& address : copies)
+        url.mail.copies += (url.mail.copies.empty() ? "" : ", ") + address;
     return url;
 }
 

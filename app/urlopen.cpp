@@ -10,6 +10,7 @@
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpmenu.h"
 #include "gopher/gophersearch.h"
+#include "mail/composemail.h"
 #include "menus/location.h"
 
 namespace {
@@ -49,10 +50,15 @@ Node* opennews(const Url&)
     return nullptr;
 }
 
-Node* openmail(const Url&)
+// The mail form is no window: afterwards the user is back where they were
+// (at the start, nowhere, so the Main Menu opens). A mailto body stands at
+// the top of the text, as an introduction does.
+Node* openmail(const Url& url)
 {
-    location::unavailable("Sending mail");
-    return nullptr;
+    const MailFields& m = url.mail;
+    composemail(Command(op::none, m.to), m.copies, m.subject, m.body, String(), false);
+    Node* now = currentobject();
+    return now ? now->current(nocommand()) : nullptr;
 }
 
 struct Opener {

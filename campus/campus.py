@@ -12,6 +12,7 @@ import argparse
 import importlib
 import signal
 import sys
+import tempfile
 import threading
 from pathlib import Path
 
@@ -38,7 +39,7 @@ SERVICES = (
     Service("phone", 8105, "phoned", "phone book"),
     Service("ftp", 8021, "ftpd", "anonymous FTP server"),
     Service("nntp", 8119, None, "NNTP news server"),
-    Service("smtp", 8025, None, "SMTP mail server"),
+    Service("smtp", 8025, "smtpd", "SMTP mail server"),
 )
 
 
@@ -63,6 +64,9 @@ def parse_args(argv):
                         metavar="DIR", help="data folder (default: data/ beside this script)")
     parser.add_argument("--log", metavar="FILE",
                         help="append every line a client sends to FILE")
+    parser.add_argument("--mail-dir", type=Path, metavar="DIR",
+                        help="folder of the users' mailbox files, where mail is delivered "
+                             "(default: a temporary folder, removed when the campus stops)")
     return parser.parse_args(argv)
 
 
@@ -73,6 +77,11 @@ def main(argv=None):
         return 2
     requested = {s.name: getattr(args, f"{s.name}_port") for s in SERVICES}
     ctx = Context(args.host_name, args.data, requested, args.log)
+    scratch = None
+    if args.mail_dir is None:
+        scratch = tempfile.TemporaryDirectory(prefix="campus-mail-")
+        args.mail_dir = Path(scratch.name)
+    ctx.mail_dir = args.mail_dir
 
     servers = []
 
@@ -80,6 +89,8 @@ def main(argv=None):
         for _, server in servers:
             server.server_close()
         ctx.log.close()
+        if scratch is not None:
+            scratch.cleanup()
 
     for service in SERVICES:
         if service.module is None:

@@ -50,6 +50,8 @@ class Context:
         # requested one for a server that this campus does not run.
         self.ports = dict(ports)
         self.log = CommandLog(log_path)
+        # Where the mail server keeps the users' mailbox files.
+        self.mail_dir = None
         self._conn_ids = itertools.count(1)
         self._conn_lock = threading.Lock()
 

@@ -20,6 +20,8 @@ constexpr std::int16_t reply = 11;
 constexpr std::int16_t followup = 12;
 constexpr std::int16_t join = 13;
 constexpr std::int16_t junk = 14;
+// Mails a document on; a code the original vocabulary left unused.
+constexpr std::int16_t forward = 15;
 constexpr std::int16_t forget = 16;
 constexpr std::int16_t print = 17;
 constexpr std::int16_t save = 18;

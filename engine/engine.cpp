@@ -41,6 +41,7 @@ constexpr ObjectOp objectops[] = {
     {op::followup, [](Node& n, const Command& c) { return n.followup(c); }},
     {op::join, [](Node& n, const Command& c) { return n.join(c); }},
     {op::junk, [](Node& n, const Command& c) { return n.junk(c); }},
+    {op::forward, [](Node& n, const Command& c) { return n.forward(c); }},
     {op::forget, [](Node& n, const Command& c) { return n.forget(c); }},
     {op::print, [](Node& n, const Command& c) { return n.print(c); }},
     {op::save, [](Node& n, const Command& c) { return n.save(c); }},

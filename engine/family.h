@@ -5,16 +5,28 @@
 #include "engine/engine.h"
 #include "engine/factory.h"
 
+// Opens the mail form and sends what the user confirms: the command's
+// argument is the first recipient; the introduction line (when not empty) and
+// the lines of includefile (when named; with skipheader, from after its first
+// empty line) are quoted into the text. Documents of every family forward
+// through it without depending on the family that sends mail.
+using Composer = void (*)(const Command& cmd, const String& copies, const String& subject,
+                          const String& introduction, const String& includefile, bool skipheader);
+
 // What one protocol family plugs into the engine: its rows of the object
-// factory, its global actions (location commands), and for the family that
-// serves the online help, the maker of the help menu.
+// factory, its global actions (location commands), for the family that
+// serves the online help, the maker of the help menu, and for the family
+// that sends mail, its composer.
 struct Family {
     std::span<const FactoryRow> rows;
     std::span<const ActionRow> actions;
     Maker helpmenu = nullptr;
+    Composer composer = nullptr;
 };
 
 // Hands a family's tables to the engine.
 void plugin(const Family& family);
-// Forgets every row, action and help maker (for tests that assemble their own).
+// Forgets every row, action, help maker and composer (for tests that assemble their own).
 void unplugall();
+// The composer a family plugged in; null while no family sends mail.
+Composer composer();

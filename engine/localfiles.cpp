@@ -90,11 +90,21 @@ bool savetodisk(const String& source, const String& suggested, bool noshorten)
 
 String timestamp()
 {
-    std::time_t now = std::time(nullptr);
+    return timestamp(std::time(nullptr));
+}
+
+String timestamp(std::time_t when)
+{
+    // English names whatever the locale, as mail and news headers need them.
+    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local);
+    localtime_r(&when, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %4d", days[local.tm_wday % 7],
+                  months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  local.tm_year + 1900);
     return String(text);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+
 #include "engine/string.h"
 
 // A new, empty file "tmpXXXXXX" in the working directory, readable only by the
@@ -13,8 +15,10 @@ String workingname(const String& name);
 bool savetodisk(const String& source, const String& suggested, bool noshorten);
 // The suggested name as offered in the save dialog.
 String offeredname(const String& suggested, bool noshorten);
-// "Tue Dec 22 04:35:52 2026": local date and time, 24 characters.
+// "Tue Dec 22 04:35:52 2026": local date and time, 24 characters, with
+// English day and month names.
 String timestamp();
+String timestamp(std::time_t when);
 // Seconds since the epoch, "-", a counter that keeps identifiers of one second
 // apart, "@", the machine name.
 String uniqueid();

@@ -71,6 +71,7 @@ public:
     void setwindow(Window* window) { m_window = window; }
     const String& name() const { return m_name; }
     void setname(const String& name) { m_name = name; }
+    void setname(String&& name) { m_name = std::move(name); }
     const String& annotation() const { return m_annotation; }
     void setannotation(const String& text) { m_annotation = text; }
     char type() const { return m_type; }
@@ -89,6 +90,7 @@ protected:
     // Reports text as an error shown at once and stays current.
     Node* refuse(const char* text);
     void setkind(std::int16_t kind) { m_kind = kind; }
+    void settype(char type) { m_type = type; }
     void setvalid(bool on) { m_valid = on ? 1 : 0; }
     void deletechild() { m_child.reset(); }
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/family.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "menus/helptexts.h"
@@ -167,6 +169,20 @@ Node* LeafFile::save(const Command& cmd)
     else
         savetodisk(m_file, savename(), false);
     return this;
+}
+
+Node* LeafFile::forward(const Command& cmd)
+{
+    Composer compose = composer();
+    if (!compose)
+        return Leaf::forward(cmd);
+    if (!fetch(false)) {
+        reportnow("Could not fetch file.");
+        return this;
+    }
+    compose(cmd, String(), name(), String(), m_file, false);
+    Node* now = currentobject();
+    return now ? now->current(nocommand()) : this;
 }
 
 std::unique_ptr<Viewer> LeafFile::view()

@@ -56,6 +56,9 @@ public:
 
     Node* download(const Command& cmd) override;
     Node* save(const Command& cmd) override;
+    // Mails the document on, quoted whole, through the plugged-in composer;
+    // the command's argument is the first recipient.
+    Node* forward(const Command& cmd) override;
     std::unique_ptr<Viewer> view() override;
     bool fetch(bool interactive) override;
 

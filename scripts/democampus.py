@@ -12,6 +12,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -22,8 +23,13 @@ SERVICES = ("gopher", "account", "phone", "ftp", "nntp", "smtp", "bellvar")
 class Campus:
     """The campus as a child process; a context manager that always stops it."""
 
-    def __init__(self, log=None):
+    def __init__(self, log=None, maildir=None, data=None):
         self.log = log
+        self.data = data
+        # Where the campus delivers mail; the working directories name it as
+        # their mail path, so the inbox shows what was sent.
+        self.scratch = None if maildir else tempfile.TemporaryDirectory(prefix="wmmail")
+        self.maildir = Path(maildir or self.scratch.name)
         self.process = None
         self.ports = {}
 
@@ -33,6 +39,9 @@ class Campus:
             args += [f"--{service}-port", "0"]
         if self.log:
             args += ["--log", str(self.log)]
+        args += ["--mail-dir", str(self.maildir)]
+        if self.data:
+            args += ["--data", str(self.data)]
         # A session of its own: Ctrl+C typed to the program in front of the
         # campus must not reach the campus too and stop it.
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True,
@@ -58,14 +67,18 @@ class Campus:
                 self.process.wait()
         if self.process:
             self.process.stdout.close()
+        if self.scratch:
+            self.scratch.cleanup()
+            self.scratch = None
 
 
-def write_workdir(workdir, ports, host="127.0.0.1"):
+def write_workdir(workdir, ports, host="127.0.0.1", maildir=None):
     """winmorlo.cnf with the fourteen values after BEGIN_HOSTS, and tmp.zor,
-    which tells the reader to use them."""
+    which tells the reader to use them. The mail path is maildir, where the
+    campus delivers (by default the folder "mail" in workdir)."""
     workdir = Path(workdir)
     workdir.mkdir(parents=True, exist_ok=True)
-    maildir = workdir / "mail"
+    maildir = Path(maildir) if maildir else workdir / "mail"
     maildir.mkdir(exist_ok=True)
     nntp = f"{host}:{ports['nntp']}" if ports.get("nntp") else host
     values = [
@@ -113,8 +126,8 @@ def main():
     if not args.workdir or not command:
         parser.error("a working directory and a command to run are needed")
     # No command log here: it would keep the demo passwords in the clear.
-    with Campus() as campus:
-        workdir = write_workdir(args.workdir, campus.ports)
+    with Campus(maildir=Path(args.workdir).resolve() / "mail") as campus:
+        workdir = write_workdir(args.workdir, campus.ports, maildir=campus.maildir)
         served = ", ".join(f"{k} {v}" for k, v in campus.ports.items())
         print(f"Demo campus on 127.0.0.1 ({served}); working directory {workdir}", flush=True)
         child = subprocess.Popen(command, cwd=workdir)

@@ -50,18 +50,26 @@ KeyInput::Read KeyInput::readline(std::string& line, bool& interrupted)
     return Read::line;
 }
 
-KeyInput::Read KeyInput::readpagekey(std::string& line, bool& interrupted)
+KeyInput::Read KeyInput::readpagekey(const std::string& prompt, std::string& line, bool& interrupted)
 {
     interrupted = false;
-    if (!m_options.paging() || m_options.infd < 0)
+    auto showprompt = [&] {
+        m_screen.out() << prompt;
+        m_screen.out().flush();
+    };
+    if (!m_options.paging() || m_options.infd < 0) {
+        showprompt();
         return readline(line, interrupted);
+    }
     // Keys typed quickly may already sit in the buffer, read there without
     // echo by an earlier key; they are keys too, not a line.
     bool buffered = m_in.rdbuf()->in_avail() > 0;
     termios saved{};
     bool raw = !buffered && ::tcgetattr(m_options.infd, &saved) == 0;
-    if (!buffered && !raw)
+    if (!buffered && !raw) {
+        showprompt();
         return readline(line, interrupted);
+    }
     if (raw) {
         termios keys = saved;
         keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -69,6 +77,7 @@ KeyInput::Read KeyInput::readpagekey(std::string& line, bool& interrupted)
         keys.c_cc[VTIME] = 0;
         ::tcsetattr(m_options.infd, TCSANOW, &keys);
     }
+    showprompt();
     tty_presses = 0;
     tty_interrupted = 0;
     tty_atprompt = 1;

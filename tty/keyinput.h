@@ -23,8 +23,10 @@ public:
     // which also sets interrupted.
     Read readline(std::string& line, bool& interrupted);
     // At a --More-- prompt on a terminal one key pages: space, Enter, "." or
-    // an arrow; any other key starts a command line, "q" among them.
-    Read readpagekey(std::string& line, bool& interrupted);
+    // an arrow; any other key starts a command line, "q" among them. The
+    // prompt is shown only once the terminal reads keys, so a key typed as
+    // soon as it appears is never echoed by the terminal itself.
+    Read readpagekey(const std::string& prompt, std::string& line, bool& interrupted);
 
     // Input has ended: every later read answers end.
     bool ended() const { return m_ended; }

@@ -91,9 +91,7 @@ void Pager::pagetoend(Screen& screen, KeyInput& keys)
     while (more()) {
         std::string line;
         bool interrupted = false;
-        screen.out() << prompt();
-        screen.out().flush();
-        KeyInput::Read r = keys.readpagekey(line, interrupted);
+        KeyInput::Read r = keys.readpagekey(prompt(), line, interrupted);
         if (r != KeyInput::Read::line) {
             // Esc has cleared the prompt; anything else leaves it on its line.
             if (r != KeyInput::Read::cancel || interrupted)

@@ -216,11 +216,16 @@ void TtyFrontEnd::waitevent()
         prompt = w && w->document() ? "--Done-- " : "> ";
     m_screen.keeptransient();
     std::ostream& out = m_screen.out();
-    out << prompt;
-    out.flush();
     std::string line;
     bool interrupted = false;
-    KeyInput::Read r = paged ? m_keys.readpagekey(line, interrupted) : m_keys.readline(line, interrupted);
+    KeyInput::Read r = KeyInput::Read::line;
+    if (paged) {
+        r = m_keys.readpagekey(prompt, line, interrupted);
+    } else {
+        out << prompt;
+        out.flush();
+        r = m_keys.readline(line, interrupted);
+    }
     if (r == KeyInput::Read::end) {
         if (!prompt.empty())
             out << '\n';

@@ -31,7 +31,7 @@ const std::vector<ActionDef>& rows()
         {Place::edit, "&Config", {}, nullptr, nullptr, 0, cmd::config, nohandler, Handler::config},
 
         {Place::object, "&Next", {}, "Next", "next", 2, cmd::next, op::next},
-        {Place::object, "&Forward", {}, nullptr, nullptr, 0, cmd::forward, nohandler},
+        {Place::object, "&Forward", {}, nullptr, nullptr, 0, cmd::forward, op::forward},
         {Place::object, "&Previous", {}, "Previous", "previous", 3, cmd::previous, op::previous},
         {Place::object, "&Modify", {}, nullptr, nullptr, 0, cmd::modify, op::modify},
         {Place::object, "&Reply", {}, "Reply", "reply", 14, cmd::reply, op::reply},

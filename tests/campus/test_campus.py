@@ -544,6 +544,63 @@ class FTPTest(CampusTestCase):
         self.assertTrue(client.ask("PORT 10,0,0,1,4,0").startswith("500"), "no data to another host")
         self.assertTrue(client.ask("PORT 1,2,3").startswith("501"))
         self.assertTrue(client.ask("TYPE E").startswith("504"))
+class SmtpTest(unittest.TestCase):
+    """The mail server, delivering into a mail folder of the test's own."""
+
+    @classmethod
+    def setUpClass(cls):
+        workdir = tempfile.TemporaryDirectory(prefix="campus-test-")
+        cls.addClassCleanup(workdir.cleanup)
+        cls.maildir = Path(workdir.name) / "mail"
+        campus = Campus(workdir.name, "--mail-dir", str(cls.maildir))
+        cls.addClassCleanup(campus.stop)
+        if campus.wait_ready() is None:
+            raise RuntimeError("the campus did not start:\n" + campus.error_text())
+        cls.port = campus.ports["smtp"]
+
+    def client(self):
+        client = LineClient(self.port)
+        self.addCleanup(client.close)
+        return client
+
+    def test_the_demo_user_starts_with_messages(self):
+        box = (self.maildir / "demo").read_text("latin-1")
+        self.assertEqual(box, (DATA / "mail" / "demo.mbox").read_text("latin-1"))
+        self.assertGreaterEqual(sum(l.startswith("From ") for l in box.splitlines()), 3)
+
+    def test_dialogue_refusals(self):
+        c = self.client()
+        self.assertTrue(c.line().startswith(f"220 {HOST_NAME} "))
+        self.assertTrue(c.ask("MAIL FROM: demo@x").startswith("503 "))
+        self.assertEqual(c.ask("HELO pc"), f"250 {HOST_NAME}")
+        self.assertEqual(c.ask("VRFY Guest@anywhere"), f"250 Gwen Guest <guest@{HOST_NAME}>")
+        self.assertTrue(c.ask("VRFY nobody").startswith("550 "))
+        self.assertTrue(c.ask("RCPT TO: guest").startswith("503 "))
+        self.assertTrue(c.ask("MAIL FROM: <demo@x>").startswith("250 "))
+        self.assertTrue(c.ask("DATA").startswith("554 "))
+        self.assertTrue(c.ask("RCPT TO: ../demo").startswith("550 "))
+        self.assertTrue(c.ask("RCPT TO: nobody@x").startswith("550 "))
+        self.assertTrue(c.ask("BDAT 10").startswith("502 "))
+        self.assertTrue(c.ask("QUIT").startswith("221 "))
+        self.assertIsNone(c.line())
+
+    def test_a_message_lands_in_each_mailbox(self):
+        before = {u: (self.maildir / u).read_bytes() if (self.maildir / u).exists() else b""
+                  for u in ("guest", "helpdesk")}
+        c = self.client()
+        c.line()
+        for line, code in (("HELO pc", "250"), ("MAIL FROM: demo@x", "250"), ("RCPT TO: guest@x", "250"),
+                           ("RCPT TO: <HelpDesk@x>", "250"), ("DATA", "354")):
+            self.assertTrue(c.ask(line).startswith(code), line)
+        for line in ("From demo@x Wed Mar 03 14:07:09 1993", "Subject: test", "", "From the start",
+                     "..dot", "."):
+            c.send(line)
+        self.assertTrue(c.line().startswith("250 "))
+        c.send("QUIT")
+        c.line()
+        text = (b"From demo@x Wed Mar 03 14:07:09 1993\nSubject: test\n\n>From the start\n.dot\n\n")
+        for user in ("guest", "helpdesk"):
+            self.assertEqual((self.maildir / user).read_bytes(), before[user] + text, user)
 
 
 class CommandLogTest(CampusTestCase):

@@ -109,9 +109,9 @@ class SentLog:
 class Workdir:
     """A fresh working directory pointing at the campus, removed by close()."""
 
-    def __init__(self, ports, prefix):
+    def __init__(self, ports, prefix, maildir=None):
         self.tmp = tempfile.TemporaryDirectory(prefix=prefix)
-        self.dir = democampus.write_workdir(Path(self.tmp.name) / "work", ports)
+        self.dir = democampus.write_workdir(Path(self.tmp.name) / "work", ports, maildir=maildir)
 
     def file(self, name):
         return (self.dir / name).read_bytes()
@@ -127,8 +127,8 @@ class Session(Workdir):
     """One run of `winmorlo --tty` (followed by args) fed lines on standard
     input; input ends after the last line, which quits the program."""
 
-    def __init__(self, ports, lines, env=None, args=()):
-        super().__init__(ports, "wme2e")
+    def __init__(self, ports, lines, env=None, maildir=None, args=()):
+        super().__init__(ports, "wme2e", maildir)
         script = "".join(line + "\n" for line in lines)
         run = subprocess.run([binary(), "--tty", *args], input=script.encode(ENCODING), cwd=self.dir,
                              capture_output=True, timeout=TIMEOUT, env=environment(env))
@@ -252,7 +252,8 @@ class CampusTest(unittest.TestCase):
         """Runs the program (with args after --tty) on lines (after the
         start-up form's answer, when startup is given) and checks it ended
         with status 0."""
-        session = Session(self.campus.ports, ([startup] if startup else []) + list(lines), env, args)
+        session = Session(self.campus.ports, ([startup] if startup else []) + list(lines), env,
+                          self.campus.maildir, args)
         self.addCleanup(session.close)
         self.assertEqual(session.status, 0, session.output + session.errors)
         return session

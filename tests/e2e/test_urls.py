@@ -92,13 +92,28 @@ class Addresses(CampusTest):
         self.refused(self.ftp("pub/nothere.txt"), "Cannot retrieve the item")
         self.assertIn("RETR /pub/nothere.txt", self.sent("ftp"))
 
+    def test_mailto_fills_in_the_mail_form_and_the_main_menu_follows(self):
+        url = ("mailto:demo@localhost,helpdesk@localhost?subject=From%20a%20link&cc=guest@localhost"
+               "&body=Line%20one%0D%0ALine%20two&bcc=nobody@localhost")
+        s = self.run_script("demo", "morlo", "", "", "", "Typed too.", ".", "y", startup="login", args=[url])
+        self.assertNotIn("Error!", s.output)
+        self.assertIn("Recipient: [demo@localhost] \n  Subject: [From a link] \n"
+                      "Copies To: [helpdesk@localhost, guest@localhost] \n     Text:\nLine one\nLine two\n", s.output)
+        self.assertLess(s.output.index("Send the message?"), s.output.index(MAIN_MENU_TOP))
+        last = (self.campus.maildir / "guest").read_text(encoding="latin-1").split("\nFrom demo@localhost ")[-1]
+        self.assertIn("\nTo: demo@localhost\nCc: helpdesk@localhost, guest@localhost\nSubject: From a link\n"
+                      "\nLine one\nLine two\nTyped too.\n", last)
+        sent = self.sent("smtp")
+        for rcpt in ("demo", "helpdesk", "guest"):
+            self.assertIn(f"RCPT TO: {rcpt}@localhost", sent)
+        self.assertNotIn("RCPT TO: nobody@localhost", sent)
+
+    def test_mailto_from_the_public_client_is_refused_before_the_main_menu(self):
+        self.refused("mailto:demo@localhost", "You cannot send mail from the public client")
+        self.assertEqual(self.sent("smtp"), [])
+
     def test_kinds_of_families_still_to_come_say_so(self):
-        for url, error in [
-            ("news:local.talk", "Reading news is not part of this version of WinMorlo yet."),
-            ("mailto:demo@127.0.0.1", "Sending mail is not part of this version of WinMorlo yet."),
-        ]:
-            with self.subTest(url=url):
-                self.refused(url, error)
+        self.refused("news:local.talk", "Reading news is not part of this version of WinMorlo yet.")
 
 
 class CommandLine(unittest.TestCase):

@@ -45,8 +45,7 @@ TEST(Factory, InformationLinesAndUnknownTypes)
 
     EXPECT_EQ(makeobject(Command(op::none, "Zstrange\tx\th\t70"), nullptr), nullptr);
     // Families not yet part of the program make nothing, whatever the type says.
-    for (const char* line : {"1Inbox\tmail:inbox\th\t70", "1Inbox\t1mail:inbox\th\t70", "CTopics\t*\th\t1",
-                             "uNews\tusenet:\th\t119"})
+    for (const char* line : {"CTopics	*	h	1", "uNews	usenet:	h	119"})
         EXPECT_EQ(makeobject(Command(op::none, line), nullptr), nullptr) << line;
     // The prefix tests are on the exact bytes.
     auto menu = makeobject(Command(op::none, "1Upper\tFTP:site\th\t70"), nullptr);

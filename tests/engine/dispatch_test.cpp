@@ -54,6 +54,7 @@ TEST_F(Dispatch, EveryObjectOperationOfTheBaseRefusesWithItsOwnText)
         {op::followup, "You cannot make a public reply about this item"},
         {op::join, "You cannot join this item"},
         {op::junk, "You cannot junk this item"},
+        {op::forward, "You cannot forward this item"},
         {op::forget, "You cannot forget this item"},
         {op::print, "You cannot print this item"},
         {op::save, "You cannot save this item"},
@@ -93,7 +94,7 @@ TEST_F(Dispatch, GlobalAndUnknownCodes)
     EXPECT_EQ(dispatch(Command(op::none)), &p);
     EXPECT_TRUE(fe.messages.empty());
 
-    for (std::int16_t code : {3, 15, 27, 28, 31, 34, 35, 40, 41, 44, -1}) {
+    for (std::int16_t code : {3, 27, 28, 31, 34, 35, 40, 41, 44, -1}) {
         fe.messages.clear();
         EXPECT_EQ(dispatch(Command(code)), &p) << code;
         ASSERT_EQ(fe.messages.size(), 1u) << code;
@@ -204,6 +205,7 @@ TEST_F(Dispatch, CommandWordsMapToTheirCodes)
         std::int16_t code;
     } cases[] = {{"back", op::up}, {"logout", op::quit}, {"remove", op::remove}, {"\"", op::newsgroup},
                  {"?", op::shorthelp}, {"send", op::write}, {"inbox", op::inbox}, {"find", op::find},
+                 {"forward", op::forward},
                  {"lineup", op::none}, {"bogus", op::none}};
     for (const auto& c : cases)
         EXPECT_EQ(opforword(c.word), c.code) << c.word;

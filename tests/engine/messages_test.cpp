@@ -130,6 +130,17 @@ TEST_F(Messages, TimeStampAndUniqueIdentifier)
     EXPECT_TRUE(std::regex_match(stamp.str(),
                                  std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}")))
         << stamp.str();
+    // The day of the month keeps its leading zero and the names stay English.
+    const char* zone = std::getenv("TZ");
+    std::string saved = zone ? zone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(timestamp(731167629).str(), "Wed Mar 03 14:07:09 1993");
+    if (zone)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 
     user().machinename = "Some_DOS_Machine";
     String first = uniqueid();

@@ -13,13 +13,14 @@
 #include "gopher/gophersearch.h"
 #include "gopher/phonebook.h"
 #include "gopher/telnetitem.h"
+#include "mail/mailfolder.h"
 #include "tests/support/casenames.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-enum class Made { none, menu, search, document, phonebook, telnet, info, ftpmenu, ftpfile };
+enum class Made { none, menu, search, document, phonebook, telnet, info, ftpmenu, ftpfile, mailfolder };
 
 Made classof(const Node* node)
 {
@@ -41,6 +42,8 @@ Made classof(const Node* node)
         return Made::ftpmenu;
     if (dynamic_cast<const FTPLeaf*>(node))
         return Made::ftpfile;
+    if (dynamic_cast<const MailFolder*>(node))
+        return Made::mailfolder;
     return Made::none;
 }
 
@@ -104,7 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{"0File\t1ftp:site@/f\thost\t70", Made::document, "", 1},
         FactoryCase{"1Dir\t0ftp:site@/\thost\t70", Made::menu, "...", 1},
         FactoryCase{"fFile\tsite@/notes.ps\thost\t21", Made::ftpfile, " <PostScript>", 11},
-        FactoryCase{"1Inbox\tmail:\thost\t70", Made::none, "", 1},
+        FactoryCase{"1Inbox\tmail:\thost\t70", Made::mailfolder, "...", 1},
+        FactoryCase{"1Folder\t1mail:/var/mail/old\thost\t70", Made::mailfolder, "...", 1},
+        FactoryCase{"1Write to us\tmail:send:desk@campus\t\t", Made::mailfolder, "...", 1},
+        // Only type 1 lines are folders; "Mail:" is not "mail:".
+        FactoryCase{"0Note\tmail:inbox\thost\t70", Made::document, "", 1},
+        FactoryCase{"1Elsewhere\tMail:inbox\thost\t70", Made::menu, "...", 1},
         // Case matters in the prefix tests.
         FactoryCase{"1Dir\tFTP:site\thost\t70", Made::menu, "...", 1},
         FactoryCase{"3Error\t\terror.host\t1", Made::none, "", 1},

@@ -73,7 +73,6 @@ TEST_F(Location, FamiliesNotYetInTheProgramSaySoBeforeAsking)
         const char* shown;
     } cases[] = {
         {op::newsgroup, "Reading news is not part of this version of WinMorlo yet."},
-        {op::mail, "Sending mail is not part of this version of WinMorlo yet."},
     };
     for (const auto& c : cases) {
         fe.messages.clear();

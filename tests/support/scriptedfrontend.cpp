@@ -82,6 +82,8 @@ int ScriptedFrontEnd::doform(const String& title, Form& form)
 {
     formtitles.push_back(title.str());
     formsasked.push_back(form);
+    if (onform)
+        onform(form);
     if (forms.empty())
         throw std::logic_error("unexpected prompt form: " + title.str());
     FormAnswer answer = forms.front();

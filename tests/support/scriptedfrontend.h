@@ -75,6 +75,10 @@ public:
     int windowsclosed = 0;
     std::vector<std::unique_ptr<ScriptedWindow>> windows;
 
+    // Called as each prompt form opens, before its answer is filled in, so a
+    // test can look at a form's text file while it exists.
+    std::function<void(const Form&)> onform;
+
     // Called as each queued command is handed to the engine, before it runs.
     std::function<void(const Command&)> oncommand;
 

@@ -123,7 +123,7 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
         {{"&Edit", "&Delete"}, stores(op::remove)},
         {{"&Edit", "&Find"}, stores(op::find)},
         {{"&Object", "&Next"}, stores(op::next)},
-        {{"&Object", "&Forward"}, nothing},
+        {{"&Object", "&Forward"}, stores(op::forward)},
         {{"&Object", "&Previous"}, stores(op::previous)},
         {{"&Object", "&Modify"}, stores(op::modify)},
         {{"&Object", "&Reply"}, stores(op::reply)},

@@ -1,0 +1,75 @@
+// maillist: lists a mailbox file as the inbox, the way the program does when
+// the inbox is opened (the folder read, its rows shown in a window), behind a
+// front end that shows nothing; prints the number of messages and the heap
+// they hold, each with its row, for the benchmark.
+
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+#include <string>
+
+#include "app/families.h"
+#include "bench/headless.h"
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "engine/settings.h"
+#include "menus/location.h"
+#include "menus/menu.h"
+
+namespace {
+
+// Bytes the program holds on the heap now, as the allocator hands them out.
+std::size_t g_heap = 0;
+
+}
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    g_heap += malloc_usable_size(p);
+    return p;
+}
+
+void operator delete(void* p) noexcept
+{
+    if (p)
+        g_heap -= malloc_usable_size(p);
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("Usage: maillist MAILBOX\n\nLists MAILBOX as the inbox and prints: "
+                   "MESSAGES messages, BYTES bytes of heap per message.\n",
+                   stderr);
+        return 2;
+    }
+    std::string path = argv[1];
+    std::size_t slash = path.rfind('/');
+    HeadlessFrontEnd fe;
+    setfrontend(&fe);
+    plugfamilies();
+    settings().mailpath = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    user().loginname = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    std::size_t before = g_heap;
+    Node* shown = location::opendescriptor(Command(op::none, "1Incoming Mail\tmail:inbox"));
+    auto* inbox = dynamic_cast<Menu*>(shown);
+    if (!inbox || errorpending()) {
+        std::fprintf(stderr, "maillist: %s\n", errorpending() ? messagetext().text() : "nothing listed");
+        return 1;
+    }
+    std::size_t held = g_heap - before;
+    int count = inbox->count();
+    std::printf("%d messages, %zu bytes of heap per message\n", count, count ? held / count : 0);
+    return 0;
+}

@@ -1,0 +1,36 @@
+#include "mail/mailfamily.h"
+
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "mail/composemail.h"
+#include "mail/mailfolder.h"
+
+namespace {
+
+// A folder shows its list even when it holds a single message.
+std::unique_ptr<Node> folder(Node* parent, const String& descriptor, char)
+{
+    return std::make_unique<MailFolder>(parent, descriptor, true);
+}
+
+// The mail command: the mail form with nothing filled in but what the
+// command carries as recipient, then back to where the user was.
+Node* mail(const Command& cmd)
+{
+    composemail(cmd, String(), String(), String(), String(), false);
+    Node* now = currentobject();
+    return now ? now->current(nocommand()) : nullptr;
+}
+
+constexpr FactoryRow rows[] = {{'1', "mail:", folder}, {'1', "1mail:", folder}};
+constexpr ActionRow actions[] = {{op::mail, mail}};
+
+}
+
+const Family& mailfamily()
+{
+    static const Family family{rows, actions, nullptr, composemail};
+    return family;
+}

@@ -1,0 +1,137 @@
+#include "mail/mailfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t buffersize = 256 * 1024;
+constexpr char fromline[] = "From ";
+constexpr std::size_t fromlength = 5;
+
+}
+
+MailFile::MailFile(const String& path) : m_buffer(new char[buffersize])
+{
+    m_descriptor = ::open(path.text(), O_RDONLY | O_CLOEXEC);
+}
+
+MailFile::~MailFile()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+bool MailFile::ensure(std::size_t n)
+{
+    if (m_end - m_pos >= n)
+        return true;
+    if (m_descriptor < 0 || m_eof)
+        return false;
+    if (m_pos > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, m_end - m_pos);
+        m_base += static_cast<std::int64_t>(m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    while (m_end - m_pos < n && m_end < buffersize) {
+        ssize_t got = ::read(m_descriptor, m_buffer.get() + m_end, buffersize - m_end);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            m_eof = true;
+            break;
+        }
+        m_end += static_cast<std::size_t>(got);
+    }
+    return m_end - m_pos >= n;
+}
+
+bool MailFile::readline(String& line)
+{
+    std::string& out = line.str();
+    out.clear();
+    m_linestart = tell();
+    bool any = false;
+    while (ensure(1)) {
+        const char* start = m_buffer.get() + m_pos;
+        std::size_t left = m_end - m_pos;
+        const char* feed = static_cast<const char*>(std::memchr(start, '\n', left));
+        if (feed) {
+            out.append(start, static_cast<std::size_t>(feed - start));
+            m_pos += static_cast<std::size_t>(feed - start) + 1;
+            line.stripcr();
+            return true;
+        }
+        out.append(start, left);
+        m_pos = m_end;
+        any = true;
+    }
+    if (!any) {
+        m_failed = true;
+        return false;
+    }
+    line.stripcr();
+    return true;
+}
+
+std::int64_t MailFile::skiptofrom()
+{
+    std::int64_t passed = 0;
+    for (;;) {
+        if (!ensure(fromlength)) {
+            // Too little left for a "From " line: what remains are the last lines.
+            const char* start = m_buffer.get() + m_pos;
+            std::size_t left = m_end - m_pos;
+            passed += std::count(start, start + left, '\n');
+            if (left > 0 && start[left - 1] != '\n')
+                ++passed;
+            m_pos = m_end;
+            return passed;
+        }
+        const char* start = m_buffer.get() + m_pos;
+        std::size_t left = m_end - m_pos;
+        if (std::memcmp(start, fromline, fromlength) == 0)
+            return passed;
+        const char* hit = static_cast<const char*>(memmem(start, left, "\nFrom ", fromlength + 1));
+        if (hit) {
+            passed += std::count(start, hit + 1, '\n');
+            m_pos += static_cast<std::size_t>(hit + 1 - start);
+            return passed;
+        }
+        const char* last = static_cast<const char*>(memrchr(start, '\n', left));
+        if (last) {
+            passed += std::count(start, last + 1, '\n');
+            m_pos += static_cast<std::size_t>(last + 1 - start);
+            continue;
+        }
+        // One line longer than the buffer: pass over it to its end.
+        m_pos = m_end;
+        for (;;) {
+            if (!ensure(1))
+                return passed + 1;
+            start = m_buffer.get() + m_pos;
+            left = m_end - m_pos;
+            const char* feed = static_cast<const char*>(std::memchr(start, '\n', left));
+            if (feed) {
+                m_pos += static_cast<std::size_t>(feed + 1 - start);
+                ++passed;
+                break;
+            }
+            m_pos = m_end;
+        }
+    }
+}
+
+void MailFile::seek(std::int64_t position)
+{
+    m_failed = false;
+    m_eof = false;
+    m_pos = m_end = 0;
+    m_base = position;
+    if (m_descriptor >= 0 && ::lseek(m_descriptor, position, SEEK_SET) < 0)
+        m_eof = true;
+}

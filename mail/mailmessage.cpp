@@ -1,0 +1,125 @@
+#include "mail/mailmessage.h"
+
+#include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/frontend.h"
+#include "engine/localcopy.h"
+#include "engine/messages.h"
+#include "mail/composemail.h"
+#include "mail/mailfile.h"
+
+namespace {
+
+constexpr long fromwidth = 20;
+
+bool startsmessage(const String& line)
+{
+    return line.startswith("From ");
+}
+
+}
+
+MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
+    : LeafFile(folder, line, String(), false), m_file(file), m_header(file.linestart()),
+      m_body(file.tell())
+{
+    MailHeader head;
+    head.envelope(line);
+    bool inheader = true;
+    while (file.readline(line)) {
+        if (startsmessage(line)) {
+            if (inheader)
+                debug("WARNING: No body found for a message!");
+            ++m_lines;
+            break;
+        }
+        if (line.empty()) {
+            m_body = file.tell();
+            inheader = false;
+            // The body is only counted here; the text is read when shown.
+            m_lines += static_cast<std::int32_t>(file.skiptofrom());
+            continue;
+        }
+        head.field(line);
+    }
+    if (file.failed())
+        line = String();
+
+    // Built at its exact size: a folder may hold a hundred thousand of these rows.
+    std::string shown;
+    shown.reserve(static_cast<std::size_t>(fromwidth + 1 + head.subject.length()));
+    shown.append(head.from.str(), 0, static_cast<std::size_t>(fromwidth));
+    shown.append(static_cast<std::size_t>(fromwidth + 1) - shown.size(), ' ');
+    shown += head.subject.str();
+    setname(String(std::move(shown)));
+}
+
+MailMessage::~MailMessage() = default;
+
+MailHeader MailMessage::header() const
+{
+    MailHeader head;
+    m_file.seek(m_header);
+    String line;
+    if (!m_file.readline(line))
+        return head;
+    head.envelope(line);
+    while (m_file.readline(line) && !line.empty() && !startsmessage(line))
+        head.field(line);
+    return head;
+}
+
+Node* MailMessage::current(const Command& cmd)
+{
+    settype('+');
+    m_read = 2;
+    return LeafFile::current(cmd);
+}
+
+bool MailMessage::fetch(bool)
+{
+    if (!filename().empty())
+        return true;
+    showstatus("Retrieving mail message...");
+    MailHeader head = header();
+    LocalCopy copy;
+    if (!copy.out())
+        return false;
+    std::FILE* out = copy.out();
+    String top = "From: " + head.from + " on " + head.date + "\nSubject: " + head.subject + "\n\n";
+    bool written = std::fputs(top.text(), out) >= 0;
+    m_file.seek(m_body);
+    String line;
+    while (written && !int_flag && m_file.readline(line) && !startsmessage(line)) {
+        written = std::fwrite(line.text(), 1, static_cast<std::size_t>(line.length()), out) ==
+                      static_cast<std::size_t>(line.length()) &&
+                  std::fputc('\n', out) != EOF;
+    }
+    if (int_flag) {
+        int_flag = 0;
+        reporterror("Retrieval aborted by user.");
+        return false;
+    }
+    String kept = copy.keep(written);
+    if (kept.empty())
+        return false;
+    setfilename(kept);
+    if (!errorpending())
+        showstatus("");
+    return true;
+}
+
+Node* MailMessage::reply(const Command&)
+{
+    if (!fetch(true))
+        return this;
+    MailHeader head = header();
+    String subject = head.subject.startswith("Re:") ? head.subject : "Re: " + head.subject;
+    Command to(op::none, head.replyaddress);
+    if (frontend().confirm("Include text of note?"))
+        composemail(to, String(), subject, head.from + " writes:", filename(), true);
+    else
+        composemail(to, String(), subject, String(), String(), false);
+    Node* now = currentobject();
+    return now ? now->current(nocommand()) : this;
+}

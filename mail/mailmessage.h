@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "mail/mailheader.h"
+#include "menus/leaf.h"
+
+class MailFile;
+
+// One message of a mail folder. Listing keeps only where its header and body
+// lie in the folder's file (and the row it shows), so a folder of a hundred
+// thousand messages stays small; the header is read again when the text is
+// copied out or a reply is written.
+class MailMessage final : public LeafFile {
+public:
+    // line holds the message's "From " line, just read from file. Reads the
+    // header and passes over the body; line is left holding the next
+    // message's "From " line, or emptied at the end of the file.
+    MailMessage(Node* folder, String& line, MailFile& file);
+    ~MailMessage() override;
+
+    Node* current(const Command& cmd) override;
+    Node* reply(const Command& cmd) override;
+    bool fetch(bool interactive) override;
+
+    // The header as the folder's file holds it now.
+    MailHeader header() const;
+    std::int64_t bodyposition() const { return m_body; }
+    std::int32_t bodylines() const { return m_lines; }
+    // 0 until the message has been made current, then 2.
+    int readstate() const { return m_read; }
+
+private:
+    MailFile& m_file;
+    std::int64_t m_header;
+    std::int64_t m_body;
+    std::int32_t m_lines = 0;
+    std::int16_t m_read = 0;
+};

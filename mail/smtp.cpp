@@ -1,0 +1,180 @@
+#include "mail/smtp.h"
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "engine/debuglog.h"
+#include "engine/frontend.h"
+#include "engine/messages.h"
+#include "engine/settings.h"
+#include "mail/textlines.h"
+#include "net/cxn.h"
+
+namespace {
+
+bool blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+String trimmed(const String& text)
+{
+    long start = 0;
+    long end = text.length();
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return String(text.sub(start, end - start));
+}
+
+// One command and its reply; answers the reply code (0 when there is none).
+int ask(Cxn& server, const String& command, char expected)
+{
+    frontend().busy();
+    server.command(command, expected);
+    return server.replycode();
+}
+
+// VRFY answers 250 when the server knows the user, 252 when it will not say
+// but accepts the mail anyway, and 500 or 502 when it does not offer VRFY at
+// all: only other replies mean the recipient is unknown.
+bool verified(int code)
+{
+    return code / 100 == 2 || code == 500 || code == 502;
+}
+
+// The dialogue up to the server's 354; answers the error that ended it, or
+// an empty text.
+String opening(Cxn& server, const Outgoing& mail)
+{
+    const User& u = user();
+    debug("Reading connection string...");
+    frontend().busy();
+    server.okayresp('2');
+    if (server.replycode() != 220)
+        return "Bad response from mail server";
+
+    debug("Sending HELO command...");
+    int helo = ask(server, "HELO " + u.machinename, '2');
+    if (helo != 250 && helo != 553) {
+        debug("Response from mail server was " + server.lastresponse().str());
+        return "Bad response from mail server: HELO";
+    }
+    debug("Sending VRFY command...");
+    if (!verified(ask(server, "VRFY " + mail.recipient, '2')))
+        return "Unknown recipient: " + mail.recipient;
+    debug("Sending MAIL FROM command...");
+    if (ask(server, "MAIL FROM: " + u.email, '2') != 250)
+        return "Bad response from server: MAIL FROM";
+    debug("Sending RCPT TO command...");
+    if (ask(server, "RCPT TO: " + mail.recipient, '2') != 250)
+        return "Bad response from server: RCPT TO";
+    for (const String& copy : mail.copies)
+        if (ask(server, "RCPT TO: " + copy, '2') != 250)
+            return "Bad response from server: RCPT TO";
+    debug("Sending DATAcommand...");
+    if (ask(server, "DATA", '3') != 354)
+        return "Bad response from server: DATA";
+    return String();
+}
+
+void sendheaders(sockstream& out, const Outgoing& mail)
+{
+    const User& u = user();
+    debug("Sending headers...");
+    out.sendline("From " + u.email + " " + mail.date);
+    out.sendline("Return-Path: <" + u.email + ">");
+    out.sendline("Date: " + mail.date);
+    out.sendline("From: " + u.fullname + " <" + u.email + ">");
+    out.sendline("To: " + mail.recipient);
+    if (!mail.copies.empty()) {
+        String cc = "Cc: ";
+        for (std::size_t i = 0; i < mail.copies.size(); ++i)
+            cc += (i ? ", " : "") + mail.copies[i];
+        out.sendline(cc);
+    }
+    if (!mail.subject.empty())
+        out.sendline("Subject: " + mail.subject);
+    out.sendline("");
+}
+
+// The text, each line escaped so that it can neither end the text early nor
+// pass for the start of another message; false when it could not all go.
+bool sendtext(sockstream& out, const Outgoing& mail)
+{
+    debug("Sending data...");
+    std::ifstream in(mail.textfile.str(), std::ios::binary);
+    if (!in) {
+        reporterror("Could not open temp file");
+        return false;
+    }
+    bool sent = true;
+    eachline(in, [&](const String& text) {
+        if (int_flag) {
+            reporterror("Sending mail cancelled");
+            return sent = false;
+        }
+        String line = text;
+        if (line.startswith("From"))
+            line = ">" + line;
+        else if (line.startswith("."))
+            line = "." + line;
+        debug("Sending: " + line.str());
+        return sent = out.sendline(line);
+    });
+    return sent && !in.bad();
+}
+
+}
+
+std::vector<String> copyaddresses(const String& text)
+{
+    std::vector<String> addresses;
+    String rest = text;
+    while (!rest.empty()) {
+        String one = trimmed(rest.cuthead(','));
+        if (!one.empty())
+            addresses.push_back(one);
+    }
+    return addresses;
+}
+
+void sendsmtp(const Outgoing& mail)
+{
+    const Settings& s = settings();
+    debug("Connecting to mail server...");
+    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
+    if (!stream->rdbuf()->connected()) {
+        int_flag = 0;
+        reporterror("Cannot connect to mail server");
+        return;
+    }
+    debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
+    Cxn server(std::move(stream), "smtp");
+    String failure = opening(server, mail);
+    if (!failure.empty()) {
+        reporterror(failure);
+        return;
+    }
+    sockstream& out = server.stream();
+    sendheaders(out, mail);
+    // A text cut short must not be delivered as if whole: without the final
+    // dot the server drops it when the connection closes.
+    if (!sendtext(out, mail)) {
+        int_flag = 0;
+        if (!errorpending())
+            reporterror("Could not send mail: the connection broke off");
+        return;
+    }
+    debug("Sending final dot...");
+    frontend().busy();
+    out.sendline("");
+    server.command(".", '2');
+    const String& reply = server.lastresponse();
+    if (server.replycode() == 250)
+        showstatus("Mail message has been sent");
+    else
+        reporterror("Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()));
+}

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "mail/smtp.h"
+#include "tests/mail/mailfixture.h"
+#include "tests/support/fakeserver.h"
+
+namespace {
+
+const char date[] = "Wed Mar 03 14:07:09 1993";
+
+// The commands up to DATA, each with the reply that lets the dialogue go on.
+struct Exchange {
+    std::string command;
+    std::string reply;
+};
+
+std::vector<Exchange> dialogue(const std::vector<std::string>& copies = {})
+{
+    std::vector<Exchange> steps = {
+        {"", "220 campus.edu mail service ready"},
+        {"HELO pc7.campus", "250 campus.edu"},
+        {"VRFY alice@campus.edu", "250 Alice Liddell <alice@campus.edu>"},
+        {"MAIL FROM: jdoe@campus", "250 Ok"},
+        {"RCPT TO: alice@campus.edu", "250 Ok"},
+    };
+    for (const std::string& copy : copies)
+        steps.push_back({"RCPT TO: " + copy, "250 Ok"});
+    steps.push_back({"DATA", "354 End data with <CR><LF>.<CR><LF>"});
+    return steps;
+}
+
+// The server's side of steps; the step at index fail (if any) gets badreply
+// and the script ends there.
+FakeScript script(const std::vector<Exchange>& steps, std::size_t fail = SIZE_MAX, const std::string& badreply = "")
+{
+    FakeScript s;
+    for (std::size_t i = 0; i < steps.size() && i <= fail; ++i) {
+        if (!steps[i].command.empty())
+            s.push_back(fake::expect(steps[i].command));
+        s.push_back(fake::send((i == fail ? badreply : steps[i].reply) + "\r\n"));
+    }
+    return s;
+}
+
+// What the client sends for steps, up to and including the one at last.
+std::string commands(const std::vector<Exchange>& steps, std::size_t last = SIZE_MAX)
+{
+    std::string out;
+    for (std::size_t i = 0; i < steps.size() && i <= last; ++i)
+        if (!steps[i].command.empty())
+            out += steps[i].command + "\r\n";
+    return out;
+}
+
+class Smtp : public MailTest {
+protected:
+    Outgoing mail(const std::string& text, const std::string& subject = "Lunch", std::vector<String> copies = {})
+    {
+        writefile("text", text);
+        Outgoing m;
+        m.recipient = "alice@campus.edu";
+        m.subject = subject;
+        m.copies = std::move(copies);
+        m.textfile = "text";
+        m.date = date;
+        return m;
+    }
+    void use(const FakeServer& server) { settings().mailhost = server.hostport(); }
+};
+
+const std::string headers =
+    "From jdoe@campus Wed Mar 03 14:07:09 1993\r\n"
+    "Return-Path: <jdoe@campus>\r\n"
+    "Date: Wed Mar 03 14:07:09 1993\r\n"
+    "From: Jane Doe <jdoe@campus>\r\n"
+    "To: alice@campus.edu\r\n";
+
+}
+
+TEST_F(Smtp, SendsHeadersAndEscapedTextThenTheFinalDot)
+{
+    FakeScript s = script(dialogue({"bob@campus.edu", "carol@campus.edu"}));
+    s.push_back(fake::until("\r\n.\r\n"));
+    s.push_back(fake::send("250 2.0.0 Ok: queued as 4F2A\r\n"));
+    FakeServer server({s}, {3});
+    use(server);
+
+    sendsmtp(mail("Hello Alice,\nFrom the desk of Jane\nFromage at noon?\n.\n.hidden\n From, with a blank\n",
+                  "Lunch", {"bob@campus.edu", "carol@campus.edu"}));
+    ASSERT_TRUE(server.waitdone());
+    EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    EXPECT_EQ(server.received(),
+              commands(dialogue({"bob@campus.edu", "carol@campus.edu"})) + headers +
+                  "Cc: bob@campus.edu, carol@campus.edu\r\n"
+                  "Subject: Lunch\r\n"
+                  "\r\n"
+                  "Hello Alice,\r\n"
+                  ">From the desk of Jane\r\n"
+                  ">Fromage at noon?\r\n"
+                  "..\r\n"
+                  "..hidden\r\n"
+                  " From, with a blank\r\n"
+                  // The read past the final line feed gives one more empty line.
+                  "\r\n"
+                  "\r\n"
+                  ".\r\n");
+    EXPECT_FALSE(errorpending());
+    EXPECT_EQ(messagetext(), "Mail message has been sent");
+
+    for (const char* line : {"Connecting to mail server...", "Reading connection string...",
+                             "Sending HELO command...", "Sending VRFY command...", "Sending MAIL FROM command...",
+                             "Sending RCPT TO command...", "Sending DATAcommand...", "Sending headers...",
+                             "Sending data...", "Sending: >From the desk of Jane", "Sending final dot..."})
+        EXPECT_TRUE(logged(line)) << line;
+    EXPECT_TRUE(logged("Connected to " + server.hostport() + "/25"));
+}
+
+TEST_F(Smtp, AnEmptySubjectSendsNoSubjectLine)
+{
+    FakeScript s = script(dialogue());
+    s.push_back(fake::until("\r\n.\r\n"));
+    s.push_back(fake::send("250 Ok\r\n"));
+    FakeServer server(s);
+    use(server);
+    sendsmtp(mail("No subject today", ""));
+    ASSERT_TRUE(server.waitdone());
+    EXPECT_EQ(server.received(), commands(dialogue()) + headers + "\r\nNo subject today\r\n\r\n.\r\n");
+}
+
+TEST_F(Smtp, RepliesThatLetTheDialogueGoOn)
+{
+    // A HELO answered 553 is taken as it is; a VRFY the server will not
+    // answer for (252) or does not offer (500, 502) still lets mail go out.
+    struct Case {
+        std::size_t step;
+        const char* reply;
+    } cases[] = {{1, "553 you are not who you say"},
+                 {2, "252 2.0.0 alice@campus.edu"},
+                 {2, "500 5.5.2 command unrecognized"},
+                 {2, "502 5.5.1 VRFY command is disabled"}};
+    for (const Case& c : cases) {
+        clearmessages();
+        std::vector<Exchange> steps = dialogue();
+        steps[c.step].reply = c.reply;
+        FakeScript s = script(steps);
+        s.push_back(fake::until("\r\n.\r\n"));
+        s.push_back(fake::send("250 Ok\r\n"));
+        FakeServer server(s);
+        use(server);
+        sendsmtp(mail("hi\n"));
+        ASSERT_TRUE(server.waitdone()) << c.reply;
+        EXPECT_FALSE(errorpending()) << c.reply << ": " << messagetext().str();
+        EXPECT_EQ(messagetext(), "Mail message has been sent") << c.reply;
+    }
+}
+
+TEST_F(Smtp, EveryRefusalEndsTheDialogueWithItsMessage)
+{
+    struct Case {
+        const char* name;
+        std::size_t step;
+        const char* reply;
+        const char* message;
+    } cases[] = {
+        {"greeting", 0, "421 4.3.2 service not available", "Bad response from mail server"},
+        {"greeting of another protocol", 0, "200 news server ready", "Bad response from mail server"},
+        {"HELO", 1, "501 5.5.4 syntax", "Bad response from mail server: HELO"},
+        {"VRFY unknown", 2, "550 5.1.1 <nobody>: Recipient address rejected", "Unknown recipient: alice@campus.edu"},
+        {"VRFY ambiguous", 2, "553 ambiguous", "Unknown recipient: alice@campus.edu"},
+        {"MAIL FROM", 3, "553 5.7.1 sender rejected", "Bad response from server: MAIL FROM"},
+        {"RCPT TO", 4, "550 5.1.1 rejected", "Bad response from server: RCPT TO"},
+        {"RCPT TO a 251", 4, "251 will forward", "Bad response from server: RCPT TO"},
+        {"RCPT TO of a copy", 5, "550 5.1.1 rejected", "Bad response from server: RCPT TO"},
+        {"DATA", 6, "554 5.5.1 no valid recipients", "Bad response from server: DATA"},
+    };
+    for (const Case& c : cases) {
+        clearmessages();
+        std::vector<Exchange> steps = dialogue({"bob@campus.edu"});
+        FakeServer server(script(steps, c.step, c.reply));
+        use(server);
+        sendsmtp(mail("hi\n", "Lunch", {"bob@campus.edu"}));
+        ASSERT_TRUE(server.waitdone()) << c.name;
+        EXPECT_TRUE(errorpending()) << c.name;
+        EXPECT_EQ(messagetext(), c.message) << c.name;
+        EXPECT_EQ(server.received(), commands(steps, c.step)) << c.name << ": nothing after the refusal";
+        EXPECT_TRUE(fe.messages.empty()) << c.name << ": pending, not shown at once";
+    }
+    EXPECT_TRUE(logged("Response from mail server was 501 5.5.4 syntax"));
+}
+
+TEST_F(Smtp, AFinalRefusalGivesTheServersText)
+{
+    FakeScript s = script(dialogue());
+    s.push_back(fake::until("\r\n.\r\n"));
+    s.push_back(fake::send("550 No such user\r\n"));
+    FakeServer server(s);
+    use(server);
+    sendsmtp(mail("hi\n"));
+    EXPECT_TRUE(errorpending());
+    EXPECT_EQ(messagetext(), "Could not send mail: No such user");
+}
+
+TEST_F(Smtp, AServerOutOfReachOrGoneMidway)
+{
+    settings().mailhost = "127.0.0.1:" + std::to_string(FakeServer::closedport());
+    sendsmtp(mail("hi\n"));
+    EXPECT_EQ(messagetext(), "Cannot connect to mail server");
+
+    clearmessages();
+    std::vector<Exchange> steps = dialogue();
+    FakeScript s = script(steps, 1, "");
+    s.pop_back();
+    s.push_back(fake::close());
+    FakeServer server(s);
+    use(server);
+    sendsmtp(mail("hi\n"));
+    EXPECT_EQ(messagetext(), "Bad response from mail server: HELO");
+}
+
+TEST_F(Smtp, ContinuedRepliesAreReadToTheirLastLine)
+{
+    std::vector<Exchange> steps = dialogue();
+    steps[0].reply = "220-campus.edu welcome\r\n220-rules apply\r\n220 ready";
+    steps[1].reply = "250-campus.edu\r\n250 hello";
+    FakeScript s = script(steps);
+    s.push_back(fake::until("\r\n.\r\n"));
+    s.push_back(fake::send("250 Ok\r\n"));
+    FakeServer server(s);
+    use(server);
+    sendsmtp(mail("hi\n"));
+    EXPECT_EQ(messagetext(), "Mail message has been sent");
+    EXPECT_EQ(server.failures(), std::vector<std::string>{});
+}
+
+TEST(CopyAddresses, SplitAtCommasWithBlanksAndEmptiesDropped)
+{
+    std::vector<String> got = copyaddresses(" bob@x,carol@y ,, \t dave@z , ");
+    EXPECT_EQ(got, (std::vector<String>{"bob@x", "carol@y", "dave@z"}));
+    EXPECT_TRUE(copyaddresses("").empty());
+    EXPECT_TRUE(copyaddresses("  ").empty());
+}

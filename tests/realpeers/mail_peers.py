@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The client's mail through Postfix: the identity comes from the demo
+campus's account server (a copy of its data with one account, named like the
+local user Postfix delivers to), the mail host is 127.0.0.1:25 and the mail
+path /var/mail/, so the inbox is the mailbox Postfix writes."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "scripts"))
+import democampus  # noqa: E402
+
+WINMORLO = os.environ["WINMORLO"]
+USER = os.environ["PEER_USER"]
+PASSWORD = "peer-secret"
+MAILBOX = Path("/var/mail") / USER
+
+
+class Postfix(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="wmpostfix")
+        data = Path(cls.tmp.name) / "data"
+        shutil.copytree(ROOT / "campus" / "data", data)
+        (data / "accounts" / "users.txt").write_text(
+            f"{USER}:{PASSWORD}:Peer Tester:Peer:{USER}@localhost:active\n")
+        cls.campus = democampus.Campus(data=data).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.campus.stop()
+        cls.tmp.cleanup()
+
+    def session(self, *script):
+        workdir = Path(tempfile.mkdtemp(dir=self.tmp.name))
+        democampus.write_workdir(workdir, {**self.campus.ports, "smtp": 25}, maildir="/var/mail")
+        lines = ["login", USER, PASSWORD, *script, "quit"]
+        run = subprocess.run([WINMORLO, "--tty"], cwd=workdir, input=("\n".join(lines) + "\n").encode(),
+                             capture_output=True, timeout=60)
+        output = run.stdout.decode("latin-1")
+        self.assertEqual(run.returncode, 0, output)
+        return output
+
+    def delivered(self, subject):
+        """The mailbox once Postfix has delivered the message with subject."""
+        for _ in range(300):
+            text = MAILBOX.read_text("latin-1") if MAILBOX.exists() else ""
+            if f"\nSubject: {subject}\n" in text:
+                return text
+            time.sleep(0.1)
+        self.fail(f"Postfix did not deliver {subject!r}:\n{text}")
+
+    def test_a_message_goes_round_through_postfix_and_back_into_the_inbox(self):
+        subject = f"Round trip {os.getpid()}"
+        out = self.session("mail", f"{USER}@localhost", subject, "",
+                           "Plain line", ".a line that begins with a dot", "From the desk of Peer",
+                           "..", "Last line", ".", "y")
+        self.assertNotIn("Error!", out)
+        box = self.delivered(subject)
+        row = sum(1 for line in box.splitlines() if line.startswith("From "))
+
+        out = self.session("inbox", str(row))
+        self.assertIn(f"Incoming Mail ({row} message", out)
+        self.assertRegex(out, rf"\n(-->)? +{row}\. Peer Tester {{10}}{subject}\n")
+        self.assertIn(f"\nFrom: Peer Tester on ", out)
+        self.assertIn(f"\nSubject: {subject}\n\nPlain line\n.a line that begins with a dot\n"
+                      ">From the desk of Peer\n.\nLast line\n", out)
+
+    def test_vrfy_of_an_unknown_user_is_refused(self):
+        out = self.session("mail", "nosuchuser@localhost", "Lost", "", "Nobody reads this.", ".", "y")
+        self.assertIn("Error! Unknown recipient: nosuchuser@localhost\n", out)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
