@@ -79,67 +79,58 @@ String quoted(std::string_view text)
     return '"' + String(text.substr(0, shown)) + (text.size() > shown ? "...\"" : "\"");
 }
 
-struct Authority {
+// The server part of an address with an authority ("//host[:port]") and
+// what follows it, the slash included; error says why when it cannot be read.
+struct Place {
     String host;
     long port = 0;
     bool portgiven = false;
+    std::string_view path;
+    String error;
 };
 
-// host[:port] of an address with an authority; the port of the kind when none is given.
-bool readauthority(std::string_view text, long defaultport, Authority& a, String& error)
+// The port of the kind when none is given.
+Place readplace(std::string_view rest, std::string_view scheme, long defaultport)
 {
-    if (text.find('@') != std::string_view::npos) {
-        error = "The address names a user; WinMorlo logs in to no server under a name taken from an address.";
-        return false;
-    }
-    std::string_view host = text.substr(0, text.find(':'));
-    std::string_view port = host.size() < text.size() ? text.substr(host.size() + 1) : std::string_view();
-    if (host.empty()) {
-        error = "The address names no host.";
-        return false;
-    }
-    bool valid = host.size() <= 255 && isalnum(host.front());
-    for (char c : host)
-        valid = valid && (isalnum(c) || c == '.' || c == '-' || c == '_');
-    if (!valid) {
-        error = "The host " + quoted(host) + " in the address is not a host name or an IPv4 address.";
-        return false;
-    }
-    a.host = String(host);
-    a.port = defaultport;
-    a.portgiven = !port.empty();
-    if (!a.portgiven)
-        return true;
-    long value = 0;
-    for (char c : port) {
-        if (!isdigit(c)) {
-            error = "The port " + quoted(port) + " in the address is not a number.";
-            return false;
-        }
-        value = value > 65535 ? value : value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 65535) {
-        error = "There is no port " + quoted(port) + "; ports run from 1 to 65535.";
-        return false;
-    }
-    a.port = value;
-    return true;
-}
-
-// Splits "//authority/rest" into the authority and what follows it (the
-// slash included).
-bool splitauthority(std::string_view rest, std::string_view scheme, std::string_view& authority,
-                    std::string_view& path, String& error)
-{
+    Place p;
     if (rest.substr(0, 2) != "//") {
-        error = "A " + String(scheme) + ": address begins with " + String(scheme) + "://";
-        return false;
+        p.error = "A " + String(scheme) + ": address begins with " + String(scheme) + "://";
+        return p;
     }
     rest.remove_prefix(2);
     std::size_t slash = rest.find('/');
-    authority = rest.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    return true;
+    std::string_view authority = rest.substr(0, slash);
+    p.path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    if (authority.find('@') != std::string_view::npos) {
+        p.error = "The address names a user; WinMorlo logs in to no server under a name taken from an address.";
+        return p;
+    }
+    std::string_view host = authority.substr(0, authority.find(':'));
+    std::string_view port = host.size() < authority.size() ? authority.substr(host.size() + 1) : std::string_view();
+    bool valid = !host.empty() && host.size() <= 255 && isalnum(host.front());
+    for (char c : host)
+        valid = valid && (isalnum(c) || c == '.' || c == '-' || c == '_');
+    if (host.empty())
+        p.error = "The address names no host.";
+    else if (!valid)
+        p.error = "The host " + quoted(host) + " in the address is not a host name or an IPv4 address.";
+    p.host = String(host);
+    p.port = defaultport;
+    p.portgiven = !port.empty();
+    if (!p.error.empty() || !p.portgiven)
+        return p;
+    long value = 0;
+    for (char c : port) {
+        if (!isdigit(c)) {
+            p.error = "The port " + quoted(port) + " in the address is not a number.";
+            return p;
+        }
+        value = value > 65535 ? value : value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535)
+        p.error = "There is no port " + quoted(port) + "; ports run from 1 to 65535.";
+    p.port = value;
+    return p;
 }
 
 // The last named step of a selector or path, for a window's title.
@@ -155,14 +146,10 @@ String laststep(const String& path)
 // the first slash; an empty path is the server's root menu.
 Url readgopher(std::string_view rest)
 {
-    std::string_view authority, path;
-    String error;
-    Authority a;
-    if (!splitauthority(rest, "gopher", authority, path, error) || !readauthority(authority, 70, a, error))
-        return failure(error);
+    Place a = readplace(rest, "gopher", 70);
     String decoded;
-    if (!decode(path.substr(path.empty() ? 0 : 1), "\t", decoded, error))
-        return failure(error);
+    if (!a.error.empty() || !decode(a.path.substr(a.path.empty() ? 0 : 1), "\t", decoded, a.error))
+        return failure(a.error);
     char type = decoded.empty() ? '1' : decoded[0];
     if (type == '\t' || type == ' ')
         return failure("The address names no type of Gopher item after the host.");
@@ -191,7 +178,7 @@ Url readgopher(std::string_view rest)
 }
 
 // host, or host:port when the address names a port other than the kind's own.
-String site(const Authority& a, long usual)
+String site(const Place& a, long usual)
 {
     return a.portgiven && a.port != usual ? a.host + ':' + std::to_string(a.port) : a.host;
 }
@@ -199,14 +186,10 @@ String site(const Authority& a, long usual)
 // ftp://host[:port]/path: anonymous; a path ending in "/" is a directory.
 Url readftp(std::string_view rest)
 {
-    std::string_view authority, path;
-    String error;
-    Authority a;
-    if (!splitauthority(rest, "ftp", authority, path, error) || !readauthority(authority, 21, a, error))
-        return failure(error);
+    Place a = readplace(rest, "ftp", 21);
     String decoded;
-    if (!decode(path.empty() ? "/" : path, "", decoded, error))
-        return failure(error);
+    if (!a.error.empty() || !decode(a.path.empty() ? "/" : a.path, "", decoded, a.error))
+        return failure(a.error);
     String where = site(a, 21);
     Url url;
     url.kind = UrlKind::ftp;
@@ -243,11 +226,10 @@ Url newsgroup(std::string_view encoded, String server)
 // nntp://host[:port]/group (news://host/group reads the same).
 Url readnntp(std::string_view rest)
 {
-    std::string_view authority, path;
-    String error;
-    Authority a;
-    if (!splitauthority(rest, "nntp", authority, path, error) || !readauthority(authority, 119, a, error))
-        return failure(error);
+    Place a = readplace(rest, "nntp", 119);
+    if (!a.error.empty())
+        return failure(a.error);
+    std::string_view path = a.path;
     path.remove_prefix(path.empty() ? 0 : 1);
     if (!path.empty() && path.back() == '/')
         path.remove_suffix(1);
