@@ -6,6 +6,8 @@
 namespace {
 
 constexpr std::string_view knownkinds = "gopher:, ftp:, news:, nntp: and mailto:";
+constexpr const char* controlcharacter =
+    "The address holds a control character (such as a line break), which WinMorlo never passes on.";
 
 Url failure(String why)
 {
@@ -19,15 +21,15 @@ char lowercase(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool isdigit(char c)
+bool decimal(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool isalnum(char c)
+bool alphanumeric(char c)
 {
     char l = lowercase(c);
-    return isdigit(c) || (l >= 'a' && l <= 'z');
+    return decimal(c) || (l >= 'a' && l <= 'z');
 }
 
 bool iscontrol(char c)
@@ -38,7 +40,7 @@ bool iscontrol(char c)
 
 int hexvalue(char c)
 {
-    if (isdigit(c))
+    if (decimal(c))
         return c - '0';
     char l = lowercase(c);
     return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
@@ -62,8 +64,7 @@ bool decode(std::string_view text, std::string_view allowed, String& out, String
             i += 2;
         }
         if (iscontrol(c) && allowed.find(c) == std::string_view::npos) {
-            error = "The address holds a control character (such as a line break), which WinMorlo never "
-                    "passes on.";
+            error = controlcharacter;
             return false;
         }
         bytes += c;
@@ -107,9 +108,9 @@ Place readplace(std::string_view rest, std::string_view scheme, long defaultport
     }
     std::string_view host = authority.substr(0, authority.find(':'));
     std::string_view port = host.size() < authority.size() ? authority.substr(host.size() + 1) : std::string_view();
-    bool valid = !host.empty() && host.size() <= 255 && isalnum(host.front());
+    bool valid = !host.empty() && host.size() <= 255 && alphanumeric(host.front());
     for (char c : host)
-        valid = valid && (isalnum(c) || c == '.' || c == '-' || c == '_');
+        valid = valid && (alphanumeric(c) || c == '.' || c == '-' || c == '_');
     if (host.empty())
         p.error = "The address names no host.";
     else if (!valid)
@@ -121,7 +122,7 @@ Place readplace(std::string_view rest, std::string_view scheme, long defaultport
         return p;
     long value = 0;
     for (char c : port) {
-        if (!isdigit(c)) {
+        if (!decimal(c)) {
             p.error = "The port " + quoted(port) + " in the address is not a number.";
             return p;
         }
@@ -212,7 +213,7 @@ Url newsgroup(std::string_view encoded, String server)
     for (long i = 0; i < group.length(); ++i) {
         char c = group[i];
         bool wildcard = c == '*' && i == group.length() - 1;
-        valid = valid && (isalnum(c) || c == '.' || c == '-' || c == '_' || c == '+' || wildcard);
+        valid = valid && (alphanumeric(c) || c == '.' || c == '-' || c == '_' || c == '+' || wildcard);
     }
     if (!valid)
         return failure("The newsgroup " + quoted(group.str()) + " in the address is not a group name.");
@@ -324,9 +325,9 @@ constexpr Scheme schemes[] = {
     {"gopher", readgopher}, {"ftp", readftp}, {"news", readnews}, {"nntp", readnntp}, {"mailto", readmailto},
 };
 
-bool isschemechar(char c)
+bool schemecharacter(char c)
 {
-    return isalnum(c) || c == '+' || c == '-' || c == '.';
+    return alphanumeric(c) || c == '+' || c == '-' || c == '.';
 }
 
 }
@@ -347,13 +348,12 @@ Url readurl(std::string_view text)
                        std::to_string(maxurllength) + " bytes.");
     for (char c : text)
         if (iscontrol(c))
-            return failure("The address holds a control character (such as a line break), which WinMorlo "
-                           "never passes on.");
+            return failure(controlcharacter);
     std::size_t colon = text.find(':');
     std::string_view name = text.substr(0, colon);
     bool named = colon != std::string_view::npos && !name.empty() && name.size() <= 32;
     for (char c : name)
-        named = named && isschemechar(c);
+        named = named && schemecharacter(c);
     if (!named)
         return failure("This is not an address WinMorlo opens: it begins with none of " + String(knownkinds) + ".");
     String scheme = String(name).lower();
