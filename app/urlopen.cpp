@@ -6,12 +6,16 @@
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
+#include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/settings.h"
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpmenu.h"
 #include "gopher/gophersearch.h"
 #include "mail/composemail.h"
 #include "menus/location.h"
+#include "news/newsmenu.h"
+#include "news/nntpcxn.h"
 
 namespace {
 
@@ -43,11 +47,41 @@ Node* openftp(const Url& url)
     return location::openinwindow(std::move(object), false);
 }
 
-// Kinds whose family is not part of the program yet say so, as their commands do.
-Node* opennews(const Url&)
+// The same news server, whether or not its text names the usual port.
+String newsserver(const String& host)
 {
-    location::unavailable("Reading news");
-    return nullptr;
+    String text = host.lower();
+    return text.str().ends_with(":119") ? String(text.sub(0, text.length() - 4)) : text;
+}
+
+// News comes from one server at a time, and its read marks go to one file
+// whatever the server: an nntp:// address that names another server moves
+// news there for the rest of the run only when the user agrees, and not while
+// groups of the present one are open on the connection they share.
+bool newsfrom(const String& server)
+{
+    Settings& s = settings();
+    if (server.empty() || newsserver(server) == newsserver(s.nntphost))
+        return true;
+    if (sharednewscxn()) {
+        reportnow("News is being read from " + s.nntphost + "; close its windows before reading news from " +
+                  server + ".");
+        return false;
+    }
+    if (!frontend().confirm("Read news from " + server + " instead of " + s.nntphost + " until WinMorlo ends?")) {
+        showstatus("News stays with " + s.nntphost);
+        return false;
+    }
+    s.nntphost = server;
+    return true;
+}
+
+// A group opens as the newsgroup command opens a typed name.
+Node* opennews(const Url& url)
+{
+    if (!newsfrom(url.server))
+        return nullptr;
+    return location::openinwindow(std::make_unique<NewsMenu>(nullptr, url.descriptor, String(), nullptr), false);
 }
 
 // The mail form is no window: afterwards the user is back where they were

@@ -38,7 +38,7 @@ SERVICES = (
     Service("account", 4001, "accountd", "account server"),
     Service("phone", 8105, "phoned", "phone book"),
     Service("ftp", 8021, "ftpd", "anonymous FTP server"),
-    Service("nntp", 8119, None, "NNTP news server"),
+    Service("nntp", 8119, "nntpd", "NNTP news server"),
     Service("smtp", 8025, "smtpd", "SMTP mail server"),
 )
 
@@ -62,6 +62,9 @@ def parse_args(argv):
                         help="host written into menu lines (default %(default)s)")
     parser.add_argument("--data", type=Path, default=Path(__file__).resolve().parent / "data",
                         metavar="DIR", help="data folder (default: data/ beside this script)")
+    parser.add_argument("--news-posts", type=Path, metavar="DIR",
+                        help="folder that keeps the articles posted to the news server "
+                             "(default: a temporary folder removed when the campus stops)")
     parser.add_argument("--log", metavar="FILE",
                         help="append every line a client sends to FILE")
     parser.add_argument("--mail-dir", type=Path, metavar="DIR",
@@ -82,6 +85,8 @@ def main(argv=None):
         scratch = tempfile.TemporaryDirectory(prefix="campus-mail-")
         args.mail_dir = Path(scratch.name)
     ctx.mail_dir = args.mail_dir
+    posts = None if args.news_posts else tempfile.TemporaryDirectory(prefix="campus-news-")
+    ctx.news_posts = args.news_posts or Path(posts.name)
 
     servers = []
 
@@ -91,6 +96,8 @@ def main(argv=None):
         ctx.log.close()
         if scratch is not None:
             scratch.cleanup()
+        if posts:
+            posts.cleanup()
 
     for service in SERVICES:
         if service.module is None:

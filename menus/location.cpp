@@ -42,12 +42,6 @@ Asked target(const Command& cmd, const char* prompt, String& text)
     return text.empty() ? Asked::empty : Asked::given;
 }
 
-Node* unavailable(const char* what)
-{
-    reportnow(String(what) + " is not part of this version of WinMorlo yet.");
-    return currentobject();
-}
-
 Node* opendescriptor(const Command& cmd)
 {
     return openinwindow(makeobject(cmd, nullptr), true);

@@ -21,10 +21,6 @@ Node* openinwindow(std::unique_ptr<Node> object, bool closeoninterrupt);
 enum class Asked { given, cancelled, empty };
 Asked target(const Command& cmd, const char* prompt, String& text);
 
-// A command whose family is not part of the program says so at once instead
-// of asking for a place and then doing nothing.
-Node* unavailable(const char* what);
-
 // Opens the object a full descriptor names (the factory decides its class).
 Node* opendescriptor(const Command& cmd);
 // The online help: the help server's menu in a new window.

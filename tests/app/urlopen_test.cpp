@@ -10,6 +10,7 @@
 #include "engine/messages.h"
 #include "engine/node.h"
 #include "engine/settings.h"
+#include "news/nntpcxn.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
@@ -132,6 +133,65 @@ TEST_F(OpenUrl, HandedOverAddressKeepsWhatWasCurrentWhenNothingOpens)
     EXPECT_NE(opened, shown);
     EXPECT_EQ(fe.windows.size(), 2u);
     EXPECT_EQ(fe.active()->caption, "second");
+}
+
+// An nntp:// address for another server moves news there only when the user
+// agrees, and never under groups still open on the present server.
+class NewsServer : public OpenUrl {
+protected:
+    NewsServer() { settings().nntphost = "news.example"; }
+    ~NewsServer() override
+    {
+        resetnews();
+        settings() = Settings();
+    }
+};
+
+TEST_F(NewsServer, MovesOnlyWhenTheUserAgrees)
+{
+    fe.answerconfirm(false);
+    EXPECT_EQ(openurl("nntp://127.0.0.1:" + std::to_string(FakeServer::closedport()) + "/local.talk"), nullptr);
+    EXPECT_EQ(fe.questions.size(), 1u);
+    EXPECT_EQ(settings().nntphost, "news.example");
+    EXPECT_TRUE(fe.messages.empty());
+    EXPECT_TRUE(fe.windows.empty());
+
+    std::string elsewhere = "127.0.0.1:" + std::to_string(FakeServer::closedport());
+    fe.answerconfirm(true);
+    EXPECT_EQ(openurl("nntp://" + elsewhere + "/local.talk"), nullptr);
+    EXPECT_EQ(fe.questions.back(), "Read news from " + elsewhere + " instead of news.example until WinMorlo ends?");
+    EXPECT_EQ(settings().nntphost, elsewhere);
+    ASSERT_FALSE(fe.messages.empty());
+    EXPECT_EQ(fe.messages[0], "Could not connect to news server " + elsewhere);
+}
+
+TEST_F(NewsServer, SameServerAsksNothing)
+{
+    std::string port = std::to_string(FakeServer::closedport());
+    settings().nntphost = "LOCALHOST:" + port;
+    for (std::string url : {"nntp://localhost:" + port + "/local.talk", std::string("news:local.talk")}) {
+        fe.messages.clear();
+        openurl(url);
+        EXPECT_TRUE(fe.questions.empty()) << url;
+        EXPECT_EQ(settings().nntphost, "LOCALHOST:" + port);
+        ASSERT_FALSE(fe.messages.empty());
+        EXPECT_EQ(fe.messages[0], "Could not connect to news server LOCALHOST:" + port) << url;
+    }
+}
+
+TEST_F(NewsServer, StaysWhileItsConnectionIsOpen)
+{
+    FakeServer news({fake::send("200 ready\r\n"), fake::expect("QUIT")});
+    settings().nntphost = news.hostport();
+    NNTPCxn* held = getnewscxn();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(openurl("nntp://other.example/local.talk"), nullptr);
+    EXPECT_TRUE(fe.questions.empty());
+    EXPECT_EQ(fe.messages, Lines{"News is being read from " + news.hostport() +
+                                 "; close its windows before reading news from other.example."});
+    EXPECT_EQ(settings().nntphost, news.hostport());
+    releasenewscxn(held);
+    EXPECT_TRUE(news.waitdone());
 }
 
 // The start: the start-up form first, then the address in place of the Main

@@ -690,5 +690,70 @@ def decode_gif(data):
     return width, height, pixels
 
 
+class NewsServerTest(unittest.TestCase):
+    """The news server, with its posts kept in a folder of the test's own."""
+
+    @classmethod
+    def setUpClass(cls):
+        workdir = tempfile.TemporaryDirectory(prefix="campus-news-test-")
+        cls.addClassCleanup(workdir.cleanup)
+        cls.posts = Path(workdir.name) / "posts"
+        cls.campus = Campus(workdir.name, "--news-posts", str(cls.posts))
+        cls.addClassCleanup(cls.campus.stop)
+        if cls.campus.wait_ready() is None:
+            raise RuntimeError("the campus did not start:\n" + cls.campus.error_text())
+
+    def client(self):
+        client = LineClient(self.campus.ports["nntp"])
+        self.addCleanup(client.close)
+        self.assertTrue(client.line().startswith("200 "))
+        return client
+
+    def lines(self, client):
+        lines = []
+        while (line := client.line()) != ".":
+            self.assertIsNotNone(line)
+            lines.append(line)
+        return lines
+
+    def test_groups_subjects_and_expired_numbers(self):
+        c = self.client()
+        self.assertEqual(c.ask("GROUP comp.ai"), "211 5 1 7 comp.ai")
+        self.assertEqual(c.ask("GROUP no.such"), "411 no such news group")
+        self.assertEqual(c.ask("GROUP comp.ai"), "211 5 1 7 comp.ai")
+        self.assertEqual(c.ask("XHDR Subject 1-7"), "221 Subject fields follow")
+        numbers = [l.split()[0] for l in self.lines(c)]
+        self.assertEqual(numbers, ["1", "2", "3", "6", "7"], "4 and 5 have expired")
+        self.assertEqual(c.ask("ARTICLE 4"), "423 no such article number in this group")
+        self.assertTrue(c.ask("ARTICLE 3").startswith("220 3 <comp.ai.3@morlo.test>"))
+        self.assertIn("..signature lines start with a dot, like this one.", self.lines(c))
+        self.assertTrue(c.ask("LIST").startswith("215"))
+        names = [l.split()[0] for l in self.lines(c)]
+        self.assertEqual(names, ["comp.ai", "comp.lang.c", "comp.lang.misc", "local.announce", "local.talk"])
+        self.assertEqual(c.ask("NEWGROUPS 930305 14070"), "501 bad date")
+        self.assertTrue(c.ask("NEWGROUPS 700101 000000").startswith("231"))
+        self.assertEqual(len(self.lines(c)), 5)
+        self.assertTrue(c.ask("NEWGROUPS 991231 000000").startswith("231"))
+        self.assertEqual([l.split()[0] for l in self.lines(c)], ["local.announce"], "created at start")
+
+    def test_a_post_is_kept_in_the_posts_folder_only(self):
+        c = self.client()
+        self.assertTrue(c.ask("POST").startswith("340"))
+        for line in ("From: Tess Tester <tess@morlo.test>", "Newsgroups: local.talk", "Subject: Kept",
+                     "Message-ID: <kept@morlo.test>", "", "..dotted", "."):
+            c.send(line)
+        self.assertEqual(c.line(), "240 article posted ok")
+        self.assertTrue(c.ask("POST").startswith("340"))
+        for line in ("From: Nobody <>", "Newsgroups: local.talk", "Subject: Refused", "", "x", "."):
+            c.send(line)
+        self.assertTrue(c.line().startswith("441"))
+        stored = self.posts / "local.talk" / "5"
+        self.assertEqual(stored.read_text("latin-1").splitlines()[-1], ".dotted")
+        self.assertFalse((DATA / "news" / "local.talk" / "5").exists())
+        self.assertEqual(c.ask("GROUP local.talk"), "211 5 1 5 local.talk")
+        self.assertTrue(c.ask("HEAD 5").startswith("221 5 <kept@morlo.test>"))
+        self.assertIn("Subject: Kept", self.lines(c))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -269,7 +269,8 @@ class CampusTest(unittest.TestCase):
         t = self.terminal()
         t.expect("Login, Public, Config or Quit [Login]: ")
         t.send("p\r")
-        t.expect(". Morlo Online Help...")
+        # The Main Menu is longer than the terminal: its first screen ends at the prompt.
+        t.expect("\nMain Menu\r\n")
         t.expect("\r\n> ")
         return t
 

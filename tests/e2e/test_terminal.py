@@ -60,8 +60,8 @@ class TerminalFrontEnd(CampusTest):
         library = s.output.index("\nGo -- library\n")
         self.assertIn("\n-->  1. Library opening hours\n", s.output[library:])
         # Closed again, the news window it was opened from is shown once more.
-        self.assertTrue(s.output.endswith("\n     4. Building works on the quadrangle\n"), s.output)
-        self.assertIn("\nCampus News\n", s.output[library:])
+        self.assertRegex(s.output[library:], r"\nCampus News\n-->  1\. Campus Newsletter, this week\n(.*\n)*"
+                                             r"     4\. Building works on the quadrangle\n(.*\n)*$")
 
     def test_the_login_form_takes_name_and_password_without_showing_it(self):
         s = self.run_script("demo", "morlo", startup="login")
@@ -88,9 +88,12 @@ class TerminalFrontEnd(CampusTest):
 
 class OnATerminal(CampusTest):
     def newsletter(self):
-        """A terminal at the newsletter's first --More-- prompt, and what it showed before."""
+        """A terminal at the newsletter's first --More-- prompt, and what it showed before.
+        It is opened from Campus News, a menu short enough to come back to on one screen."""
         t = self.start_terminal()
-        t.send("3\r")
+        t.send("2\r")
+        t.expect("\r\n> ")
+        t.send("1\r")
         return t, t.expect("--More--(95%) ")
 
     def test_documents_are_paged_and_keys_turn_the_pages(self):
@@ -103,7 +106,7 @@ class OnATerminal(CampusTest):
         self.assertIn("boards provided.", rest)
         t.send("q\r")
         menu = t.expect("\r\n> ")
-        self.assertIn("-->  3. Campus Newsletter, this week", menu)
+        self.assertIn("-->  1. Campus Newsletter, this week", menu)
         self.assertEqual(t.quit(), 0)
 
     def test_ctrl_c_cancels_a_dialog_and_does_nothing_at_the_prompt(self):
@@ -162,7 +165,7 @@ class OnATerminal(CampusTest):
         t, _ = self.newsletter()
         t.send("\x1b[D")
         menu = t.expect("\r\n> ")
-        self.assertIn("-->  3. Campus Newsletter, this week", menu)
+        self.assertIn("-->  1. Campus Newsletter, this week", menu)
         self.assertEqual(t.quit(), 0)
 
     def test_long_lines_break_between_words(self):
@@ -181,7 +184,8 @@ class OnATerminal(CampusTest):
         t = self.terminal(through_script=True)
         t.expect("Login, Public, Config or Quit [Login]: ")
         t.send("p\r")
-        t.expect(". Morlo Online Help...")
+        # The Main Menu is longer than the terminal: its first screen ends at the prompt.
+        t.expect("\nMain Menu\r\n")
         t.expect("\r\n> ")
         t.send("\x03")
         t.expect("\r\n> ")

@@ -112,8 +112,31 @@ class Addresses(CampusTest):
         self.refused("mailto:demo@localhost", "You cannot send mail from the public client")
         self.assertEqual(self.sent("smtp"), [])
 
-    def test_kinds_of_families_still_to_come_say_so(self):
-        self.refused("news:local.talk", "Reading news is not part of this version of WinMorlo yet.")
+    def test_a_newsgroup_opens_on_the_configured_news_server(self):
+        s = self.opened("news:local.talk", "y")
+        self.assertIn("\nlocal.talk (4 unread notes)\n-->  1. Welcome to local.talk ", s.output)
+        self.assertIn("GROUP local.talk", self.sent("nntp"))
+        self.assertEqual(s.text("newsrc.CNF"), "local.talk: 0\n")
+
+    def test_a_prefix_lists_its_groups(self):
+        s = self.opened("news:comp.*")
+        self.assertIn("\ncomp.*\n-->  1. comp.ai (unsubscribed)...\n     2. comp.lang.c (unsubscribed)...\n", s.output)
+
+    def test_nntp_names_the_configured_server_or_moves_news_when_asked(self):
+        port = self.campus.ports["nntp"]
+        same = self.opened(f"nntp://127.0.0.1:{port}/local.talk", "y")
+        self.assertNotIn("Read news from", same.output)
+        self.assertIn("\nlocal.talk (4 unread notes)\n", same.output)
+        moved = self.opened(f"nntp://localhost:{port}/local.talk", "y", "y")
+        self.assertIn(f"Read news from localhost:{port} instead of 127.0.0.1:{port} until WinMorlo ends? (y/n) y",
+                      moved.output)
+        self.assertIn("\nlocal.talk (4 unread notes)\n", moved.output)
+        # The earlier sessions' QUIT may reach the log late; their GROUP came before they ended.
+        self.logstart = self.log.size()
+        kept = self.run_script("n", args=[f"nntp://localhost:{port}/local.talk"])
+        self.assertIn(MAIN_MENU_TOP, kept.output)
+        self.assertNotIn("Error!", kept.output)
+        self.assertNotIn("GROUP local.talk", self.sent("nntp"))
 
 
 class CommandLine(unittest.TestCase):

@@ -14,13 +14,14 @@
 #include "gopher/phonebook.h"
 #include "gopher/telnetitem.h"
 #include "mail/mailfolder.h"
+#include "news/newsmenu.h"
 #include "tests/support/casenames.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-enum class Made { none, menu, search, document, phonebook, telnet, info, ftpmenu, ftpfile, mailfolder };
+enum class Made { none, menu, search, document, phonebook, telnet, info, ftpmenu, ftpfile, mailfolder, news };
 
 Made classof(const Node* node)
 {
@@ -44,6 +45,8 @@ Made classof(const Node* node)
         return Made::ftpfile;
     if (dynamic_cast<const MailFolder*>(node))
         return Made::mailfolder;
+    if (dynamic_cast<const NewsMenu*>(node))
+        return Made::news;
     return Made::none;
 }
 
@@ -113,6 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Only type 1 lines are folders; "Mail:" is not "mail:".
         FactoryCase{"0Note\tmail:inbox\thost\t70", Made::document, "", 1},
         FactoryCase{"1Elsewhere\tMail:inbox\thost\t70", Made::menu, "...", 1},
+        FactoryCase{"uUseNet\t[sub]*\thost\t119", Made::news, "...", 1},
+        FactoryCase{"uUseNet\tusenet:comp.ai\thost\t119", Made::news, "...", 1},
+        FactoryCase{"1UseNet\tusenet:[unr]*\thost\t70", Made::news, "...", 1},
+        FactoryCase{"1Not news\tUSENET:comp.ai\thost\t70", Made::menu, "...", 1},
         // Case matters in the prefix tests.
         FactoryCase{"1Dir\tFTP:site\thost\t70", Made::menu, "...", 1},
         FactoryCase{"3Error\t\terror.host\t1", Made::none, "", 1},

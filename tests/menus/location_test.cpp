@@ -65,20 +65,3 @@ TEST_F(Location, CancelOrNothingTypedKeepsTheCurrentObject)
         EXPECT_TRUE(fe.windows.empty()) << "no window opens";
     }
 }
-
-TEST_F(Location, FamiliesNotYetInTheProgramSaySoBeforeAsking)
-{
-    struct Case {
-        std::int16_t code;
-        const char* shown;
-    } cases[] = {
-        {op::newsgroup, "Reading news is not part of this version of WinMorlo yet."},
-    };
-    for (const auto& c : cases) {
-        fe.messages.clear();
-        EXPECT_EQ(dispatch(Command(c.code)), &here);
-        EXPECT_EQ(fe.messages, std::vector<std::string>{c.shown});
-        EXPECT_TRUE(fe.prompts.empty());
-        EXPECT_TRUE(fe.windows.empty());
-    }
-}

@@ -1,0 +1,252 @@
+#include "news/newsgroup.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/engine.h"
+#include "engine/frontend.h"
+#include "engine/messages.h"
+#include "menus/helptexts.h"
+#include "menus/leaf.h"
+#include "news/newsmode.h"
+#include "news/newspost.h"
+#include "news/newsrc.h"
+#include "news/newstexts.h"
+#include "news/newsthread.h"
+#include "news/nntpcxn.h"
+
+NewsGroup::NewsGroup(Node* parent, const String& name, std::int16_t mode, NNTPCxn* cxn)
+    : Menu(parent, name, true), m_mode(mode), m_groupname(name)
+{
+    m_cxn = cxn ? holdnewscxn(cxn) : getnewscxn();
+    if (!m_cxn) {
+        reporterror("Could not connect to news server");
+        setvalid(false);
+        return;
+    }
+    Newsrc& rc = newsrc();
+    if (!rc.hasgroup(name) && !m_cxn->selectgroup(name)) {
+        reporterror("Invalid newsgroup " + name);
+        setvalid(false);
+        return;
+    }
+    NewsrcEntry& entry = rc.entryfor(name);
+    if (entry.subscribed && m_cxn->selectgroup(name))
+        takerange(entry);
+    retitle();
+}
+
+NewsGroup::~NewsGroup()
+{
+    // The threads hold references too; they go before this one is dropped.
+    release();
+    releasenewscxn(m_cxn);
+}
+
+void NewsGroup::takerange(NewsrcEntry& entry)
+{
+    m_last = m_cxn->lastarticle();
+    if (m_last == 0) {
+        m_first = 0;
+        return;
+    }
+    m_first = m_cxn->firstarticle();
+    if (m_first > 1)
+        entry.read.insert(1, m_first - 1);
+}
+
+void NewsGroup::retitle()
+{
+    NewsrcEntry& entry = newsrc().entryfor(m_groupname);
+    m_unread = (m_first != 0 && m_cxn) ? static_cast<long>(entry.read.missing(m_first, m_last)) : 0;
+    if (entry.subscribed)
+        setname(m_groupname + " (" + std::to_string(m_unread) + " unread notes)");
+    else
+        setname(m_groupname + " (unsubscribed)");
+}
+
+long NewsGroup::unread()
+{
+    retitle();
+    return m_unread;
+}
+
+Node* NewsGroup::current(const Command& cmd)
+{
+    retitle();
+    return Menu::current(cmd);
+}
+
+Node* NewsGroup::join(const Command& cmd)
+{
+    if (!cmd.argument().empty())
+        return refuse("Invalid join command.");
+    NewsrcEntry& entry = newsrc().entryfor(m_groupname);
+    if (entry.subscribed)
+        return refuse("Already joined to this newsgroup.");
+    entry.subscribed = 1;
+    if (m_cxn && m_cxn->selectgroup(m_groupname)) {
+        takerange(entry);
+        showstatus("Newsgroup joined.");
+        retitle();
+    }
+    return this;
+}
+
+Node* NewsGroup::forget(const Command& cmd)
+{
+    if (!cmd.argument().empty())
+        return refuse("Invalid forget command.");
+    NewsrcEntry& entry = newsrc().entryfor(m_groupname);
+    if (!entry.subscribed)
+        return refuse("Not joined to this newsgroup.");
+    entry.subscribed = 0;
+    showstatus("Newsgroup forgotten.");
+    retitle();
+    return this;
+}
+
+Node* NewsGroup::junk(const Command& cmd)
+{
+    bool iscurrent = currentobject() == this;
+    if (iscurrent && cmd.argument() != "all") {
+        Menu::junk(cmd);
+        retitle();
+        display();
+        return this;
+    }
+    if (m_last >= 1)
+        newsrc().entryfor(m_groupname).read.insert(1, m_last);
+    if (iscurrent && hasparent()) {
+        release();
+        retitle();
+        return parent()->next(nocommand());
+    }
+    if (iscurrent) {
+        for (int i = 0; i < count(); ++i)
+            if (auto* thread = dynamic_cast<NewsThread*>(item(i)))
+                thread->markread();
+        retitle();
+        display();
+        return this;
+    }
+    // Junked as a row of a newsgroup list: that list shows the new title.
+    retitle();
+    return this;
+}
+
+Node* NewsGroup::next(const Command&)
+{
+    newsrc().entryfor(m_groupname);
+    bool unreadonly = (m_mode & newsmode::unread) != 0;
+    auto wanted = [&](int i) {
+        auto* thread = dynamic_cast<NewsThread*>(item(i));
+        return item(i)->selectable() && (!unreadonly || (thread && thread->unread() > 0));
+    };
+    int found = -1;
+    for (int i = currentrow() + 1; i < count() && found < 0; ++i)
+        if (wanted(i))
+            found = i;
+    for (int i = currentrow() - 1; i >= 0 && found < 0; --i)
+        if (wanted(i))
+            found = i;
+    if (found >= 0) {
+        setcurrentrow(found);
+        return choose(nocommand());
+    }
+    showstatus("No more unread notes");
+    retitle();
+    return current(nocommand());
+}
+
+Node* NewsGroup::info(const Command& cmd)
+{
+    if (currentobject() == this)
+        return Menu::info(cmd);
+    String text = String(usenetparagraph) + "\n\nThis item is a menu of Usenet articles from the group \"" +
+                  m_groupname + "\"" + ((m_mode & newsmode::unread) ? " that you have not yet read." : ".");
+    Node* target = currentobject() ? currentobject() : this;
+    return target->adopt(std::make_unique<LeafRAM>(target, "Info on newsgroup " + m_groupname, text));
+}
+
+Node* NewsGroup::shorthelp(const Command&)
+{
+    String text = String(menuhelptext) + "\n\n" + newsgrouphelptext + "\n";
+    return adopt(std::make_unique<LeafRAM>(this, "Short Help on UseNet Menus", text));
+}
+
+bool NewsGroup::fetch()
+{
+    if (count() > 0)
+        return true;
+    NewsrcEntry& entry = newsrc().entryfor(m_groupname);
+    if (!entry.subscribed && frontend().confirm("You are not subscribed.  Subscribe?"))
+        join(nocommand());
+    showstatus("Receiving articles... -");
+    setcurrentrow(0);
+    if (!m_cxn || !m_cxn->selectgroup(m_groupname)) {
+        reporterror("Cannot select newsgroup \"" + m_groupname + "\"");
+        return false;
+    }
+    RangeSet read = entry.read;
+    std::int32_t first = m_cxn->firstarticle();
+    if (m_mode & newsmode::unread) {
+        std::int32_t after = read.empty() ? 0 : read.ranges().front().upper + 1;
+        if (after > first)
+            first = after;
+    }
+    std::int32_t last = m_cxn->lastarticle();
+    if (last < first)
+        first = last;
+    if (!m_cxn->xhdrsubject(first, last)) {
+        reporterror("Cannot get subject lines from newsgroup");
+        return false;
+    }
+    std::int64_t prev = static_cast<std::int64_t>(first) - 1;
+    int threads = 0;
+    std::unordered_map<std::string, NewsThread*> bykey;
+    sockstream& in = m_cxn->stream();
+    String line;
+    while (!int_flag && in.readline(line) && line != ".") {
+        frontend().busy();
+        long blank = line.find(' ');
+        String numbertext = blank < 0 ? line : String(line.sub(0, blank));
+        String subject = blank < 0 ? String() : String(line.sub(blank + 1));
+        long n = 0;
+        for (long i = 0; i < numbertext.length() && numbertext[i] >= '0' && numbertext[i] <= '9'; ++i)
+            n = std::min(n * 10 + (numbertext[i] - '0'), long{INT32_MAX});
+        if (n > prev + 1)
+            read.insert(static_cast<std::int32_t>(prev + 1), static_cast<std::int32_t>(n - 1));
+        prev = n;
+        if ((m_mode & newsmode::unread) && read.contains(static_cast<std::int32_t>(n)))
+            continue;
+        String key = subjectkey(subject);
+        auto found = bykey.find(key.str());
+        if (found != bykey.end()) {
+            found->second->addarticle(static_cast<std::int32_t>(n));
+            continue;
+        }
+        auto thread = std::make_unique<NewsThread>(this, m_groupname, subject, m_cxn);
+        thread->addarticle(static_cast<std::int32_t>(n));
+        thread->setnumber(++threads);
+        bykey.emplace(key.str(), thread.get());
+        additem(std::move(thread));
+    }
+    for (int i = 0; i < count(); ++i)
+        if (auto* thread = dynamic_cast<NewsThread*>(item(i)))
+            thread->retitle();
+    entry.read = read;
+    // The numbers found missing are read now: the title says so.
+    retitle();
+    if (!errorpending())
+        showstatus("");
+    return true;
+}
+
+Node* NewsGroup::write(const Command& cmd)
+{
+    return writepost(this, cmd);
+}

@@ -1,0 +1,231 @@
+#include "news/newsnote.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "engine/engine.h"
+#include "engine/frontend.h"
+#include "engine/localfiles.h"
+#include "engine/messages.h"
+#include "menus/helptexts.h"
+#include "news/newspost.h"
+#include "news/newsrc.h"
+#include "news/newstexts.h"
+#include "news/newsthread.h"
+#include "news/nntpcxn.h"
+#include "viewers/viewer.h"
+
+namespace {
+
+void writeline(std::FILE* out, const String& line)
+{
+    std::fwrite(line.text(), 1, static_cast<std::size_t>(line.length()), out);
+    std::fputc('\n', out);
+}
+
+void removefile(String& name)
+{
+    if (name.empty())
+        return;
+    ::unlink(name.text());
+    name = String();
+}
+
+}
+
+NewsNote::NewsNote(NewsThread* thread, const String& groupname, std::int32_t number, const String& subject,
+                   NNTPCxn* cxn)
+    : LeafFile(thread, subject, String(), false), m_cxn(holdnewscxn(cxn)), m_articlenumber(number),
+      m_subject(subject), m_groupname(groupname)
+{
+    setnumber(number);
+}
+
+NewsNote::~NewsNote()
+{
+    releasenewscxn(m_cxn);
+    removeinfo();
+}
+
+NewsThread* NewsNote::thread() const
+{
+    return dynamic_cast<NewsThread*>(parent());
+}
+
+void NewsNote::removeinfo()
+{
+    removefile(m_infofile);
+}
+
+void NewsNote::markread()
+{
+    newsrc().entryfor(m_groupname).read.insert(m_articlenumber);
+}
+
+void NewsNote::release()
+{
+    String file = filename();
+    removefile(file);
+    setfilename(file);
+    removeinfo();
+    LeafFile::release();
+}
+
+Node* NewsNote::current(const Command& cmd)
+{
+    markread();
+    return LeafFile::current(cmd);
+}
+
+bool NewsNote::fetch(bool)
+{
+    if (!filename().empty())
+        return true;
+    showstatus("Retrieving article...");
+    if (!m_cxn || !m_cxn->selectgroup(m_groupname)) {
+        reporterror("Could not change groups");
+        return false;
+    }
+    String file = tempname();
+    std::FILE* out = file.empty() ? nullptr : std::fopen(file.text(), "wb");
+    if (!out) {
+        if (!file.empty())
+            ::unlink(file.text());
+        reporterror("Could not save local copy of file");
+        return false;
+    }
+    // The name is the document's from here on, so it goes with the document.
+    setfilename(file);
+    if (!m_cxn->article(m_articlenumber)) {
+        std::fclose(out);
+        release();
+        reporterror("Could not retrieve article");
+        return false;
+    }
+    String title = "Note " + std::to_string(m_articlenumber) + " in newsgroup " + m_groupname;
+    NewsThread* t = thread();
+    long more = t ? t->unread() : 0;
+    if (more > 0)
+        title += " (" + std::to_string(more) + " more unread)";
+    writeline(out, title);
+    sockstream& in = m_cxn->stream();
+    bool body = false;
+    String line;
+    while (!int_flag && !std::ferror(out) && in.readline(line)) {
+        if (line == ".")
+            break;
+        if (line.startswith("."))
+            line = line.sub(1);
+        if (!body && line.empty())
+            body = true;
+        if (body || line.startswith("Subject:") || line.startswith("From:"))
+            writeline(out, line);
+        if (line.startswith("Subject:"))
+            m_subject = line.sub(9 > line.length() ? line.length() : 9);
+        else if (line.startswith("From:"))
+            m_from = line.sub(6 > line.length() ? line.length() : 6);
+        else if (line.startswith("Message-ID:"))
+            m_messageid = line.sub(12 > line.length() ? line.length() : 12);
+        else if (line.startswith("References:"))
+            m_references = line.sub(12 > line.length() ? line.length() : 12);
+    }
+    if (!errorpending())
+        showstatus("");
+    std::fclose(out);
+    return true;
+}
+
+Node* NewsNote::info(const Command&)
+{
+    if (m_infofile.empty()) {
+        showstatus("Retrieving information about article...");
+        m_infofile = tempname();
+        std::FILE* out = m_infofile.empty() ? nullptr : std::fopen(m_infofile.text(), "wb");
+        if (!out) {
+            removeinfo();
+            reporterror("Could not save local copy of file");
+            return this;
+        }
+        std::fputs(usenetparagraph, out);
+        std::fputs("\n\n", out);
+        if (!m_cxn || !m_cxn->selectgroup(m_groupname) || !m_cxn->head(m_articlenumber)) {
+            std::fclose(out);
+            removeinfo();
+            reporterror("Could not retrieve header");
+            return this;
+        }
+        writeline(out, "Information on article " + std::to_string(m_articlenumber) + " in newsgroup " + m_groupname);
+        sockstream& in = m_cxn->stream();
+        String line;
+        while (!int_flag && !std::ferror(out) && in.readline(line) && line != ".")
+            writeline(out, line);
+        if (!errorpending())
+            showstatus("");
+        std::fclose(out);
+    }
+    Node* target = currentobject() ? currentobject() : this;
+    return target->adopt(
+        std::make_unique<LeafFile>(target, "Info on article " + std::to_string(m_articlenumber), m_infofile, false));
+}
+
+Node* NewsNote::junk(const Command&)
+{
+    markread();
+    return this;
+}
+
+Node* NewsNote::choose(const Command&)
+{
+    if (viewer() && viewer()->show())
+        return this;
+    return next(nocommand());
+}
+
+Node* NewsNote::linedown()
+{
+    return viewer() ? LeafFile::linedown() : next(nocommand());
+}
+
+Node* NewsNote::select()
+{
+    return next(nocommand());
+}
+
+Node* NewsNote::download(const Command&)
+{
+    return this;
+}
+
+Node* NewsNote::next(const Command& cmd)
+{
+    release();
+    NewsThread* t = thread();
+    // The thread may replace this article: nothing of it is touched afterwards.
+    return t ? t->next(cmd) : up(nocommand());
+}
+
+Node* NewsNote::previous(const Command& cmd)
+{
+    release();
+    NewsThread* t = thread();
+    return t ? t->previous(cmd) : up(nocommand());
+}
+
+Node* NewsNote::shorthelp(const Command&)
+{
+    String text = String(documenthelptext) + "\n" + newsnotehelptext + "\n";
+    return adopt(std::make_unique<LeafRAM>(this, "Short Help on UseNet Articles", text));
+}
+
+Node* NewsNote::write(const Command& cmd)
+{
+    NewsThread* t = thread();
+    return t ? t->write(cmd) : Node::write(cmd);
+}
+
+Node* NewsNote::followup(const Command& cmd)
+{
+    return postfollowup(this, cmd);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+#include "engine/rangeset.h"
+#include "engine/string.h"
+
+// What the program remembers of one newsgroup: the article numbers read and
+// whether the user has joined it.
+struct NewsrcEntry {
+    String name;
+    RangeSet read;
+    std::int16_t subscribed = 0;
+};
+
+// The read marks of every newsgroup met in this run and the time of the last
+// check for new groups, kept in newsrc.CNF between runs. Only joined groups
+// are written back.
+class Newsrc {
+public:
+    // Reads path; a missing or unreadable file gives an empty newsrc.
+    void load(const String& path);
+    // Writes path when changed, through a temporary file renamed over it;
+    // answers false (changed stays set) when the file could not be written.
+    bool save(const String& path);
+
+    // The first entry named exactly name, added unjoined when there is none.
+    // Marks the newsrc changed, since callers change what they get.
+    NewsrcEntry& entryfor(const String& name);
+    bool hasgroup(const String& name) const;
+    // Appends an unjoined entry whose read set is {0}; no duplicate check.
+    NewsrcEntry& addgroup(const String& name);
+
+    std::size_t count() const { return m_entries.size(); }
+    NewsrcEntry& entry(std::size_t index) { return m_entries[index]; }
+    bool changed() const { return m_changed; }
+    void setchanged() { m_changed = true; }
+    std::int32_t timestamp() const { return m_timestamp; }
+    void settimestamp(std::int32_t seconds) { m_timestamp = seconds; }
+
+private:
+    NewsrcEntry& append(NewsrcEntry entry);
+
+    // A deque, so that entries handed out stay where they are as more are added.
+    std::deque<NewsrcEntry> m_entries;
+    // Name to the index of its first entry: lookups in a large newsrc stay cheap.
+    std::unordered_map<std::string, std::size_t> m_index;
+    bool m_changed = false;
+    std::int32_t m_timestamp = 0;
+};
+
+// The newsrc of this process, loaded from newsrc.CNF by the first news
+// connection and kept until the program ends.
+bool newsrcloaded();
+Newsrc& newsrc();
+void loadnewsrc();
+// Saves when changed; a failure is shown at once.
+void savenewsrc();
+// Forgets the loaded newsrc without saving it (tests start each case afresh).
+void unloadnewsrc();

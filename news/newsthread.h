@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/rangeset.h"
+#include "menus/menu.h"
+
+class NNTPCxn;
+class NewsGroup;
+
+// The key threads are filed under: the subject without one leading "re:"
+// (any case) and the blank after it.
+String subjectkey(const String& subject);
+
+// The articles of one group that share a subject key. It is never shown as a
+// list: choosing it opens its next article, and next and previous walk
+// through its articles and then on to the group's next thread.
+class NewsThread final : public Menu {
+public:
+    NewsThread(NewsGroup* group, const String& groupname, const String& subject, NNTPCxn* cxn);
+    ~NewsThread() override;
+
+    Node* up(const Command& cmd) override;
+    Node* current(const Command& cmd) override;
+    Node* junk(const Command& cmd) override;
+    Node* next(const Command& cmd) override;
+    Node* previous(const Command& cmd) override;
+    Node* write(const Command& cmd) override;
+    bool fetch() override { return true; }
+
+    void addarticle(std::int32_t number) { m_articles.insert(number); }
+    // Its articles after the one read last.
+    long unread() const;
+    void retitle();
+    // Every article counts as read and the last one as opened.
+    void markread();
+
+    const String& key() const { return m_key; }
+    const RangeSet& articles() const { return m_articles; }
+    std::int32_t currentarticle() const { return m_current; }
+
+private:
+    NewsGroup* group() const;
+    Node* open(std::int32_t number);
+    std::int32_t largest() const { return m_articles.empty() ? 0 : m_articles.ranges().back().upper; }
+    std::int32_t smallest() const { return m_articles.empty() ? 0 : m_articles.ranges().front().lower; }
+
+    NNTPCxn* m_cxn;
+    String m_key;
+    String m_groupname;
+    RangeSet m_articles;
+    std::int32_t m_current = 0;
+    std::int16_t m_opened = 0;
+};

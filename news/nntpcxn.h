@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "net/cxn.h"
+
+// The one connection to the news server that every newsgroup menu, group,
+// thread, article and post in progress shares by reference count. It
+// remembers the group selected on the server, so that selecting the same
+// group again costs no traffic.
+class NNTPCxn final : public Cxn {
+public:
+    NNTPCxn(std::unique_ptr<sockstream> stream, const String& name);
+    ~NNTPCxn() override;
+
+    // GROUP name, unless it is the group selected already; false leaves the
+    // current group "none", so the next selection asks again.
+    bool selectgroup(const String& name);
+    // Each of these sends its command and judges the reply; on true the
+    // caller reads the lines that follow from stream().
+    bool xhdrsubject(std::int32_t first, std::int32_t last);
+    bool listgroups();
+    // Asks for the groups created since the newsrc's time stamp, which then
+    // becomes now.
+    bool newgroups();
+    bool article(std::int32_t number);
+    bool head(std::int32_t number);
+    // True when the server asks for the article.
+    bool post();
+
+    const String& currentgroup() const { return m_currentgroup; }
+    std::int32_t firstarticle() const { return m_first; }
+    std::int32_t lastarticle() const { return m_last; }
+
+private:
+    friend NNTPCxn* getnewscxn();
+    bool m_greeted = false;
+    String m_currentgroup;
+    std::int32_t m_first = 0;
+    std::int32_t m_last = 0;
+};
+
+// The shared connection with one more reference, or a new one (the newsrc is
+// loaded first when it is not yet); null after reporting why not.
+NNTPCxn* getnewscxn();
+// Adds a reference for a holder that copies the pointer.
+NNTPCxn* holdnewscxn(NNTPCxn* cxn);
+// Drops one reference; the last saves the newsrc and closes the connection.
+void releasenewscxn(NNTPCxn* cxn);
+// The shared connection, null when there is none.
+NNTPCxn* sharednewscxn();
+
+// "YYMMDD HHMMSS" in local time for a NEWGROUPS request; a time before the
+// start of 1970 in local time is sent as that start, since servers refuse
+// earlier dates.
+String newgroupsdate(std::int32_t seconds);
+
+// Tests start each case from no connection and no loaded newsrc: drops both
+// without saving anything.
+void resetnews();

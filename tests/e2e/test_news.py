@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""News as a user reads and posts it: the line-mode front end against the
+demo campus's news server, with the read marks kept in newsrc.CNF between runs."""
+
+import socket
+import subprocess
+import time
+import unittest
+
+from harness import CampusTest, Workdir, binary, environment
+
+
+def run(workdir, *script):
+    """One run of `winmorlo --tty` in workdir; answers what it printed."""
+    done = subprocess.run([binary(), "--tty"], cwd=workdir, input=("\n".join(script) + "\n").encode(),
+                          capture_output=True, timeout=60, env=environment())
+    output = done.stdout.decode("latin-1")
+    if done.returncode != 0:
+        raise AssertionError(f"winmorlo ended with {done.returncode}:\n{output}{done.stderr.decode()}")
+    return output
+
+
+class NewsEndToEnd(CampusTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.before = int(time.time()) - 1
+        super().setUpClass()
+
+    def workdir(self):
+        """A working directory kept for several runs, so newsrc.CNF carries over."""
+        work = Workdir(self.campus.ports, "wmnews")
+        self.addCleanup(work.close)
+        return work.dir
+
+    def nntp(self, *commands):
+        """The campus news server's replies to commands, as one text."""
+        with socket.create_connection(("127.0.0.1", self.campus.ports["nntp"]), timeout=10) as sock:
+            sock.sendall(("".join(c + "\r\n" for c in commands) + "QUIT\r\n").encode())
+            reply = b""
+            while chunk := sock.recv(65536):
+                reply += chunk
+        return reply.decode("latin-1")
+
+    def test_reading_a_thread_keeps_the_read_marks_for_the_next_run(self):
+        d = self.workdir()
+        out = run(d, "public", '" local.talk', "y", "2", "next", "quit")
+        self.assertIn("local.talk (4 unread notes)", out)
+        self.assertIn("Note 2 in newsgroup local.talk (1 more unread)\nFrom: Demo User <demo@localhost>\n"
+                      "Subject: Lunch on Friday\n\nWho is coming to the pond for lunch on Friday?\n", out)
+        self.assertIn("Note 3 in newsgroup local.talk\nFrom: Gwen Guest <guest@localhost>\n", out)
+        self.assertEqual((d / "newsrc.CNF").read_text(), "local.talk: 0,2-3\n")
+        again = run(d, "public", '" [unr]local.talk', "quit")
+        self.assertIn("\nlocal.talk (2 unread notes)\n", again)
+        # Only what is left to read is listed.
+        self.assertRegex(again, r"-->  1\. Welcome to local.talk +1 note\n +2\. Re: Lunch on Friday +1 note\n")
+        self.assertNotRegex(again, r"\d\. Lunch on Friday")
+        self.assertNotIn("Error!", out + again)
+
+    def test_a_follow_up_appears_on_the_server(self):
+        d = self.workdir()
+        out = run(d, "login", "demo", "morlo", '" comp.lang.misc', "y", "1", "followup", "y", "", "",
+                  "We still teach it too.", ".", "y", "quit")
+        self.assertIn('Followup to "comp.lang.misc"', out)
+        self.assertIn("In note <comp.lang.misc.1@morlo.test>, Niklaus Wirth  writes: \n"
+                      ">Our lab still teaches it in the first year.\n>\n", out)
+        self.assertNotIn("Error!", out)
+        reply = self.nntp("GROUP comp.lang.misc", "ARTICLE 3")
+        self.assertIn("211 3 1 3 comp.lang.misc", reply)
+        self.assertIn("\r\nFrom: Demo User <demo@localhost>\r\n", reply)
+        self.assertIn("\r\nSubject: Re: Anyone still using Modula-2?\r\n", reply)
+        self.assertIn("\r\nReferences:  <comp.lang.misc.1@morlo.test>\r\n", reply)
+        self.assertIn("\r\n>Our lab still teaches it in the first year.\r\n>\r\nWe still teach it too.\r\n.\r\n",
+                      reply)
+        self.wait_sent("POST", service="nntp")
+        listed = run(self.workdir(), "public", '" comp.lang.misc', "n", "quit")
+        self.assertRegex(listed, r"Anyone still using Modula-2\? +3 notes\n")
+
+    def test_new_groups_are_those_created_since_the_last_check(self):
+        # The check comes a second after the campus started, so a group it
+        # created at start is older than the time stamp this check leaves.
+        time.sleep(max(0.0, self.before + 2.5 - time.time()))
+        d = self.workdir()
+        (d / "newsrc.CNF").write_text(f"alt.lastnew! {self.before}\n")
+        out = run(d, "public", '" [new]*', "n", "quit")
+        self.assertIn("-->  1. local.announce (unsubscribed)...\n", out)
+        self.assertNotIn("comp.ai (unsubscribed)", out)
+        stamp = int((d / "newsrc.CNF").read_text().split()[1])
+        self.assertGreaterEqual(stamp, self.before)
+        again = run(d, "public", '" [new]*', "quit")
+        self.assertIn("No items available.", again)
+
+    def test_branches_fold_the_comp_hierarchy(self):
+        out = run(self.workdir(), "public", '" [brn]comp.*', "2", "quit")
+        self.assertIn("-->  1. comp.ai (unsubscribed)...\n     2. comp.lang newsgroups...\n", out)
+        self.assertIn("-->  1. comp.lang.c (unsubscribed)...\n     2. comp.lang.misc (unsubscribed)...\n", out)
+
+
+if __name__ == "__main__":
+    unittest.main()

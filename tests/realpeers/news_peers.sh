@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# WinMorlo's news reading and posting against Debian's INN2 on loopback.
+# Installs Postfix first (INN2 needs a mail transport agent and would pull in
+# another one), then INN2; starts it on a free port with groups of this run's
+# own, runs tests/realpeers/news_peers.py (which makes the groups and
+# articles), and stops INN2 again however that
+# went. Skips with exit 77 when it cannot have the server.
+set -u
+winmorlo=${1:?usage: news_peers.sh PATH-TO-WINMORLO}
+winmorlo=$(readlink -f "$winmorlo")
+here=$(cd "$(dirname "$0")" && pwd)
+skip() { echo "SKIP: $*"; exit 77; }
+
+[ "$(id -u)" -eq 0 ] || skip "INN2 is installed and started as root; run as root"
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+install() {
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@" >/dev/null 2>&1 ||
+        { apt-get update -q >/dev/null 2>&1 &&
+          DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@" >/dev/null 2>&1; }
+}
+if ! installed postfix; then
+    echo "Installing: postfix"
+    printf '%s\n' "postfix postfix/main_mailer_type select Local only" \
+        "postfix postfix/mailname string localhost" | debconf-set-selections
+    install postfix || skip "could not install postfix"
+fi
+if ! installed inn2; then
+    echo "Installing: inn2"
+    installed inn2-inews || install inn2-inews || skip "could not install inn2-inews"
+    # Without a domain inn2's set-up fails on a host name that has none.
+    grep -q '^domain:' /etc/news/inn.conf || echo 'domain: localdomain' >> /etc/news/inn.conf
+    install inn2 || skip "could not install inn2"
+fi
+bin=/usr/lib/news/bin
+[ -x "$bin/rc.news" ] && [ -x "$bin/ctlinnd" ] && [ -x "$bin/rnews" ] || skip "INN2 is not where Debian puts it"
+"$bin/ctlinnd" -t 2 mode >/dev/null 2>&1 && skip "an INN2 server is running already; not touching it"
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+conf=/etc/news/inn.conf
+incoming=/etc/news/incoming.conf
+cp -p "$conf" "$conf.wmsave"
+cp -p "$incoming" "$incoming.wmsave"
+prefix="wm$$x$RANDOM"
+
+stop() {
+    if "$bin/ctlinnd" -t 2 mode >/dev/null 2>&1; then
+        for g in talk lists fresh; do "$bin/ctlinnd" -t 10 rmgroup "$prefix.$g" >/dev/null 2>&1; done
+        "$bin/ctlinnd" -t 20 shutdown done >/dev/null 2>&1
+        # innd ignores SIGTERM: wait for it to end by itself.
+        for _ in $(seq 100); do pgrep -u news -x innd >/dev/null || break; sleep 0.1; done
+    fi
+    mv -f "$conf.wmsave" "$conf"
+    mv -f "$incoming.wmsave" "$incoming"
+}
+trap stop EXIT INT TERM
+
+setkey() {
+    if grep -q "^$1:" "$conf"; then
+        sed -i "s|^$1:.*|$1: $2|" "$conf"
+    else
+        echo "$1: $2" >> "$conf"
+    fi
+}
+setkey port "$port"
+setkey nnrpdpostport "$port"
+setkey pathhost news.localdomain
+setkey doinnwatch false
+setkey nnrpdloadlimit 0
+setkey bindaddress 127.0.0.1
+# Otherwise 127.0.0.1 is taken for a feed, and GROUP answers 401 MODE-READER.
+sed -i 's/"localhost, 127.0.0.1, ::1"/"127.0.0.2"/' "$incoming"
+install -d -o news -g news /run/news
+
+su -s /bin/sh news -c "$bin/rc.news" >/dev/null 2>&1
+for _ in $(seq 100); do "$bin/ctlinnd" -t 5 mode >/dev/null 2>&1 && break; sleep 0.2; done
+"$bin/ctlinnd" -t 5 mode >/dev/null 2>&1 || skip "INN2 did not start"
+python3 "$here/news_peers.py" "$winmorlo" "$port" "$prefix" "$bin"
