@@ -1,6 +1,5 @@
 #include "accounts/login.h"
 
-#include <istream>
 #include <ostream>
 #include <string>
 
@@ -42,11 +41,23 @@ public:
 
 // One reply line; a carriage return before the line feed stays, a broken
 // connection gives an empty line.
-String replyline(std::istream& in)
+String replyline(sockstream& in)
 {
     String line;
-    String::readline(in, line);
+    in.readrawline(line);
     return line;
+}
+
+// A Cancel while the server was awaited ends the login as cancelling the
+// form does; a line refused for its length has said so already.
+bool stopped(sockstream& in)
+{
+    if (in.refusedoverlong())
+        return true;
+    if (!int_flag)
+        return false;
+    reportnow("Login cancelled");
+    return true;
 }
 
 // Sends "HIMYNAMEIS name TAB password" straight from one buffer that is wiped
@@ -98,13 +109,13 @@ String quoted(const String& line)
     return value;
 }
 
-void readprofile(std::istream& in)
+void readprofile(sockstream& in)
 {
     User& u = user();
     u.fullname = String();
     for (;;) {
         String line;
-        if (!String::readline(in, line) || line.startswith("."))
+        if (!in.readrawline(line) || line.startswith("."))
             return;
         if (line.startswith("ACCTNAME"))
             u.loginname = quoted(line);
@@ -155,6 +166,8 @@ int account_login()
     }
 
     String greeting = replyline(server);
+    if (stopped(server))
+        return 0;
     if (!greeting.startswith("000")) {
         reporterror("Could not connect to account server (bad init)");
         debug("The login string was " + greeting.str());
@@ -166,6 +179,8 @@ int account_login()
         authenticate(server, name, secrets);
         debug("Logged in correctly");
         String reply = replyline(server);
+        if (stopped(server))
+            return 0;
         if (reply[0] == '2') {
             debug("Breaking with " + reply.str());
             break;
@@ -185,6 +200,8 @@ int account_login()
     server.sendline("PROF ME");
     if (replyline(server).startswith("270"))
         readprofile(server);
+    if (stopped(server))
+        return 0;
 
     IPv4Address local = server.rdbuf()->localaddr().value_or(IPv4Address{});
     String login = "LOGIN " + std::to_string(loginaddress(local.bytes)) + " 0";
@@ -193,6 +210,8 @@ int account_login()
     debug("After LOGIN");
     String registered = replyline(server);
     debug("After reading work string");
+    if (stopped(server))
+        return 0;
     if (registered[0] != '2')
         reporterror("Warning: could not register as being online");
 

@@ -1,6 +1,7 @@
 #include "app/families.h"
 
 #include "app/urlopen.h"
+#include "bellvar/bellvarfamily.h"
 #include "engine/engine.h"
 #include "engine/family.h"
 #include "ftp/ftpfamily.h"
@@ -14,10 +15,6 @@ namespace {
 // The program's own commands: the online help, and addresses handed to a running program.
 constexpr ActionRow programactions[] = {{op::help, location::help}, {op::open, openaddress}};
 
-// A Bellvar item makes nothing until that family is in the program, rather
-// than a Gopher object.
-constexpr FactoryRow bellvarrows[] = {{'C', "", nullptr}};
-
 }
 
 void plugfamilies()
@@ -27,5 +24,5 @@ void plugfamilies()
     plugin(ftpfamily());
     plugin(mailfamily());
     plugin(newsfamily());
-    plugin(Family{bellvarrows, {}});
+    plugin(bellvarfamily());
 }

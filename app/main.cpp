@@ -5,6 +5,7 @@
 #include "app/families.h"
 #include "app/startup.h"
 #include "engine/engine.h"
+#include "engine/localfiles.h"
 #include "engine/string.h"
 #include "tty/ttymain.h"
 #ifdef WINMORLO_GUI
@@ -20,7 +21,8 @@ void usage()
               "\n"
               "Browse Gopher and Gopher+ menus and documents, run searches and question\n"
               "forms, look people up in the phone book, fetch files from anonymous FTP\n"
-              "sites, read news and send mail, from one program.\n"
+              "sites, read news and mail, send mail, and read and post notes in Bellvar\n"
+              "topics, from one program.\n"
               "\n"
               "  --tty      use the line-mode terminal front end even when a display is available\n"
               "  --help     show this text\n"
@@ -95,6 +97,7 @@ int main(int argc, char** argv)
     plugfamilies();
     setstartaddress(start);
     setstartup(startprogram);
+    removetemporariesonsignal();
 #ifdef WINMORLO_GUI
     if (!tty && displayavailable())
         return runqt(argc, argv, start);

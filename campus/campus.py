@@ -34,7 +34,7 @@ class Service:
 # menus, so that their items point where that server will listen.
 SERVICES = (
     Service("gopher", 8337, "gopherd", "home Gopher and Gopher+ server"),
-    Service("bellvar", 8338, None, "Bellvar message server"),
+    Service("bellvar", 8338, "bellvard", "Bellvar message server"),
     Service("account", 4001, "accountd", "account server"),
     Service("phone", 8105, "phoned", "phone book"),
     Service("ftp", 8021, "ftpd", "anonymous FTP server"),

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
@@ -41,18 +43,34 @@ constexpr std::array<Slot, 14> slots{{
     {&Settings::mailpath, nullptr},
 }};
 
-bool exists(const char* name)
+// The bytes of a regular file; nothing for a file that is missing or is no
+// regular file (a FIFO would block the start, a device never end).
+std::optional<std::string> regularfile(const char* name, bool read = true)
 {
-    std::ifstream probe(name, std::ios::binary);
-    return static_cast<bool>(probe);
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (!read) {
+        ::close(fd);
+        return bytes;
+    }
+    char block[65536];
+    ssize_t n;
+    while ((n = ::read(fd, block, sizeof block)) > 0)
+        bytes.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    return bytes;
 }
 
 // The file as a text-mode read sees it: a CR before a line feed is not part of the line.
-std::string textmode(std::istream& in)
+std::string textmode(const std::string& raw)
 {
-    std::ostringstream all;
-    all << in.rdbuf();
-    std::string raw = all.str();
     std::string text;
     text.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i)
@@ -61,16 +79,15 @@ std::string textmode(std::istream& in)
     return text;
 }
 
-// The port a value line gives, when it begins with a number; larger numbers keep their low 16 bits.
+// The port a value line gives, when it begins with a number; a number
+// outside 1 to 65535 gives 0, where every connection is refused.
 std::optional<std::uint16_t> portvalue(std::string_view line)
 {
     std::size_t i = line.find_first_not_of(" \t");
     if (i == std::string_view::npos || line[i] < '0' || line[i] > '9')
         return std::nullopt;
-    std::uint16_t value = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-        value = static_cast<std::uint16_t>(value * 10 + (line[i] - '0'));
-    return value;
+    long value = String(line.substr(i)).tonumber();
+    return value >= 1 && value <= 65535 ? static_cast<std::uint16_t>(value) : 0;
 }
 
 class ValueReader {
@@ -134,8 +151,9 @@ void usecampusdefaults()
     }
 }
 
-// False when the file has no marker; values missing at its end leave their settings alone.
-bool readhosts(std::istream& file)
+}
+
+bool readhosts(const std::string& file)
 {
     ValueReader reader(textmode(file));
     if (!reader.findmarker())
@@ -155,17 +173,15 @@ bool readhosts(std::istream& file)
     return true;
 }
 
-}
-
 void readconfiguration()
 {
     debug("Checking for hosts");
-    bool havehosts = exists("tmp.zor");
+    bool havehosts = regularfile("tmp.zor", false).has_value();
     if (havehosts)
         debug("Have hosts");
 
     debug("Trying to open winmorlo config");
-    std::ifstream file("winmorlo.cnf", std::ios::binary);
+    std::optional<std::string> file = regularfile("winmorlo.cnf");
     if (!file) {
         debug("Could not open debug file");
         usecampusdefaults();
@@ -173,7 +189,7 @@ void readconfiguration()
         debug("File opened");
         if (havehosts) {
             debug("Have hosts, reading");
-            if (!readhosts(file)) {
+            if (!readhosts(*file)) {
                 frontend().showmessage("Error no BEGIN_HOSTS in config");
                 return;
             }

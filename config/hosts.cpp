@@ -24,9 +24,12 @@ String clipped(const String& field)
     return String(field.str().substr(0, fieldlimit));
 }
 
+// A port outside 1 to 65535 becomes 0, where every connection is refused,
+// rather than some other port that happens to share its low 16 bits.
 std::uint16_t port(const String& field)
 {
-    return static_cast<std::uint16_t>(clipped(field).tonumber());
+    long value = clipped(field).tonumber();
+    return value >= 1 && value <= 65535 ? static_cast<std::uint16_t>(value) : 0;
 }
 
 }

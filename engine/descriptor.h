@@ -9,6 +9,7 @@
 struct ItemAddress {
     String selector;
     String host;
+    // 0 when the line's port is missing or outside 1 to 65535.
     std::uint16_t port = 0;
     std::uint16_t gopherplus = 0;
     std::uint16_t query = 0;

@@ -1,7 +1,5 @@
 #include "engine/localcopy.h"
 
-#include <unistd.h>
-
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 
@@ -16,7 +14,7 @@ LocalCopy::LocalCopy() : m_name(tempname())
     m_out = m_name.empty() ? nullptr : std::fopen(m_name.text(), "wb");
     if (!m_out) {
         if (!m_name.empty())
-            ::unlink(m_name.text());
+            removetemporary(m_name);
         m_name = String();
         reporterror(failure);
     }
@@ -27,7 +25,7 @@ LocalCopy::~LocalCopy()
     if (m_out)
         std::fclose(m_out);
     if (!m_name.empty())
-        ::unlink(m_name.text());
+        removetemporary(m_name);
 }
 
 String LocalCopy::keep(bool written)
@@ -37,7 +35,7 @@ String LocalCopy::keep(bool written)
     bool closed = std::fclose(m_out) == 0;
     m_out = nullptr;
     if (!written || !closed) {
-        ::unlink(m_name.text());
+        removetemporary(m_name);
         m_name = String();
         reporterror(failure);
         return String();

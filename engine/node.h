@@ -90,6 +90,7 @@ protected:
     // Reports text as an error shown at once and stays current.
     Node* refuse(const char* text);
     void setkind(std::int16_t kind) { m_kind = kind; }
+    // A row's mark, such as the one that shows an item was read.
     void settype(char type) { m_type = type; }
     void setvalid(bool on) { m_valid = on ? 1 : 0; }
     void deletechild() { m_child.reset(); }

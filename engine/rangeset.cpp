@@ -1,13 +1,25 @@
 #include "engine/rangeset.h"
 
 #include <algorithm>
+#include <cstdint>
 
 // Bounds are compared in 64 bits so v + 1 and v - 1 cannot overflow.
 using Wide = std::int64_t;
 
+namespace {
+
+// A number of the text, held to the 32-bit range rather than cut to its low bits.
+std::int32_t number(const String& text)
+{
+    long v = text.tonumber();
+    return static_cast<std::int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
+}
+
+}
+
 RangeSet::RangeSet(std::int32_t value)
 {
-    m_ranges.push_back({value, value});
+    insert(value);
 }
 
 RangeSet::RangeSet(const String& text)
@@ -17,18 +29,17 @@ RangeSet::RangeSet(const String& text)
         String head = rest.cuthead(',');
         long dash = head.find('-');
         if (dash < 0) {
-            auto v = static_cast<std::int32_t>(head.tonumber());
+            std::int32_t v = number(head);
             insert(v, v);
         } else {
-            insert(static_cast<std::int32_t>(head.tonumber()),
-                   static_cast<std::int32_t>(String(head.sub(dash + 1)).tonumber()));
+            insert(number(head), number(String(head.sub(dash + 1))));
         }
     }
 }
 
 void RangeSet::insert(std::int32_t v)
 {
-    if (contains(v))
+    if (v < 0 || contains(v))
         return;
     if (m_ranges.empty()) {
         m_ranges.push_back({v, v});
@@ -66,6 +77,10 @@ void RangeSet::insert(std::int32_t v)
 
 void RangeSet::insert(std::int32_t l, std::int32_t u)
 {
+    // Members are never negative, and an inverted range holds nothing.
+    l = std::max<std::int32_t>(l, 0);
+    if (u < l)
+        return;
     if (m_ranges.empty()) {
         m_ranges.push_back({l, u});
         return;

@@ -6,7 +6,11 @@
 #include "engine/string.h"
 
 // An ordered set of 32-bit numbers kept as merged ranges, written as ranges
-// separated by commas: 1-5,7,9-12. Read marks live in it.
+// separated by commas: 1-5,7,9-12. Read marks live in it. Whatever it is
+// given or parses, the ranges stay in ascending order without overlap, each
+// with lower <= upper, and no member is negative: a negative value is left
+// out, an inverted range ("5-3") adds nothing, and a number beyond 32 bits
+// counts as the largest.
 class RangeSet {
 public:
     struct Range {

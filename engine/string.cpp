@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "engine/debuglog.h"
 
@@ -102,10 +104,17 @@ long String::tonumber() const
     bool negative = false;
     if (i < m_bytes.size() && (m_bytes[i] == '-' || m_bytes[i] == '+'))
         negative = m_bytes[i++] == '-';
-    unsigned long value = 0;
-    while (i < m_bytes.size() && std::isdigit(static_cast<unsigned char>(m_bytes[i])))
-        value = value * 10 + static_cast<unsigned long>(m_bytes[i++] - '0');
-    return negative ? -static_cast<long>(value) : static_cast<long>(value);
+    // Digits accumulate as a negative number, whose range reaches one further;
+    // a value beyond the range stops at its end rather than wrapping.
+    long value = 0;
+    constexpr long least = std::numeric_limits<long>::min();
+    for (; i < m_bytes.size() && std::isdigit(static_cast<unsigned char>(m_bytes[i])); ++i) {
+        long digit = m_bytes[i] - '0';
+        value = value < (least + digit) / 10 ? least : value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    return value == least ? std::numeric_limits<long>::max() : -value;
 }
 
 void String::stripcr()
@@ -148,5 +157,51 @@ String String::repeat(const String& s, long n)
 bool String::readline(std::istream& in, String& line, char delim)
 {
     line.m_bytes.clear();
-    return static_cast<bool>(std::getline(in, line.m_bytes, delim));
+    std::istream::sentry ready(in, true);
+    if (!ready)
+        return false;
+    std::streambuf* from = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        int c = from->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+            return any;
+        }
+        any = true;
+        if (static_cast<char>(c) == delim)
+            return true;
+        if (line.m_bytes.size() >= linelimit) {
+            debug("Line longer than " + std::to_string(linelimit) + " bytes refused");
+            line.m_bytes.clear();
+            in.setstate(std::ios::eofbit | std::ios::failbit | std::ios::badbit);
+            return false;
+        }
+        line.m_bytes += static_cast<char>(c);
+    }
+}
+
+std::size_t controllength(std::string_view text, std::size_t pos)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char c = byte(pos);
+    if (c < 0x20 || c == 0x7f)
+        return 1;
+    if (c == 0xc2 && pos + 1 < text.size() && byte(pos + 1) >= 0x80 && byte(pos + 1) <= 0x9f)
+        return 2;
+    if (c < 0x80 || c > 0x9f)
+        return 0;
+    // A byte of 0x80 to 0x9f may continue a character of several bytes; only
+    // one that stands alone is a control of its own.
+    std::size_t lead = pos;
+    while (lead > 0 && pos - lead < 3 && (byte(lead) & 0xc0) == 0x80)
+        --lead;
+    unsigned char first = byte(lead);
+    std::size_t needed = first >= 0xf0 && first <= 0xf4 ? 4 : first >= 0xe0 ? 3 : first >= 0xc2 && first < 0xe0 ? 2 : 0;
+    if (lead == pos || needed == 0 || first > 0xf4 || pos - lead >= needed)
+        return 1;
+    for (std::size_t i = lead + 1; i < lead + needed; ++i)
+        if (i >= text.size() || (byte(i) & 0xc0) != 0x80)
+            return 1;
+    return 0;
 }

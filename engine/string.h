@@ -73,7 +73,8 @@ public:
 
     // Removes and answers the text before the first sep (and the sep itself).
     String cuthead(char sep);
-    // Decimal value of the leading part: blanks, a sign, digits; 0 when there are none.
+    // Decimal value of the leading part: blanks, a sign, digits; 0 when there
+    // are none. A value beyond the range of long gives the nearest end of it.
     long tonumber() const;
     long cutnumber(char sep) { return cuthead(sep).tonumber(); }
     void stripcr();
@@ -82,9 +83,24 @@ public:
     static String repeat(char c, long n);
     static String repeat(const String& s, long n);
 
-    // Reads up to delim, which is consumed and not stored. False when nothing could be read.
+    // The longest line readline takes: a line that a server never ends must
+    // not take all memory.
+    static constexpr std::size_t linelimit = 4 * 1024 * 1024;
+
+    // Reads up to delim, which is consumed and not stored. False when nothing
+    // could be read, and also for a line longer than linelimit: the line is
+    // then empty and the stream at its end and bad at once, which nothing
+    // else leaves it (see overlong()).
     static bool readline(std::istream& in, String& line, char delim = '\n');
+    // Whether readline refused a line of in for its length.
+    static bool overlong(const std::istream& in) { return in.eof() && in.bad(); }
 
 private:
     std::string m_bytes;
 };
+
+// The length of the control character at pos: 1 for a C0 control, DEL or a
+// C1 control standing alone as one byte (0x80 to 0x9f), 2 for a C1 control in
+// UTF-8 (0xc2 followed by 0x80 to 0x9f); 0 when the byte there is none (also
+// a byte of 0x80 to 0x9f that continues a character of several bytes).
+std::size_t controllength(std::string_view text, std::size_t pos);

@@ -20,3 +20,12 @@ String gopherlocation(const String& what, const String& name, const ItemAddress&
            "     Port number : " + std::to_string(address.port) + "\n" +
            "     Path name   : " + address.selector + "\n";
 }
+
+String blanktabs(const String& text)
+{
+    String out = text;
+    for (char& c : out.str())
+        if (c == '\t')
+            c = ' ';
+    return out;
+}

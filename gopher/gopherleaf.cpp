@@ -1,7 +1,6 @@
 #include "gopher/gopherleaf.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
@@ -11,6 +10,7 @@
 #include "net/copiers.h"
 #include "gopher/gopherquery.h"
 #include "engine/localcopy.h"
+#include "engine/localfiles.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -41,7 +41,7 @@ void GopherLeaf::release()
 {
     // A query item asks its questions again on the next view.
     if (m_address.query && !filename().empty()) {
-        ::unlink(filename().text());
+        removetemporary(filename());
         setfilename(String());
     }
     LeafFile::release();
@@ -87,6 +87,8 @@ bool GopherLeaf::fetch(bool)
     if (m_address.gopherplus) {
         String header;
         server.readline(header);
+        if (server.refusedoverlong())
+            return false;
         if (header.empty() || header[0] != '+') {
             if (int_flag) {
                 reporterror("Retrieval aborted by user.");
@@ -113,7 +115,8 @@ bool GopherLeaf::fetch(bool)
     }
     if (!store(server, binary, first))
         return false;
-    if (!errorpending())
+    // A copy cut off by a reset keeps the copier's word in the status line.
+    if (!errorpending() && !server.rdbuf()->wasreset())
         showstatus("");
     return true;
 }
@@ -148,6 +151,8 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first)
             if (first != '\r' || !rest.empty())
                 line = String(std::string(1, static_cast<char>(first))) + rest;
         }
+        if (in.refusedoverlong())
+            return false;
         if (kind() == 1 && line.length() > 5 && line.startswith("{\\rtf"))
             setkind(2);
         written = copytext(in, std::move(line), have, out);

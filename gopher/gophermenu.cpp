@@ -73,6 +73,11 @@ GopherMenu::Fetched GopherMenu::fetchitems()
     frontend().busy();
     int numbered = readitems(server, std::move(line), have);
 
+    // The line cap has been shown already; information lines alone are no menu.
+    if (server.refusedoverlong() && numbered == 0) {
+        release();
+        return Fetched::failed;
+    }
     if (int_flag) {
         int_flag = 0;
         if (numbered > 0) {
@@ -103,9 +108,13 @@ int GopherMenu::readitems(sockstream& in, String line, bool have)
             if (line[0] == '.')
                 line.str().erase(0, 1);
             if (std::unique_ptr<Node> made = makeobject(Command(op::none, line), this)) {
-                if (made->selectable())
-                    made->setnumber(++numbered);
-                additem(std::move(made));
+                bool selectable = made->selectable();
+                if (selectable)
+                    made->setnumber(numbered + 1);
+                if (!additem(std::move(made)))
+                    break;
+                if (selectable)
+                    ++numbered;
             } else if (line[0] == '3' && m_servererror.empty()) {
                 String text(line.sub(1));
                 m_servererror = text.cuthead('\t');

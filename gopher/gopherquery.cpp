@@ -36,7 +36,7 @@ std::vector<Question> readquestions(std::istream& in, String line)
     std::vector<Question> questions;
     bool inside = false;
     bool have = true;
-    while (have && !int_flag) {
+    while (have && !int_flag && questions.size() <= mostquestions) {
         debug("Inside loop; in_line is " + line.str());
         frontend().busy();
         if (!line.empty()) {
@@ -79,6 +79,8 @@ bool process_query(const ItemAddress& location, String& request)
         server.sendline(location.selector + "\t!\tquery");
         String line;
         server.readline(line);
+        if (server.refusedoverlong())
+            return false;
         if (line.empty() || line[0] == '-' || int_flag) {
             reporterror("Could not retrieve query " + line);
             return false;
@@ -86,6 +88,13 @@ bool process_query(const ItemAddress& location, String& request)
         showstatus("Receiving query...");
         frontend().busy();
         questions = readquestions(server, line);
+        if (server.refusedoverlong())
+            return false;
+        if (questions.size() > mostquestions) {
+            reporterror("Could not retrieve query: the server asks more than " + std::to_string(mostquestions) +
+                        " questions");
+            return false;
+        }
         // A Cancel while the questions arrive leaves them incomplete: asking
         // only some of them would send wrong answers.
         if (int_flag) {

@@ -18,8 +18,13 @@ struct Question {
 // default answers.
 constexpr std::size_t maxquestions = 10;
 
+// More questions than this are no form a person answers: the reply is refused
+// rather than collected without end.
+constexpr std::size_t mostquestions = 1000;
+
 // Reads an attribute reply, starting with its first line, up to its end or a
-// "." line, and collects the questions of its "+QUERY" blocks in order.
+// "." line, and collects the questions of its "+QUERY" blocks in order. It
+// stops reading once it holds more than mostquestions.
 std::vector<Question> readquestions(std::istream& in, String line);
 
 // The request that sends the answers after the selector: the Gopher+ data

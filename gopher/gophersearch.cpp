@@ -2,6 +2,7 @@
 
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "gopher/gopherinfo.h"
 
 GopherSearch::GopherSearch(Node* parent, const String& descriptor, bool keepsingle)
     : GopherMenu(parent, descriptor, keepsingle), m_title(name())
@@ -50,7 +51,8 @@ Node* GopherSearch::current(const Command&)
 bool GopherSearch::fetch()
 {
     String selector = address().selector;
-    address().selector = selector.empty() ? m_words : selector + '\t' + m_words;
+    String words = blanktabs(m_words);
+    address().selector = selector.empty() ? words : selector + '\t' + words;
     Fetched result = fetchitems();
     address().selector = selector;
     return result != Fetched::failed;

@@ -19,13 +19,13 @@ String PhoneBook::queryline() const
 {
     String line = "query";
     if (!m_name.empty())
-        line += " name=" + m_name;
+        line += " name=" + blanktabs(m_name);
     if (!m_phone.empty())
-        line += " phone=" + m_phone;
+        line += " phone=" + blanktabs(m_phone);
     if (!m_email.empty())
-        line += " email=" + m_email;
+        line += " email=" + blanktabs(m_email);
     if (!m_addressfield.empty())
-        line += " address=" + m_addressfield;
+        line += " address=" + blanktabs(m_addressfield);
     return line + " return all";
 }
 
@@ -80,6 +80,8 @@ PhoneBook::Outcome PhoneBook::search(String& results)
     server.sendline(query);
     String first;
     server.readline(first);
+    if (server.refusedoverlong())
+        return Outcome::back;
     if (int_flag) {
         reportnow("Search interrupted by user");
         return Outcome::back;
@@ -102,6 +104,8 @@ PhoneBook::Outcome PhoneBook::search(String& results)
     m_searched = 1;
     m_name = m_phone = m_email = m_addressfield = String();
     bool written = writeresults(server, first, copy.out());
+    if (server.refusedoverlong())
+        return Outcome::back;
     if (!errorpending())
         showstatus("");
     if (int_flag) {

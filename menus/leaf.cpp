@@ -1,7 +1,5 @@
 #include "menus/leaf.h"
 
-#include <unistd.h>
-
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/family.h"
@@ -150,7 +148,7 @@ LeafFile::~LeafFile()
 {
     release();
     if (!m_file.empty() && m_temporary)
-        ::unlink(m_file.text());
+        removetemporary(m_file);
 }
 
 Node* LeafFile::download(const Command&)

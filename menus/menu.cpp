@@ -1,5 +1,8 @@
 #include "menus/menu.h"
 
+#include <string>
+
+#include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -26,6 +29,7 @@ bool Menu::iskind(ClassTag t) const
 void Menu::release()
 {
     m_items.clear();
+    m_overflowed = false;
 }
 
 Node* Menu::currentitem() const
@@ -224,4 +228,23 @@ void Menu::display()
         w->setcaption(name());
     }
     frontend().idle();
+}
+
+bool Menu::additem(std::unique_ptr<Node> item)
+{
+    if (full()) {
+        if (!m_overflowed) {
+            m_overflowed = true;
+            debug("Menu full; the rest of the items dropped");
+            reporterror(fullmessage());
+        }
+        return false;
+    }
+    m_items.push_back(std::move(item));
+    return true;
+}
+
+String Menu::fullmessage()
+{
+    return "The menu holds " + std::to_string(maxitems) + " items, as many as a menu can; the rest was not read.";
 }

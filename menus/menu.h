@@ -53,8 +53,16 @@ public:
     bool keepsingle() const { return m_keepsingle != 0; }
     bool handedover() const { return m_handedover != 0; }
 
+    // The most items a menu takes, so that a server listing without end
+    // cannot take all memory.
+    static constexpr int maxitems = 2'000'000;
+    bool full() const { return m_items.size() >= static_cast<std::size_t>(maxitems); }
+    static String fullmessage();
+
 protected:
-    void additem(std::unique_ptr<Node> item) { m_items.push_back(std::move(item)); }
+    // Appends item; a full menu refuses it, reporting fullmessage() the first
+    // time, and answers false: a reading loop stops there.
+    bool additem(std::unique_ptr<Node> item);
 
 private:
     using ItemOp = Node* (Node::*)(const Command&);
@@ -67,4 +75,5 @@ private:
     // 32 bits: a menu may hold far more than 32767 rows.
     std::int32_t m_row = 0;
     std::vector<std::unique_ptr<Node>> m_items;
+    bool m_overflowed = false;
 };

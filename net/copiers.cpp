@@ -1,14 +1,93 @@
 #include "net/copiers.h"
 
 #include <memory>
+#include <string>
 
 #include "engine/frontend.h"
+#include "engine/messages.h"
 #include "net/sockstream.h"
 
 namespace {
 
 // Large enough that a fast server fills it in few receives and writes.
 constexpr std::streamsize copyblock = 1024 * 1024;
+
+// Turns dot-text into the lines of the local copy a block at a time, so a
+// line has no length limit and nothing but one block is held in memory: one
+// CR before a line feed is dropped, a leading dot is removed, and a line that
+// is only "." ends the text. A last line without its line feed still gets one.
+class DotText {
+public:
+    // Undotted text (a data connection that ends at its close) keeps its
+    // dots and has no end line.
+    explicit DotText(bool dotted) : m_dotted(dotted) {}
+
+    // Takes the bytes in; false once the end line has been seen.
+    bool take(const char* bytes, std::size_t n, std::string& out)
+    {
+        for (std::size_t i = 0; i < n; ++i) {
+            char c = bytes[i];
+            if (c == '\n') {
+                // A CR still held is the one a line loses before its line feed.
+                m_cr = false;
+                if (m_dotonly)
+                    return false;
+                out += '\n';
+                m_start = true;
+                continue;
+            }
+            if (m_cr) {
+                m_cr = false;
+                m_dotonly = false;
+                out += '\r';
+            }
+            if (c == '\r') {
+                m_start = false;
+                m_cr = true;
+            } else if (m_start) {
+                m_start = false;
+                // A leading dot goes: it was doubled, or it begins the end line.
+                if (c == '.' && m_dotted)
+                    m_dotonly = true;
+                else
+                    out += c;
+            } else {
+                m_dotonly = false;
+                out += c;
+            }
+        }
+        return true;
+    }
+
+    // The input ended: a last line without its line feed is finished, unless
+    // it is the end line.
+    void finish(std::string& out) const
+    {
+        if (!m_start && !m_dotonly)
+            out += '\n';
+    }
+
+private:
+    bool m_dotted;
+    bool m_start = true;
+    // The line so far is only its leading dot.
+    bool m_dotonly = false;
+    // A CR held back until the next byte shows whether it ends the line.
+    bool m_cr = false;
+};
+
+bool put(std::FILE* out, const std::string& bytes)
+{
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+}
+
+// A connection the server reset rather than closed may have lost the end of
+// the reply; the local copy is kept, but the status line says so.
+void tellcutoff(sockstream& in)
+{
+    if (in.rdbuf()->wasreset())
+        showstatus(cutoffstatus);
+}
 
 }
 
@@ -22,24 +101,39 @@ bool copybinary(sockstream& in, std::FILE* out)
         if (std::fwrite(block.get(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
             return false;
     }
+    tellcutoff(in);
     return true;
 }
 
 bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted)
 {
-    long counted = 0;
-    while (have) {
-        if (counted % 100 == 0)
-            frontend().busy();
-        if (dotted && line == ".")
+    if (!have || (dotted && line == "."))
+        return true;
+    std::string_view first = line;
+    if (dotted && !first.empty() && first.front() == '.')
+        first.remove_prefix(1);
+    std::string bytes(first);
+    bytes += '\n';
+    if (!put(out, bytes))
+        return false;
+
+    DotText text(dotted);
+    std::unique_ptr<char[]> block(new char[copyblock]);
+    bool more = true;
+    while (more && !int_flag) {
+        std::streamsize n = in.readblock(block.get(), copyblock);
+        if (n <= 0) {
+            bytes.clear();
+            text.finish(bytes);
+            if (!put(out, bytes))
+                return false;
             break;
-        std::string_view bytes = line;
-        if (dotted && !bytes.empty() && bytes.front() == '.')
-            bytes.remove_prefix(1);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fputc('\n', out) == EOF)
+        }
+        bytes.clear();
+        more = text.take(block.get(), static_cast<std::size_t>(n), bytes);
+        if (!put(out, bytes))
             return false;
-        have = in.readline(line);
-        ++counted;
     }
+    tellcutoff(in);
     return true;
 }

@@ -26,7 +26,7 @@ bool Cxn::okayresp(char expected)
     std::string code = line.str().substr(0, 3);
     if (line[3] == '-') {
         String more;
-        while (!in.failed() && String::readline(in, more)) {
+        while (!in.failed() && in.readrawline(more)) {
             if (more.startswith(code.c_str()) && more[3] != '-')
                 break;
         }

@@ -1,6 +1,7 @@
 #include "net/sockstream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "engine/debuglog.h"
+#include "engine/frontend.h"
+#include "engine/messages.h"
 #include "net/hostcache.h"
 #include "net/socketwait.h"
 
@@ -64,6 +67,11 @@ sockbuf::sockbuf(const String& hosttext, std::uint16_t defaultport)
     String host;
     std::uint16_t port;
     splithostport(hosttext, defaultport, host, port);
+    // Port 0 is what an address gets whose port was out of range; no server listens there.
+    if (port == 0) {
+        debug("Cannot open connection to the other server: no port");
+        return;
+    }
     std::optional<IPv4Address> address = hostcache().lookup(host);
     if (!address) {
         debug("Unknown host " + host.str());
@@ -152,6 +160,21 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
 {
     if (m_descriptor < 0)
         return 0;
+    // A server that sends as fast as we read never lets a receive wait, so
+    // the interrupt and the front end's tick are looked after here as well.
+    if (int_flag) {
+        debug("Receive interrupted by the user");
+        return 0;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now - m_lasttick >= std::chrono::milliseconds(waitslicems)) {
+        m_lasttick = now;
+        frontend().busy();
+        if (int_flag) {
+            debug("Receive interrupted by the user");
+            return 0;
+        }
+    }
     for (;;) {
         ssize_t n = ::recv(m_descriptor, area, static_cast<std::size_t>(length), 0);
         if (n > 0)
@@ -163,8 +186,11 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (!waitfor(POLLIN))
                 return 0;
+            m_lasttick = std::chrono::steady_clock::now();
             continue;
         }
+        if (errno == ECONNRESET)
+            m_reset = true;
         debug("Error during read on " + std::to_string(m_descriptor));
         return 0;
     }
@@ -286,12 +312,38 @@ sockstream::sockstream(int descriptor) : sockbufholder(descriptor), std::iostrea
 
 bool sockstream::readline(String& line)
 {
-    String read;
-    if (!String::readline(*this, read))
+    if (!readrawline(line))
         return false;
-    read.stripcr();
+    line.stripcr();
+    return true;
+}
+
+bool sockstream::readrawline(String& line)
+{
+    String read;
+    if (!String::readline(*this, read)) {
+        refusedoverlong();
+        return false;
+    }
     line = std::move(read);
     return true;
+}
+
+bool sockstream::refusedoverlong()
+{
+    if (!String::overlong(*this))
+        return false;
+    if (!m_told) {
+        m_told = true;
+        reportnow(overlongmessage());
+    }
+    return true;
+}
+
+String sockstream::overlongmessage()
+{
+    return "The server sent a line longer than " + std::to_string(String::linelimit / (1024 * 1024)) +
+           " MB; the rest of its reply was not read.";
 }
 
 bool sockstream::sendline(const String& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -21,10 +22,12 @@ void splithostport(const String& text, std::uint16_t defaultport, String& host, 
 // handed to the socket before it returns.
 //
 // Every wait (connect, receive, send) polls in short slices and ticks the
-// front end's busy() between them, so the window stays alive; when int_flag
-// is set the wait ends at once as the failure a broken connection would give
-// (connect: unconnected; read: end of input; write: failed write). Nothing
-// clears int_flag here: the caller tests it and clears it.
+// front end's busy() between them, so the window stays alive; a receive that
+// finds data at once ticks too when a slice has passed since the last tick.
+// When int_flag is set a wait, and every receive, ends at once as the failure
+// a broken connection would give (connect: unconnected; read: end of input;
+// write: failed write), so a reading loop ends however fast the server sends.
+// Nothing clears int_flag here: the caller tests it and clears it.
 class sockbuf : public std::streambuf {
 public:
     static constexpr std::size_t buffersize = 64 * 1024;
@@ -52,6 +55,9 @@ public:
     // receive (straight into area when n is a whole buffer or more). 0 at
     // end of input, on failure or on int_flag.
     std::streamsize readblock(char* area, std::streamsize n);
+    // True once a receive found the connection reset by the peer (rather
+    // than ended in order): what arrived may be cut short.
+    bool wasreset() const { return m_reset; }
 
 protected:
     // Refused with "Returning NULL from sockbuf::setbuf" once a buffer is set;
@@ -83,6 +89,8 @@ private:
     std::unique_ptr<char[]> m_owned;
     char* m_base = nullptr;
     std::streamsize m_length = 0;
+    bool m_reset = false;
+    std::chrono::steady_clock::time_point m_lasttick = std::chrono::steady_clock::now();
 };
 
 // Holds the buffer so it is built before the stream that uses it.
@@ -108,8 +116,17 @@ public:
 
     // Reads one line up to a line feed and drops one trailing carriage
     // return. At end of input the partial line is delivered; the next call
-    // answers false and leaves line unchanged.
+    // answers false and leaves line unchanged. A line longer than
+    // String::linelimit is refused: the stream ends bad and
+    // overlongmessage() is shown at once (refusedoverlong()), so every
+    // protocol's reading loop ends with a clear word whatever it says after.
     bool readline(String& line);
+    // The same, keeping a carriage return before the line feed.
+    bool readrawline(String& line);
+    // Whether a line read from this stream, here or by String::readline, was
+    // refused for its length; the first time it is seen the message is shown.
+    bool refusedoverlong();
+    static String overlongmessage();
     // Writes text with every CR and LF in it removed, then CR LF, then
     // flushes. False when the write failed (the stream is then bad).
     bool sendline(const String& text);
@@ -123,4 +140,7 @@ public:
     // Appends text to line by the same rule, in place, for a line whose
     // bytes must not be copied elsewhere (one that carries a password).
     static void appendoneline(String& line, const String& text);
+
+private:
+    bool m_told = false;
 };

@@ -2,12 +2,26 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "engine/frontend.h"
+#include "engine/localfiles.h"
 
 namespace {
+
+int g_terminalfd = -1;
+termios g_terminal{};
+
+// What every way out through a signal does first: the terminal gets its
+// settings back and no temporary file stays behind.
+void tidyup()
+{
+    if (g_terminalfd >= 0)
+        ::tcsetattr(g_terminalfd, TCSANOW, &g_terminal);
+    removetemporaries();
+}
 
 void oninterrupt(int)
 {
@@ -20,16 +34,14 @@ void oninterrupt(int)
         static const char text[] = "\nwinmorlo: interrupted\n";
         ssize_t ignored = ::write(2, text, sizeof text - 1);
         (void)ignored;
+        tidyup();
         ::_exit(130);
     }
 }
 
-int g_terminalfd = -1;
-termios g_terminal{};
-
 void onfatal(int signal)
 {
-    ::tcsetattr(g_terminalfd, TCSANOW, &g_terminal);
+    tidyup();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -38,9 +50,8 @@ void onfatal(int signal)
 
 void restoreterminalonsignal(int fd)
 {
-    if (::tcgetattr(fd, &g_terminal) != 0)
-        return;
-    g_terminalfd = fd;
+    if (::tcgetattr(fd, &g_terminal) == 0)
+        g_terminalfd = fd;
     for (int signal : {SIGHUP, SIGTERM, SIGQUIT}) {
         struct sigaction action {};
         action.sa_handler = onfatal;
@@ -78,4 +89,10 @@ FdInBuf::int_type FdInBuf::underflow()
         }
         return traits_type::eof();
     }
+}
+
+void FdInBuf::wipeconsumed()
+{
+    if (eback())
+        explicit_bzero(eback(), static_cast<std::size_t>(gptr() - eback()));
 }

@@ -19,7 +19,8 @@ void installinterrupt();
 
 // Keeps the terminal's settings as they are now and puts them back when a
 // signal (hang-up, terminate, quit) ends the program while a prompt has
-// switched echo or line editing off.
+// switched echo or line editing off; such a signal, and the third Ctrl+C,
+// also remove the temporary files first. fd need not be a terminal.
 void restoreterminalonsignal(int fd);
 
 // Standard input read with read(2) once poll(2) says it is ready: a wait
@@ -28,6 +29,9 @@ void restoreterminalonsignal(int fd);
 class FdInBuf final : public std::streambuf {
 public:
     explicit FdInBuf(int fd) : m_fd(fd) {}
+    // Overwrites the bytes already taken from the buffer (a typed password),
+    // keeping those typed ahead that are still to be read.
+    void wipeconsumed();
 
 protected:
     int_type underflow() override;

@@ -151,6 +151,12 @@ KeyInput::Read KeyInput::readpagekey(const std::string& prompt, std::string& lin
     return Read::line;
 }
 
+void KeyInput::wipeconsumed()
+{
+    if (auto* typed = dynamic_cast<FdInBuf*>(m_in.rdbuf()))
+        typed->wipeconsumed();
+}
+
 Quiet::Quiet(int fd) : m_fd(fd)
 {
     if (m_fd < 0 || ::tcgetattr(m_fd, &m_saved) != 0) {

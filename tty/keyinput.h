@@ -28,6 +28,10 @@ public:
     // soon as it appears is never echoed by the terminal itself.
     Read readpagekey(const std::string& prompt, std::string& line, bool& interrupted);
 
+    // Overwrites what the input buffer still holds of the lines already read,
+    // so a hidden field's text does not linger there.
+    void wipeconsumed();
+
     // Input has ended: every later read answers end.
     bool ended() const { return m_ended; }
     bool interminal() const { return m_options.interminal; }

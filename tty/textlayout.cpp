@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/string.h"
+
 std::string unixlines(const std::string& text)
 {
     std::string out;
@@ -44,14 +46,22 @@ std::string oneline(const std::string& text)
 std::string carets(std::string_view text, std::string_view keep)
 {
     std::string out;
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if ((u < 0x20 || u == 0x7f) && keep.find(c) == std::string_view::npos) {
-            out += '^';
-            out += static_cast<char>(u ^ 0x40);
-        } else {
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        std::size_t control = controllength(text, i);
+        if (control == 0 || (control == 1 && keep.find(c) != std::string_view::npos)) {
             out += c;
+            continue;
         }
+        // A C1 control, as one byte or in UTF-8, is shown as M- and the
+        // caret form of the C0 control 0x80 below it (0x9b as M-^[).
+        unsigned char code = static_cast<unsigned char>(text[i + control - 1]);
+        if (code >= 0x80)
+            out += "M-";
+        out += '^';
+        out += static_cast<char>((code & 0x7f) ^ 0x40);
+        i += control - 1;
     }
     return out;
 }

@@ -18,12 +18,14 @@ std::vector<std::string> splitlines(const std::string& text);
 // A message is one line however many its text has.
 std::string oneline(const std::string& text);
 
-// Control characters in caret notation (Esc as ^[), so that text typed or
-// sent by a server cannot act on the terminal; keep names those left alone.
+// Control characters in caret notation (Esc as ^[, DEL as ^?), and C1
+// controls, as one byte or in UTF-8, as M- and a caret (0x9b as M-^[), so
+// that text typed or sent by a server cannot act on the terminal; keep names
+// C0 controls left alone.
 std::string carets(std::string_view text, std::string_view keep = {});
 
 // Text from outside as the terminal is to show it: control characters other
-// than line feed and tab in caret notation. Unchanged when the output is no
+// than line feed and tab, C1 ones included, in caret notation. Unchanged when the output is no
 // terminal, so transcripts keep their bytes.
 std::string terminaltext(std::string_view text, bool terminal);
 

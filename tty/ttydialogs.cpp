@@ -60,6 +60,8 @@ TtyDialogs::Read TtyDialogs::ask(const std::string& prompt, std::string& line, b
         out << m_screen.safe(prompt);
         out.flush();
         r = m_keys.readline(line, interrupted);
+        if (hidden)
+            m_keys.wipeconsumed();
         if (quiet.active())
             out << '\n';
     }

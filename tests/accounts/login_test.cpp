@@ -1,6 +1,9 @@
 #include "accounts/login.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -11,11 +14,14 @@
 #include "engine/debuglog.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/sockstream.h"
 #include "tests/support/casenames.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
+
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -338,4 +344,57 @@ TEST(LoginAddress, FourBytesReadLittleEndian)
         EXPECT_EQ(loginaddress(c.bytes), c.number);
 }
 
+}
+
+namespace {
+
+// Presses Cancel from outside, as the interrupt signal does, once the server
+// has been sending flat out for a while.
+std::chrono::milliseconds pressandtime(const FakeServer& server, const std::function<void()>& run)
+{
+    Clock::time_point pressed;
+    std::thread presser([&] {
+        auto give = Clock::now() + std::chrono::seconds(20);
+        while (server.flooded() < 8u * 1024 * 1024 && Clock::now() < give)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pressed = Clock::now();
+        int_flag = 1;
+    });
+    run();
+    auto ended = Clock::now();
+    presser.join();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(ended - pressed);
+}
+
+}
+
+TEST_F(AccountLogin, AProfileWithoutEndStopsOnCancel)
+{
+    FakeServer server(join({{greeting, fake::expect(auth("smith", password)), fake::sendlines({"200 ok"})},
+                            {fake::expect("PROF ME"), fake::send("270 Profile follows\r\n"),
+                             fake::flood("HANDLE \"x\"\r\n")}}));
+    pointat(server.port());
+    fe.answerform({1, {"smith", password}, std::nullopt});
+    int result = -1;
+    std::chrono::milliseconds stopped = pressandtime(server, [&] { result = account_login(); });
+    int_flag = 0;
+    EXPECT_LT(stopped.count(), 100);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(fe.messages, std::vector<std::string>{"Login cancelled"});
+    EXPECT_FALSE(user().loggedin);
+    EXPECT_EQ(server.received(), sent({auth("smith", password), "PROF ME"}));
+    expectnoleak();
+}
+
+TEST_F(AccountLogin, AnEndlessGreetingIsRefused)
+{
+    FakeServer server({fake::send("000 "), fake::flood("x")});
+    pointat(server.port());
+    fe.answerform({1, {"smith", password}, std::nullopt});
+    EXPECT_EQ(account_login(), 0);
+    EXPECT_EQ(fe.messages, std::vector<std::string>{sockstream::overlongmessage().str()});
+    EXPECT_EQ(identity(), placeholder);
+    EXPECT_EQ(server.received(), "");
+    // The line cap and what the sockets held when reading stopped.
+    EXPECT_LT(server.flooded(), String::linelimit + 16u * 1024 * 1024);
 }

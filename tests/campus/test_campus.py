@@ -603,6 +603,86 @@ class SmtpTest(unittest.TestCase):
             self.assertEqual((self.maildir / user).read_bytes(), before[user] + text, user)
 
 
+class BellvarTest(CampusTestCase):
+    def session(self, login):
+        client = self.client("bellvar")
+        self.assertTrue(client.line().startswith("200 "))
+        self.assertTrue(client.ask(f"LOGI {login}").startswith("200"))
+        return client
+
+    def block(self, client, line):
+        """The reply's first line and the text lines after it up to "."."""
+        first = client.ask(line)
+        lines = []
+        while (next_line := client.line()) is not None and next_line != ".":
+            lines.append(next_line)
+        return first, lines
+
+    def test_login_is_needed_and_checked(self):
+        client = self.client("bellvar")
+        client.line()
+        self.assertTrue(client.ask("LIST PUBLIC").startswith("530"))
+        self.assertTrue(client.ask("LOGI nosuchuser").startswith("530"))
+        self.assertTrue(client.ask("LOGI alumni").startswith("530"), "expired accounts are refused")
+        self.assertTrue(client.ask("LOGI DEMO").startswith("200"))
+
+    def test_topic_lists_and_selection(self):
+        client = self.session("demo")
+        first, topics = self.block(client, "LIST PUBLIC")
+        self.assertTrue(first.startswith("200"))
+        self.assertIn('40000 "Alumni Notes" "News from former students" 1 1', topics)
+        self.assertFalse(any("Staff Room" in t for t in topics), "a private topic the user may not read")
+        self.assertEqual(self.block(client, "LIST PRIVATE")[1], [])
+        self.assertTrue(client.ask("TOPC 40000").startswith("200"))
+        self.assertTrue(client.ask("TOPC 3").startswith("4"), "a topic the user may not read")
+        self.assertRegex(client.ask('TOPC "Computing Help"'), r'^205 2 "Computing Help" ".*" 1 \d+ MOD$')
+        self.assertTrue(client.ask('TOPC "Nowhere"').startswith("404"))
+
+    def test_notes_read_marks_and_posting(self):
+        client = self.session("guest")
+        self.assertTrue(client.ask("TOPC 2").startswith("200"))
+        self.assertEqual(self.block(client, "RCGT"), ("200 Read marks follow", []))
+        self.assertTrue(client.ask("POST").startswith("200"))
+        for line in ("Handle: Wanderer", "Subject: Printer paper", "", "Out of paper.", "..dot line", "", "."):
+            client.send(line)
+        posted = client.line()
+        self.assertRegex(posted, r"^200 Note 2 ")
+        first, heads = self.block(client, "HEAD 1-9 SUBJECT,AUTHOR")
+        self.assertEqual(first[:4], "240 ")
+        self.assertEqual(heads[-1], '2 "Printer paper" "Wanderer"')
+        first, text = self.block(client, "READ 2")
+        self.assertEqual(text[-3:], ["Out of paper.", "..dot line", ""])
+        self.assertTrue(client.ask("RCPT 3").startswith("200"))
+        for line in ("joined: y", "read: 1-2", "."):
+            client.send(line)
+        self.assertTrue(client.line().startswith("200"))
+        self.assertEqual(self.block(client, "RCGT")[1], ["joined: y", "read: 1-2"])
+
+    def test_only_an_administrator_changes_a_topic(self):
+        guest = self.session("guest")
+        self.assertTrue(guest.ask("TOPC 40000").startswith("200"))
+        self.assertTrue(guest.ask("OKAY CHANGE_TOPIC").startswith("403"))
+        self.assertTrue(guest.ask('SETT NAME "Mine"').startswith("403"))
+        self.assertTrue(guest.ask("POST").startswith("403"))
+        demo = self.session("demo")
+        self.assertTrue(demo.ask("TOPC 1").startswith("200"))
+        self.assertTrue(demo.ask("OKAY CHANGE_TOPIC").startswith("200"))
+        self.assertTrue(demo.ask("SETA GUEST -POST").startswith("200"))
+        first, acls = self.block(demo, "LIST ACLS")
+        self.assertTrue(first.startswith("200"))
+        # Groups end in "."; the listing ends with a second one.
+        self.assertEqual(acls[0], "DEFAULT:")
+        groups = [acls]
+        while (line := demo.line()) not in (".", None):
+            group = [line]
+            while (more := demo.line()) not in (".", None):
+                group.append(more)
+            groups.append(group)
+        self.assertIn(["USER: GUEST", "POST OFF"], groups)
+        self.assertTrue(demo.ask('MAKE "Chess Club"').startswith("201 "))
+        self.assertTrue(demo.ask('MAKE "Chess Club"').startswith("5"))
+
+
 class CommandLogTest(CampusTestCase):
     def test_log_holds_the_lines_clients_sent(self):
         sent = {"phone": "query name=lovelace phone=0142 return all",

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <sys/stat.h>
+
 #include "engine/debuglog.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
@@ -109,7 +113,8 @@ Settings badnumbers()
 {
     Settings s = with(bodyvalues);
     s.initialport = 8337;
-    s.aliasport = 4464;
+    // Out of range: a port where nothing connects, not 70000's low 16 bits.
+    s.aliasport = 0;
     s.helpport = 12;
     s.accountport = 42;
     s.mailport = 25;
@@ -189,4 +194,37 @@ INSTANTIATE_TEST_SUITE_P(
                    true, emptyvalues(), readlog}),
     CaseName());
 
+}
+
+namespace {
+
+class OddConfigFile : public ConfigFile {};
+
+}
+
+// A FIFO would block the start in open() until a writer came; a directory or
+// a device is no configuration either. Each counts as no file at all.
+TEST_F(OddConfigFile, FilesThatAreNoRegularFilesCountAsMissing)
+{
+    writefile("tmp.zor", "");
+    ASSERT_EQ(::mkfifo("winmorlo.cnf", 0600), 0);
+    auto start = std::chrono::steady_clock::now();
+    readconfiguration();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(settings().helppath, "1/doc/userman.curses") << "the defaults of a missing file";
+    EXPECT_TRUE(fe.messages.empty());
+
+    std::filesystem::remove("winmorlo.cnf");
+    std::filesystem::remove("tmp.zor");
+    ASSERT_EQ(::mkfifo("tmp.zor", 0600), 0);
+    writefile("winmorlo.cnf", "BEGIN_HOSTSgopher.example\n");
+    settings() = Settings();
+    readconfiguration();
+    EXPECT_EQ(settings().initialhost, "localhost") << "a FIFO is no marker file";
+
+    std::filesystem::remove("tmp.zor");
+    std::filesystem::create_directory("tmp.zor");
+    readconfiguration();
+    EXPECT_EQ(settings().initialhost, "localhost") << "nor is a directory";
+    EXPECT_TRUE(fe.messages.empty());
 }

@@ -44,9 +44,6 @@ TEST(Factory, InformationLinesAndUnknownTypes)
     EXPECT_EQ(info->number(), 0);
 
     EXPECT_EQ(makeobject(Command(op::none, "Zstrange\tx\th\t70"), nullptr), nullptr);
-    // Families not yet part of the program make nothing, whatever the type says.
-    for (const char* line : {"CTopics\t*\th\t1"})
-        EXPECT_EQ(makeobject(Command(op::none, line), nullptr), nullptr) << line;
     // The prefix tests are on the exact bytes.
     auto menu = makeobject(Command(op::none, "1Upper\tFTP:site\th\t70"), nullptr);
     ASSERT_NE(menu, nullptr);
@@ -55,5 +52,4 @@ TEST(Factory, InformationLinesAndUnknownTypes)
     closedebuglog();
     std::string log = readfile("debug.out");
     EXPECT_NE(log.find("Cannot create object of type Z\n"), std::string::npos);
-    EXPECT_NE(log.find("Cannot create object of type C\n"), std::string::npos);
 }

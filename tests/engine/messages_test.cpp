@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <regex>
 #include <sys/stat.h>
@@ -121,6 +123,46 @@ TEST_F(Messages, OfferedNamesAreShortenedToEightDotThree)
     for (const auto& c : cases)
         EXPECT_EQ(offeredname(c.suggested, c.noshorten).str(), c.offered) << c.suggested;
     EXPECT_EQ(offeredname(String::repeat('n', 100), true).length(), 2 + 79);
+}
+
+TEST_F(Messages, OfferedNamesNeverNameAWorkingFileNorCarryControls)
+{
+    setenv("DEBUGWIN", "trace.log", 1);
+    struct Case {
+        const char* suggested;
+        bool noshorten;
+        const char* offered;
+    } cases[] = {
+        {"winmorlo.cnf", false, "./_winmorl.cnf"},
+        {"WINMORLO.CNF", true, "./_WINMORLO.CNF"},
+        {"tmp.zor", false, "./_tmp.zor"},
+        {"debug.out", false, "./_debug.out"},
+        {"trace.log", true, "./_trace.log"},
+        {"newsrc.CNF", false, "./_newsrc.CNF"},
+        {"tmpAb12Cd", true, "./_tmpAb12Cd"},
+        {"tmpAb12Cd", false, "./tmpAb12C"},
+        {"ctl\x1b[31m.txt", false, "./ctl[31m.txt"},
+        {"bell\a\x9b\xc2\x9dname", true, "./bellname"},
+        {"caf\xc3\xa9.txt", true, "./caf\xc3\xa9.txt"},
+        // Checked after shortening, which may make a working file's name.
+        {"winmorlo.cnf.txt", false, "./_winmorl.cnf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(offeredname(c.suggested, c.noshorten).str(), c.offered) << c.suggested;
+    unsetenv("DEBUGWIN");
+}
+
+TEST_F(Messages, TemporaryFilesGoWhenTheProgramIsEndedBySignal)
+{
+    String kept = tempname();
+    String gone = tempname();
+    removetemporary(gone);
+    writefile("mine.txt", "the user's");
+    ASSERT_TRUE(std::filesystem::exists(kept.str()));
+    removetemporaries();
+    EXPECT_FALSE(std::filesystem::exists(kept.str()));
+    EXPECT_TRUE(std::filesystem::exists("mine.txt"));
+    EXPECT_EQ(std::filesystem::status(kept.str()).type(), std::filesystem::file_type::not_found);
 }
 
 TEST_F(Messages, TimeStampAndUniqueIdentifier)

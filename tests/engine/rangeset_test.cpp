@@ -95,3 +95,35 @@ TEST(RangeSet, NextAndPreviousMember)
     EXPECT_EQ(RangeSet().nextmember(3), 0);
     EXPECT_EQ(RangeSet().previousmember(3), 0);
 }
+
+TEST(RangeSet, KeepsItsInvariantsWhateverItParses)
+{
+    struct Case {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"5-3", ""},
+        {"0--10", ""},
+        // A leading "-" is the range's dash: "-1" is the range from -1 to 1.
+        {"-1", "0-1"},
+        {"-3-5", "0-3"},
+        {"7,5-3,9", "7,9"},
+        {"4294967297", "2147483647"},
+        {"1-99999999999999", "1-2147483647"},
+        {"-9223372036854775808-2", "0-2147483647"},
+        {"2147483647,2147483646", "2147483646,2147483647"},
+    };
+    for (const Case& c : cases) {
+        RangeSet set{String(c.text)};
+        EXPECT_EQ(set.write().str(), c.written) << c.text;
+        set.insert(-1);
+        set.insert(-5, -2);
+        set.insert(9, 8);
+        EXPECT_EQ(set.write().str(), c.written) << c.text << ": nothing negative or inverted goes in";
+        EXPECT_FALSE(set.contains(-1));
+    }
+    EXPECT_TRUE(RangeSet(-4).empty());
+    RangeSet straddling;
+    straddling.insert(-3, 2);
+    EXPECT_EQ(straddling.write().str(), "0-2");
+}

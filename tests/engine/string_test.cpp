@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <sstream>
+#include <vector>
+
 #include <sstream>
 
 #include "engine/string.h"
@@ -31,7 +35,12 @@ TEST(String, ToNumberReadsTheLeadingDecimal)
     struct Case {
         const char* text;
         long value;
-    } cases[] = {{"42", 42}, {"  7070 rest", 7070}, {"-12", -12}, {"+3", 3}, {"x1", 0}, {"", 0}, {"12ab", 12}};
+    } cases[] = {{"42", 42}, {"  7070 rest", 7070}, {"-12", -12}, {"+3", 3}, {"x1", 0}, {"", 0}, {"12ab", 12},
+                 // Beyond the range the value stops at its end instead of wrapping.
+                 {"9223372036854775807", LONG_MAX}, {"9223372036854775808", LONG_MAX},
+                 {"-9223372036854775808", LONG_MIN}, {"-9223372036854775809", LONG_MIN},
+                 {"99999999999999999999999999", LONG_MAX}, {"-99999999999999999999999999", LONG_MIN},
+                 {"18446744073709551617", LONG_MAX}};
     for (const auto& c : cases)
         EXPECT_EQ(String(c.text).tonumber(), c.value) << c.text;
 
@@ -94,6 +103,49 @@ TEST(String, ReadLineConsumesTheDelimiter)
     ASSERT_TRUE(String::readline(in, line));
     EXPECT_EQ(line.str(), "last");
     EXPECT_FALSE(String::readline(in, line));
+}
+
+TEST(String, ReadLineRefusesALineBeyondTheLimit)
+{
+    std::string longest(String::linelimit, 'x');
+    std::istringstream in(longest + "\n" + longest + "y\nnext\n");
+    String line;
+    ASSERT_TRUE(String::readline(in, line));
+    EXPECT_EQ(line.length(), static_cast<long>(String::linelimit));
+    EXPECT_FALSE(String::overlong(in));
+
+    EXPECT_FALSE(String::readline(in, line));
+    EXPECT_TRUE(line.empty());
+    EXPECT_TRUE(String::overlong(in));
+    EXPECT_FALSE(String::readline(in, line)) << "the stream stays refused";
+
+    // An orderly end or a broken connection is no refusal.
+    std::istringstream ended("last");
+    ASSERT_TRUE(String::readline(ended, line));
+    EXPECT_FALSE(String::readline(ended, line));
+    EXPECT_FALSE(String::overlong(ended));
+}
+
+TEST(String, ControlCharactersInBothEncodings)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        // controllength at each position.
+        std::vector<std::size_t> lengths;
+    } cases[] = {
+        {"plain", "a ~", {0, 0, 0}},
+        {"C0 and DEL", "\x1b\t\x7f", {1, 1, 1}},
+        {"C1 byte", "\x9b\x80\x9f", {1, 1, 1}},
+        {"C1 in UTF-8", "\xc2\x9b\xc2\x9d", {2, 0, 2, 0}},
+        {"Latin-1 and UTF-8 letters", "\xe9\xc3\xa9\xc2\xa0", {0, 0, 0, 0, 0}},
+        // The euro sign's bytes E2 82 AC continue one character: no control among them.
+        {"continuation bytes", "\xe2\x82\xac\xf0\x9f\x98\x80", {0, 0, 0, 0, 0, 0, 0}},
+        {"cut-off character", "\xe2\x82x", {0, 1, 0}},
+    };
+    for (const Case& c : cases)
+        for (std::size_t i = 0; i < c.text.size(); ++i)
+            EXPECT_EQ(controllength(c.text, i), c.lengths[i]) << c.name << " at " << i;
 }
 
 TEST(String, HasNoSizeLimit)

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "bellvar/bellmenu.h"
 #include "engine/factory.h"
 #include "engine/infoline.h"
 #include "engine/messages.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum class Made { none, menu, search, document, phonebook, telnet, info, ftpmenu, ftpfile, mailfolder, news };
+enum class Made { none, menu, search, document, phonebook, telnet, info, ftpmenu, ftpfile, mailfolder, news, topics };
 
 Made classof(const Node* node)
 {
@@ -47,6 +48,8 @@ Made classof(const Node* node)
         return Made::mailfolder;
     if (dynamic_cast<const NewsMenu*>(node))
         return Made::news;
+    if (dynamic_cast<const BellMenu*>(node))
+        return Made::topics;
     return Made::none;
 }
 
@@ -98,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{"7Index\t/find\thost\t70", Made::search, "  <?>", 1},
         FactoryCase{"8Library\t\tlibrary\t23", Made::telnet, "  <Telnet>", 1},
         FactoryCase{"iWelcome\t\terror.host\t1", Made::info, "", 1},
+        FactoryCase{"CBellvar topics\t[pub]*\thost\t8338", Made::topics, "...", 1},
         // Selectors of other families are not Gopher objects; an FTP file's
         // kind comes from its name, not from the type character.
         FactoryCase{"0File\tftp:site@/f\thost\t70", Made::ftpfile, "", 1},

@@ -157,6 +157,11 @@ FakeStep sendhere(std::string bytes)
     return {FakeStep::Kind::sendhere, std::move(bytes)};
 }
 
+FakeStep flood(std::string bytes)
+{
+    return {FakeStep::Kind::flood, std::move(bytes)};
+}
+
 FakeStep close()
 {
     return {FakeStep::Kind::close, {}};
@@ -375,6 +380,9 @@ bool FakeServer::play(int fd, std::size_t index)
                 return false;
             break;
         }
+        case FakeStep::Kind::flood:
+            flood(fd, step.bytes);
+            return false;
         case FakeStep::Kind::close:
             return false;
         case FakeStep::Kind::reset: {
@@ -535,6 +543,26 @@ bool FakeServer::sendbytes(int fd, const std::string& bytes)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+void FakeServer::flood(int fd, const std::string& bytes)
+{
+    // Whole copies in one large block, so the server is never the slow side.
+    std::string block;
+    while (!bytes.empty() && block.size() < 256 * 1024)
+        block += bytes;
+    std::size_t from = 0;
+    while (!m_stop && !block.empty()) {
+        if (!waitready(fd, POLLOUT))
+            return;
+        ssize_t k = ::send(fd, block.data() + from, block.size() - from, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (k < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (k <= 0)
+            return;
+        m_flooded += static_cast<std::uint64_t>(k);
+        from = (from + static_cast<std::size_t>(k)) % block.size();
+    }
 }
 
 SilentPort::SilentPort()

@@ -13,7 +13,7 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, sendhere, close, reset, hang, senddata, sendopen, nodata };
+    enum class Kind { expect, expectany, until, send, sendhere, flood, close, reset, hang, senddata, sendopen, nodata };
     Kind kind;
     std::string bytes;
 };
@@ -40,6 +40,10 @@ inline constexpr char portmark[] = "@PORT@";
 // Sends bytes with every portmark replaced by the server's port, so a reply
 // can list items that lead back to this same server.
 FakeStep sendhere(std::string bytes);
+// Sends bytes over and over, as fast as the client takes them, until the
+// client closes the connection or the server stops: a server without end.
+// sent() tells how many bytes went out so far.
+FakeStep flood(std::string bytes);
 // Closes the connection at once.
 FakeStep close();
 // Breaks the connection off at once: the client's next read fails as with a
@@ -90,6 +94,8 @@ public:
     std::vector<std::string> receivedall() const;
     // Connections accepted so far.
     std::size_t accepted() const;
+    // Bytes a flood step has sent, over all connections.
+    std::uint64_t flooded() const { return m_flooded; }
     // Expectations that were not met, one text each; empty when all held.
     std::vector<std::string> failures() const;
 
@@ -120,6 +126,7 @@ private:
     void drain(int fd, std::size_t index, bool morescripts);
     bool readuntil(int fd, std::size_t index, const std::string& terminator, std::string& got);
     bool sendbytes(int fd, const std::string& bytes);
+    void flood(int fd, const std::string& bytes);
     void hang(int fd);
     bool waitready(int fd, short events) const;
     void fail(std::string text);
@@ -133,6 +140,7 @@ private:
     int m_data = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_released{false};
+    std::atomic<std::uint64_t> m_flooded{0};
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;

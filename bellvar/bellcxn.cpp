@@ -1,0 +1,275 @@
+#include "bellvar/bellcxn.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "accounts/login.h"
+#include "engine/debuglog.h"
+#include "engine/frontend.h"
+#include "engine/messages.h"
+#include "engine/settings.h"
+#include "net/sockstream.h"
+
+namespace {
+
+const char* const listrequests[] = {"LIST PUBLIC", "LIST PRIVATE", "LIST NEW", "RCGT NEW", "LIST JOINED"};
+
+std::string decimal(std::int64_t n)
+{
+    return std::to_string(n);
+}
+
+String quoted(const String& text)
+{
+    return "\"" + text + "\"";
+}
+
+}
+
+BellCxn::BellCxn(std::unique_ptr<sockstream> stream, const String& name) : Cxn(std::move(stream), name) {}
+
+bool BellCxn::accepted(String& reply)
+{
+    reply = String();
+    stream().readline(reply);
+    return firstword(reply)[0] == '2';
+}
+
+bool BellCxn::selecttopic(std::int32_t number)
+{
+    debug("Setting topic to " + decimal(number));
+    stream().sendline("TOPC " + decimal(number));
+    String reply;
+    if (!accepted(reply)) {
+        debug("Error: response was not 2.");
+        return false;
+    }
+    m_selected = number;
+    return true;
+}
+
+bool BellCxn::selectifneeded(std::int32_t number)
+{
+    return number == m_selected || selecttopic(number);
+}
+
+bool BellCxn::selectbyname(const String& name, String& topicline)
+{
+    stream().sendline("TOPC " + quoted(name));
+    String reply;
+    stream().readline(reply);
+    String word = firstword(reply);
+    topicline = word.length() < reply.length() ? String(reply.sub(word.length() + 1)) : String();
+    return word == "205";
+}
+
+bool BellCxn::listtopics(int kind)
+{
+    if (kind < 0 || kind > 4) {
+        debug("Unknown request type " + decimal(kind));
+        return false;
+    }
+    return command(listrequests[kind], '2');
+}
+
+bool BellCxn::head(std::int32_t first, std::int32_t last)
+{
+    if (first <= 0)
+        first = 1;
+    if (last < first)
+        last = first;
+    String line = "HEAD " + decimal(first) + "-" + decimal(last) + " SUBJECT,AUTHOR";
+    debug(line.str());
+    stream().sendline(line);
+    String reply;
+    stream().readline(reply);
+    debug("Response to head command was " + reply.str());
+    return firstword(reply) == "240";
+}
+
+bool BellCxn::readnote(std::int32_t number)
+{
+    stream().sendline("READ " + decimal(number));
+    String reply;
+    stream().readline(reply);
+    return firstword(reply) == "240";
+}
+
+bool BellCxn::getrc()
+{
+    return command("RCGT", '2');
+}
+
+bool BellCxn::putrc(std::int32_t highest)
+{
+    debug("Putting RC with a catchup of " + decimal(highest));
+    return command("RCPT " + decimal(std::int64_t{highest} + 1), '2');
+}
+
+bool BellCxn::post()
+{
+    return command("POST", '2');
+}
+
+bool BellCxn::readinfo()
+{
+    return command("READ INFO", '2');
+}
+
+bool BellCxn::setinfo(const String& description)
+{
+    return command("INFO " + quoted(description), '2');
+}
+
+std::int32_t BellCxn::make(const String& name)
+{
+    stream().sendline("MAKE " + quoted(name));
+    String reply;
+    if (!accepted(reply))
+        return 0;
+    String rest(reply.sub(firstword(reply).length()));
+    while (rest[0] == ' ')
+        rest.str().erase(0, 1);
+    return bellnumber(firstword(rest));
+}
+
+bool BellCxn::sett(const String& setting)
+{
+    return command("SETT " + setting, '2');
+}
+
+bool BellCxn::listacls()
+{
+    return command("LIST ACLS", '2');
+}
+
+bool BellCxn::seta(const String& username, bool grant, const String& permission)
+{
+    debug("Setting topic access");
+    String line = "SETA " + sockstream::oneline(username).upper() + (grant ? " +" : " -") + permission;
+    debug(line.str());
+    return command(line, '2');
+}
+
+bool BellCxn::okay(const String& permission)
+{
+    return command("OKAY " + permission, '2');
+}
+
+bool BellCxn::sendtext(const String& line)
+{
+    return stream().sendline(line[0] == '.' ? "." + line : line);
+}
+
+bool BellCxn::endtext()
+{
+    return stream().sendline(".");
+}
+
+void BellCxn::sendfile(std::istream& in, bool blankatend, bool logeach)
+{
+    std::string line;
+    while (!stream().failed() && std::getline(in, line)) {
+        if (logeach)
+            debug("Writing " + line + " to info file");
+        sendtext(line);
+    }
+    if (blankatend)
+        sendtext("");
+}
+
+bool BellCxn::readtext(String& line)
+{
+    if (int_flag || stream().failed() || !stream().readline(line) || line == ".")
+        return false;
+    if (line[0] == '.')
+        line.str().erase(0, 1);
+    return true;
+}
+
+bool BellCxn::readlistline(String& line)
+{
+    if (int_flag || stream().failed() || !stream().readline(line))
+        return false;
+    debug("Read in " + line.str());
+    return !line.empty() && line != ".";
+}
+
+CxnList& bellvarlist()
+{
+    static CxnList list;
+    return list;
+}
+
+BellCxn* bellvar_connect(const String& menuname, const String& host, std::uint16_t port)
+{
+    if (!user().loggedin && !account_login())
+        return nullptr;
+    if (Cxn* shared = findcxn(menuname, bellvarlist()))
+        return static_cast<BellCxn*>(shared);
+
+    showstatus("Connecting to bellvar server...");
+    frontend().busy();
+    std::unique_ptr<sockstream> stream(new (std::nothrow) sockstream(host, port));
+    if (!stream) {
+        debug("CXN: Couldn't connect to host.");
+        return nullptr;
+    }
+    String greeting;
+    stream->readline(greeting);
+    if (firstword(greeting) != "200") {
+        debug("CXN: Answer number was bad.");
+        return nullptr;
+    }
+    stream->sync();
+
+    stream->sendline("LOGI " + user().loginname);
+    String reply;
+    stream->readline(reply);
+    String word = firstword(reply);
+    if (word[0] != '2') {
+        debug("CXN: Login number was bad (" + word.str() + ")");
+        return nullptr;
+    }
+    Cxn* linked = bellvarlist().link(std::make_unique<BellCxn>(std::move(stream), menuname));
+    showstatus("");
+    return static_cast<BellCxn*>(linked);
+}
+
+BellCxn* sharebellcxn(BellCxn* cxn)
+{
+    return cxn ? static_cast<BellCxn*>(findcxn(cxn->name(), bellvarlist())) : nullptr;
+}
+
+void releasebellcxn(BellCxn* cxn)
+{
+    releasecxn(cxn, bellvarlist());
+}
+
+String firstword(const String& line)
+{
+    long blank = line.find(' ');
+    return blank < 0 ? line : String(line.sub(0, blank));
+}
+
+std::int32_t bellnumber(const String& text)
+{
+    // Read in 64 bits and held at the 32-bit bounds, so a long run of digits
+    // can neither wrap nor pass for a small number.
+    constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+    const std::string& s = text.str();
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        ++i;
+    std::int64_t value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        value = std::min<std::int64_t>(value * 10 + (s[i] - '0'), high + 1);
+    if (negative)
+        return static_cast<std::int32_t>(-value);
+    return static_cast<std::int32_t>(std::min(value, high));
+}

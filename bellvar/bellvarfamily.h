@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/family.h"
+
+// The Bellvar family: the topic menus of type "C" items.
+const Family& bellvarfamily();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string_view>
+
+// What each fuzz harness feeds its input to. Every target also checks what
+// the code promises of its result and aborts when a promise is broken, so a
+// wrong answer is found as surely as a crash. The unit tests replay the kept
+// inputs through the same functions.
+
+// Sets up what the targets need, once, in a harness: the families plugged
+// into the factory and a front end that shows nothing. (The unit tests have
+// both already.)
+void fuzzsetup();
+
+// A menu line through the object factory and the item address reader.
+void fuzzmenuline(std::string_view input);
+// Rich Text Format source through the RTF reader, to its end.
+void fuzzrtf(std::string_view input);
+// The bytes of a configuration file through its reader.
+void fuzzconfig(std::string_view input);
+// A Gopher+ attribute reply through the question reader.
+void fuzzquestions(std::string_view input);
+// Range-set text parsed, grown and written back.
+void fuzzrangeset(std::string_view input);
+// An address given on the command line or handed over, through the URL reader.
+void fuzzurl(std::string_view input);
+
+struct FuzzTarget {
+    const char* name;
+    void (*run)(std::string_view input);
+};
+
+// Every target by its name, which is also the name of its harness and of its
+// folders under fuzz/corpus and fuzz/crashers.
+inline constexpr FuzzTarget fuzztargets[] = {
+    {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
+    {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"url", fuzzurl},
+};
