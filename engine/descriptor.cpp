@@ -1,21 +1,38 @@
 #include "engine/descriptor.h"
 
+#include <string_view>
+
 #include "engine/debuglog.h"
 
-ItemAddress ItemAddress::read(String descriptor)
+namespace {
+
+// The text before the first tab, taken off rest with the tab; all of it when there is none.
+std::string_view cutfield(std::string_view& rest)
 {
+    std::size_t tab = rest.find('\t');
+    std::string_view head = rest.substr(0, tab);
+    rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+    return head;
+}
+
+}
+
+ItemAddress ItemAddress::read(const String& descriptor)
+{
+    // Menus of many thousand items read one descriptor each: views, no copies.
     ItemAddress a;
-    descriptor.cuthead('\t');
-    a.selector = descriptor.cuthead('\t');
-    a.host = descriptor.cuthead('\t');
+    std::string_view rest = descriptor;
+    cutfield(rest);
+    a.selector = cutfield(rest);
+    a.host = cutfield(rest);
     // A port outside 1 to 65535 would quietly become another one; 0 stands
     // for none, and connecting there fails as with a server out of reach.
-    long port = descriptor.cutnumber('\t');
+    long port = String(cutfield(rest)).tonumber();
     a.port = port >= 1 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
-    if (!descriptor.empty()) {
+    if (!rest.empty()) {
         a.gopherplus = 1;
         debug("This type is a Gopher+ type!");
-        if (descriptor.startswith("?")) {
+        if (rest.front() == '?') {
             a.query = 1;
             debug("And it's a Query type!");
         }

@@ -14,5 +14,5 @@ struct ItemAddress {
     std::uint16_t gopherplus = 0;
     std::uint16_t query = 0;
 
-    static ItemAddress read(String descriptor);
+    static ItemAddress read(const String& descriptor);
 };

@@ -1,5 +1,6 @@
 #include "engine/factory.h"
 
+#include <string_view>
 #include <vector>
 
 #include "engine/debuglog.h"
@@ -15,7 +16,7 @@ std::vector<FactoryRow>& table()
     return rows;
 }
 
-const FactoryRow* rowfor(char type, const String& selector)
+const FactoryRow* rowfor(char type, std::string_view selector)
 {
     const FactoryRow* plain = nullptr;
     for (const FactoryRow& row : table()) {
@@ -24,7 +25,7 @@ const FactoryRow* rowfor(char type, const String& selector)
         if (row.prefix.empty()) {
             if (!plain)
                 plain = &row;
-        } else if (selector.startswith(std::string(row.prefix).c_str())) {
+        } else if (selector.starts_with(row.prefix)) {
             return &row;
         }
     }
@@ -50,8 +51,10 @@ std::unique_ptr<Node> makeobject(const Command& cmd, Node* parent)
         return nullptr;
     char type = arg[0];
     String descriptor(arg.sub(1));
-    String selector = descriptor;
-    selector.cuthead('\t');
+    // What follows the name: the selector and the rest of the line.
+    std::string_view selector = descriptor;
+    std::size_t tab = selector.find('\t');
+    selector = tab == std::string_view::npos ? std::string_view() : selector.substr(tab + 1);
     const FactoryRow* row = rowfor(type, selector);
     std::unique_ptr<Node> made = row && row->make ? row->make(parent, descriptor, type) : nullptr;
     if (!made)

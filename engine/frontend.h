@@ -29,8 +29,9 @@ public:
     virtual void selectrow(int row) = 0;
     virtual int selectedrow() const = 0;
     virtual int rowcount() const = 0;
-    // Lines separated by CR LF; the panel shows exactly this, scrolled to its start.
-    virtual void settext(const String& text) = 0;
+    // Lines separated by CR LF; the panel shows exactly this, scrolled to its
+    // start. The text is the window's to keep, so a long document need not be copied.
+    virtual void settext(String text) = 0;
     virtual void setcaption(const String& text) = 0;
 
     Node* menu() const { return m_menu; }

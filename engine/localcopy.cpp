@@ -1,5 +1,7 @@
 #include "engine/localcopy.h"
 
+#include <unistd.h>
+
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 
@@ -9,10 +11,15 @@ constexpr char failure[] = "Could not save local copy of file";
 
 }
 
-LocalCopy::LocalCopy() : m_name(tempname())
+LocalCopy::LocalCopy()
 {
-    m_out = m_name.empty() ? nullptr : std::fopen(m_name.text(), "wb");
+    // Written through the descriptor it was made with: opening the name again
+    // would truncate it, and the file system then flushes it to disk on close.
+    int fd = opentemp(m_name);
+    m_out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!m_out) {
+        if (fd >= 0)
+            ::close(fd);
         if (!m_name.empty())
             removetemporary(m_name);
         m_name = String();

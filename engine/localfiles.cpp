@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -50,20 +51,29 @@ void sweep()
 
 }
 
-String tempname()
+int opentemp(String& name)
 {
     char pattern[] = "tmpXXXXXX";
     int fd = mkstemp(pattern);
+    name = fd < 0 ? String() : String(pattern);
     if (fd < 0)
-        return String();
+        return fd;
     fchmod(fd, 0600);
-    close(fd);
     if (!remember(pattern)) {
         sweep();
         if (!remember(pattern))
             debug("Too many temporary files to remove on a signal");
     }
-    return String(pattern);
+    return fd;
+}
+
+String tempname()
+{
+    String name;
+    int fd = opentemp(name);
+    if (fd >= 0)
+        close(fd);
+    return name;
 }
 
 void removetemporary(const String& name)
@@ -185,32 +195,78 @@ String offeredname(const String& suggested, bool noshorten)
     return "./" + name;
 }
 
+namespace {
+
+// The rest of in, from its offset, written through out, which appends.
+bool blockcopy(int in, off_t from, int out)
+{
+    int flags = ::fcntl(out, F_GETFL);
+    if (flags < 0 || ::fcntl(out, F_SETFL, flags | O_APPEND) < 0 || ::lseek(in, from, SEEK_SET) < 0)
+        return false;
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::read(in, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t put = ::write(out, block + done, static_cast<std::size_t>(n - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+    }
+}
+
+// All of in after the present end of out. The kernel copies between regular
+// files itself, so the bytes do not pass through here; where it cannot (a
+// device, a pipe, a file system without the call) they go in blocks.
+bool appendfile(int in, int out)
+{
+    struct stat st {};
+    if (::fstat(out, &st) != 0)
+        return false;
+    off_t from = 0;
+    off_t to = st.st_size;
+    while (S_ISREG(st.st_mode)) {
+        ssize_t n = ::copy_file_range(in, &from, out, &to, std::size_t(1) << 30, 0);
+        if (n == 0)
+            return true;
+        if (n > 0 || errno == EINTR)
+            continue;
+        if (errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
+            return false;
+        break;
+    }
+    return blockcopy(in, from, out);
+}
+
+}
+
 bool savetodisk(const String& source, const String& suggested, bool noshorten)
 {
     String chosen = offeredname(suggested, noshorten);
     if (!frontend().savedialog(chosen))
         return false;
-    std::FILE* in = std::fopen(source.text(), "rb");
-    if (!in) {
+    int in = ::open(source.text(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
         frontend().showmessage("Could not open temp file");
         return false;
     }
-    std::FILE* out = std::fopen(chosen.text(), "ab");
-    if (!out) {
-        std::fclose(in);
+    // Not opened to append: the kernel's copy refuses such a file, and the
+    // copy writes after the present content itself.
+    int out = ::open(chosen.text(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
         frontend().showmessage("Could not save file to disk");
         return false;
     }
-    char block[65536];
-    std::size_t n;
-    bool ok = true;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0)
-        if (std::fwrite(block, 1, n, out) != n) {
-            ok = false;
-            break;
-        }
-    std::fclose(in);
-    if (std::fclose(out) != 0)
+    bool ok = appendfile(in, out);
+    ::close(in);
+    if (::close(out) != 0)
         ok = false;
     if (!ok)
         frontend().showmessage("Could not save file to disk");

@@ -9,6 +9,9 @@
 // name is remembered until removetemporary(), so that a signal that ends the
 // program can remove what is still there.
 String tempname();
+// The same file left open for writing: answers its descriptor and sets name,
+// or -1 with name empty.
+int opentemp(String& name);
 // Removes a file tempname() made and forgets it.
 void removetemporary(const String& name);
 // Removes every temporary file still there. Safe in a signal handler: it only

@@ -27,12 +27,13 @@ Node* GopherMenu::info(const Command& cmd)
 
 bool GopherMenu::fetch()
 {
-    switch (fetchitems()) {
+    String servererror;
+    switch (fetchitems(servererror)) {
     case Fetched::items:
         return true;
     case Fetched::empty:
-        if (!m_servererror.empty())
-            reportnow("Could not retrieve menu " + m_servererror);
+        if (!servererror.empty())
+            reportnow("Could not retrieve menu " + servererror);
         else
             reportnow("No items available");
         return false;
@@ -42,13 +43,13 @@ bool GopherMenu::fetch()
     return false;
 }
 
-GopherMenu::Fetched GopherMenu::fetchitems()
+GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
 {
     if (count() > 0)
         return Fetched::items;
     if (m_address.query)
         debug("A query type for a menu was encountered!");
-    m_servererror = String();
+    servererror = String();
 
     showstatus("Opening connection...");
     frontend().busy();
@@ -71,7 +72,7 @@ GopherMenu::Fetched GopherMenu::fetchitems()
 
     showstatus("Receiving menu...");
     frontend().busy();
-    int numbered = readitems(server, std::move(line), have);
+    int numbered = readitems(server, std::move(line), have, servererror);
 
     // The line cap has been shown already; information lines alone are no menu.
     if (server.refusedoverlong() && numbered == 0) {
@@ -92,12 +93,12 @@ GopherMenu::Fetched GopherMenu::fetchitems()
     if (!errorpending())
         showstatus("");
     // An error line among nothing but information lines is the server's refusal.
-    if (numbered == 0 && !m_servererror.empty())
+    if (numbered == 0 && !servererror.empty())
         release();
     return count() > 0 ? Fetched::items : Fetched::empty;
 }
 
-int GopherMenu::readitems(sockstream& in, String line, bool have)
+int GopherMenu::readitems(sockstream& in, String line, bool have, String& servererror)
 {
     std::int32_t numbered = 0;
     while (have && !int_flag) {
@@ -115,9 +116,9 @@ int GopherMenu::readitems(sockstream& in, String line, bool have)
                     break;
                 if (selectable)
                     ++numbered;
-            } else if (line[0] == '3' && m_servererror.empty()) {
+            } else if (line[0] == '3' && servererror.empty()) {
                 String text(line.sub(1));
-                m_servererror = text.cuthead('\t');
+                servererror = text.cuthead('\t');
             }
         }
         have = in.readline(line);

@@ -18,16 +18,17 @@ public:
 
 protected:
     enum class Fetched { failed, empty, items };
-    // The fetch without its verdict on an empty reply, which searches word differently.
-    Fetched fetchitems();
+    // The fetch without its verdict on an empty reply, which searches word
+    // differently; servererror receives what a server said in an error line
+    // ('3') of a reply without numbered items. Not a member: a menu of many
+    // thousand sub-menus would carry one for each.
+    Fetched fetchitems(String& servererror);
     ItemAddress& address() { return m_address; }
 
 private:
     // Turns reply lines, the first one given, into items until "." or the end;
     // answers how many were numbered.
-    int readitems(sockstream& in, String line, bool have);
+    int readitems(sockstream& in, String line, bool have, String& servererror);
 
     ItemAddress m_address;
-    // What a server said in an error line ('3') of a reply without numbered items.
-    String m_servererror;
 };

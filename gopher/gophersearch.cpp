@@ -53,7 +53,8 @@ bool GopherSearch::fetch()
     String selector = address().selector;
     String words = blanktabs(m_words);
     address().selector = selector.empty() ? words : selector + '\t' + words;
-    Fetched result = fetchitems();
+    String servererror;
+    Fetched result = fetchitems(servererror);
     address().selector = selector;
     return result != Fetched::failed;
 }

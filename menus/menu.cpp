@@ -12,7 +12,6 @@
 Menu::Menu(Node* parent, const String& descriptor, bool keepsingle)
     : Node(parent, descriptor, "...", ' '), m_keepsingle(keepsingle ? 1 : 0)
 {
-    m_items.reserve(48);
 }
 
 Menu::~Menu()
@@ -215,7 +214,12 @@ void Menu::display()
             const Node* it = item(i);
             if (it->number() != 0) {
                 ++row;
-                w->addline(String(std::string(1, it->type())) + it->name() + it->annotation());
+                std::string line;
+                line.reserve(1 + it->name().str().size() + it->annotation().str().size());
+                line += it->type();
+                line += it->name().str();
+                line += it->annotation().str();
+                w->addline(String(std::move(line)));
                 if (i == m_row)
                     selected = row;
             } else {

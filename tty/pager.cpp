@@ -8,16 +8,20 @@
 #include "tty/screen.h"
 #include "tty/textlayout.h"
 
-void Pager::start(std::vector<std::string> lines)
+void Pager::start(std::string text, std::size_t columns)
 {
-    m_lines = std::move(lines);
+    m_text = std::move(text);
+    m_lines = splitlines(m_text);
+    if (columns > 0)
+        m_lines = wraplines(m_lines, columns);
     m_starts.clear();
     m_shown = 0;
 }
 
 void Pager::drop()
 {
-    m_lines.clear();
+    m_lines = std::vector<std::string_view>();
+    m_text = std::string();
     m_starts.clear();
     m_shown = 0;
 }
@@ -36,7 +40,7 @@ void Pager::printpage(Screen& screen, bool document)
     int used = 0;
     std::ostream& out = screen.print();
     while (m_shown < m_lines.size()) {
-        const std::string& line = m_lines[m_shown];
+        std::string_view line = m_lines[m_shown];
         int height = screenheight(line, columns);
         if (used > 0 && used + height > room)
             break;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tty/keyinput.h"
@@ -14,8 +15,14 @@ struct ParsedLine;
 // ordinary menu again, a document waits at --Done--.
 class Pager {
 public:
-    // Starts paging lines from the first; nothing is printed yet.
-    void start(std::vector<std::string> lines);
+    Pager() = default;
+    // The lines are views into the text it holds.
+    Pager(const Pager&) = delete;
+    Pager& operator=(const Pager&) = delete;
+
+    // Starts paging the text from its first line, lines wider than columns
+    // broken between words (0: as they are); nothing is printed yet.
+    void start(std::string text, std::size_t columns);
     // Forgets the text being paged.
     void drop();
     bool active() const { return !m_lines.empty(); }
@@ -31,7 +38,8 @@ public:
     void pagetoend(Screen& screen, KeyInput& keys);
 
 private:
-    std::vector<std::string> m_lines;
+    std::string m_text;
+    std::vector<std::string_view> m_lines;
     // How many lines are shown.
     std::size_t m_shown = 0;
     // Where each page shown so far began, for paging back.

@@ -50,6 +50,32 @@ std::string Screen::safe(std::string_view text) const
     return terminaltext(text, m_options.outterminal);
 }
 
+void Screen::makesafe(std::string& text) const
+{
+    if (m_options.outterminal)
+        text = safe(text);
+}
+
+void Screen::printtext(std::string_view text)
+{
+    std::ostream& out = print();
+    if (!m_options.outterminal) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return;
+    }
+    // Blocks end after a line feed, so the escaping always sees whole lines.
+    constexpr std::size_t block = 65536;
+    constexpr std::size_t none = std::string_view::npos;
+    while (!text.empty()) {
+        std::size_t feed = text.size() > block ? text.rfind('\n', block) : none;
+        if (feed == none && text.size() > block)
+            feed = text.find('\n', block);
+        std::size_t cut = feed == none ? text.size() : feed + 1;
+        out << safe(text.substr(0, cut));
+        text.remove_prefix(cut);
+    }
+}
+
 namespace {
 
 // What the terminal says of its size; zeros where it says nothing.

@@ -27,6 +27,11 @@ public:
     // Prints "Error! " and the text on a line of its own.
     void error(const std::string& text);
     std::string safe(std::string_view text) const;
+    // The same in place: untouched, and not copied, when the output is no terminal.
+    void makesafe(std::string& text) const;
+    // Prints text from outside as safe() shows it, a block of whole lines at
+    // a time, so a long document is never copied whole.
+    void printtext(std::string_view text);
 
     // Something was printed or asked, so a menu printed next is set apart by a blank line.
     bool printed() const { return m_printed; }

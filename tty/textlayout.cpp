@@ -4,23 +4,31 @@
 
 #include "engine/string.h"
 
-std::string unixlines(const std::string& text)
+void unixlines(std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            out += text[i];
-    return out;
+    // Only the CR of each CR LF goes; a lone CR stays. The bytes between
+    // pairs move down once each.
+    std::size_t pair = text.find("\r\n");
+    std::size_t to = pair;
+    while (pair != std::string::npos) {
+        std::size_t from = pair + 1;
+        pair = text.find("\r\n", from);
+        std::size_t end = pair == std::string::npos ? text.size() : pair;
+        auto start = text.begin();
+        std::copy(start + static_cast<long>(from), start + static_cast<long>(end), start + static_cast<long>(to));
+        to += end - from;
+    }
+    if (to != std::string::npos)
+        text.resize(to);
 }
 
-std::vector<std::string> splitlines(const std::string& text)
+std::vector<std::string_view> splitlines(std::string_view text)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             lines.push_back(text.substr(start));
             break;
         }
@@ -71,11 +79,10 @@ std::string terminaltext(std::string_view text, bool terminal)
     return terminal ? carets(text, "\n\t") : std::string(text);
 }
 
-std::vector<std::string> wraplines(const std::vector<std::string>& lines, std::size_t columns)
+std::vector<std::string_view> wraplines(const std::vector<std::string_view>& lines, std::size_t columns)
 {
-    std::vector<std::string> out;
-    for (const std::string& whole : lines) {
-        std::string_view line = whole;
+    std::vector<std::string_view> out;
+    for (std::string_view line : lines) {
         while (line.size() > columns) {
             std::size_t cut = line.rfind(' ', columns);
             std::size_t next = cut;
@@ -96,7 +103,7 @@ std::vector<std::string> wraplines(const std::vector<std::string>& lines, std::s
     return out;
 }
 
-int screenheight(const std::string& line, std::size_t columns)
+int screenheight(std::string_view line, std::size_t columns)
 {
     return static_cast<int>(std::max<std::size_t>(1, (line.size() + columns - 1) / columns));
 }

@@ -5,15 +5,17 @@
 #include <string_view>
 #include <vector>
 
-// The engine separates lines with CR LF; a terminal wants line feeds.
-std::string unixlines(const std::string& text);
+// The engine separates lines with CR LF; a terminal wants line feeds. In
+// place, since a document's text may be most of the memory in use.
+void unixlines(std::string& text);
 
 // Rich Text's bold letters come raised by 128; a terminal shows the letters
 // they stand for.
 std::string unraised(std::string_view text);
 
-// The lines of a text; a final line feed ends the last line, it starts none.
-std::vector<std::string> splitlines(const std::string& text);
+// The lines of a text, as views into it; a final line feed ends the last
+// line, it starts none.
+std::vector<std::string_view> splitlines(std::string_view text);
 
 // A message is one line however many its text has.
 std::string oneline(const std::string& text);
@@ -31,8 +33,8 @@ std::string terminaltext(std::string_view text, bool terminal);
 
 // Lines longer than the screen is wide broken at their last blank that fits,
 // so the terminal does not cut words in two; a word wider than the screen is
-// cut at its edge.
-std::vector<std::string> wraplines(const std::vector<std::string>& lines, std::size_t columns);
+// cut at its edge. The pieces are views into the lines' text.
+std::vector<std::string_view> wraplines(const std::vector<std::string_view>& lines, std::size_t columns);
 
 // How many screen lines a line takes when the terminal wraps it.
-int screenheight(const std::string& line, std::size_t columns);
+int screenheight(std::string_view line, std::size_t columns);

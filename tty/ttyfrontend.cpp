@@ -1,6 +1,7 @@
 #include "tty/ttyfrontend.h"
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 
 #include "engine/debuglog.h"
@@ -19,9 +20,11 @@ long millis(const std::timespec& from, const std::timespec& to)
 void TtyWindow::clear()
 {
     // A document replaced before anyone waited for it is printed to its end now.
-    if (m_document)
+    if (m_docpending)
         m_owner.startdocument(*this, true);
-    m_rows.clear();
+    m_rowblocks = std::vector<std::string>();
+    m_rowends = std::vector<std::uint32_t>();
+    m_blockstarts = std::vector<std::uint32_t>();
     m_selected = 0;
     m_menupending = true;
     m_pointerpending = false;
@@ -31,7 +34,21 @@ void TtyWindow::clear()
 
 void TtyWindow::addline(const String& line)
 {
-    m_rows.push_back(line.str());
+    constexpr std::size_t block = 65536;
+    if (m_rowblocks.empty() || m_rowblocks.back().size() + line.str().size() > block) {
+        m_blockstarts.push_back(static_cast<std::uint32_t>(m_rowends.size()));
+        m_rowblocks.emplace_back().reserve(std::max(block, line.str().size()));
+    }
+    m_rowblocks.back() += line.str();
+    m_rowends.push_back(static_cast<std::uint32_t>(m_rowblocks.back().size()));
+}
+
+std::string_view TtyWindow::row(std::size_t i) const
+{
+    auto after = std::upper_bound(m_blockstarts.begin(), m_blockstarts.end(), i);
+    std::size_t b = static_cast<std::size_t>(after - m_blockstarts.begin()) - 1;
+    std::size_t start = i == m_blockstarts[b] ? 0 : m_rowends[i - 1];
+    return std::string_view(m_rowblocks[b]).substr(start, m_rowends[i] - start);
 }
 
 void TtyWindow::selectrow(int row)
@@ -42,17 +59,19 @@ void TtyWindow::selectrow(int row)
         m_pointerpending = true;
 }
 
-void TtyWindow::settext(const String& text)
+void TtyWindow::settext(String text)
 {
     if (!document()) {
-        m_text = unixlines(text.str());
+        m_text = std::move(text.str());
+        unixlines(m_text);
         return;
     }
-    if (m_document)
+    if (m_docpending)
         m_owner.startdocument(*this, true);
     constexpr int richtext = 2;
-    m_doctext = unixlines(document()->kind() == richtext ? unraised(text.str()) : text.str());
-    m_document = m_doctext;
+    m_doctext = document()->kind() == richtext ? unraised(text.str()) : std::move(text.str());
+    unixlines(m_doctext);
+    m_docpending = true;
 }
 
 TtyFrontEnd::TtyFrontEnd(std::istream& in, std::ostream& out, TtyOptions options)
@@ -103,7 +122,7 @@ void TtyFrontEnd::flush(bool modal)
             printmenu(*w);
         if (w->m_pointerpending)
             printpointer(*w);
-        if (w->m_document)
+        if (w->m_docpending)
             startdocument(*w, modal);
     }
     m_screen.out().flush();
@@ -111,58 +130,101 @@ void TtyFrontEnd::flush(bool modal)
 
 namespace {
 
-std::string rowline(const std::vector<std::string>& rows, int selected, std::size_t i)
+// Appends row i as the menu shows it, with its line end.
+void appendrow(std::string& out, const TtyWindow& w, std::size_t i)
 {
-    std::size_t width = std::max<std::size_t>(2, std::to_string(rows.size()).size());
+    std::size_t width = std::max<std::size_t>(2, std::to_string(w.rowcount()).size());
     std::string number = std::to_string(i + 1);
-    std::string out = static_cast<int>(i + 1) == selected ? "--> " : "    ";
+    out += static_cast<int>(i + 1) == w.selectedrow() ? "--> " : "    ";
     out.append(width - number.size(), ' ');
     out += number;
     out += '.';
     // Rows begin with the item's type character, a blank for most items.
-    if (rows[i].empty() || rows[i].front() != ' ')
+    std::string_view row = w.row(i);
+    if (row.empty() || row.front() != ' ')
         out += ' ';
-    out += rows[i];
-    return out;
+    out += row;
+    out += '\n';
 }
 
+// The menu's text from its caption on, handed to put in blocks of whole lines.
+template <typename Put>
+void menutext(const TtyWindow& w, bool lead, Put put)
+{
+    std::string block;
+    if (lead)
+        block += '\n';
+    block += w.caption();
+    block += '\n';
+    std::vector<std::string_view> info = splitlines(w.text());
+    // The information block starts with a line break before its first line.
+    if (!info.empty() && info.front().empty())
+        info.erase(info.begin());
+    for (std::string_view line : info) {
+        block += line;
+        block += '\n';
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w.rowcount()); ++i) {
+        appendrow(block, w, i);
+        if (block.size() >= 65536) {
+            put(block);
+            block.clear();
+        }
+    }
+    put(block);
+}
+
+}
+
+std::size_t TtyWindow::digest(bool lead) const
+{
+    std::hash<std::string_view> hash;
+    std::size_t h = 0;
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15U + (h << 6) + (h >> 2); };
+    for (const std::string& block : m_rowblocks)
+        mix(hash(block));
+    for (const std::vector<std::uint32_t>* offsets : {&m_rowends, &m_blockstarts})
+        mix(hash(std::string_view(reinterpret_cast<const char*>(offsets->data()),
+                                  offsets->size() * sizeof(std::uint32_t))));
+    mix(hash(m_caption));
+    mix(hash(m_text));
+    mix(static_cast<std::size_t>(m_selected));
+    mix(lead ? 1 : 0);
+    return h;
 }
 
 void TtyFrontEnd::printmenu(TtyWindow& w)
 {
     w.m_menupending = false;
     w.m_pointerpending = false;
-    std::string shown;
-    if (m_screen.printed())
-        shown += '\n';
-    shown += w.m_caption + '\n';
-    std::vector<std::string> info = splitlines(w.m_text);
-    // The information block starts with a line break before its first line.
-    if (!info.empty() && info.front().empty())
-        info.erase(info.begin());
-    for (const std::string& line : info)
-        shown += line + '\n';
-    for (std::size_t i = 0; i < w.m_rows.size(); ++i)
-        shown += rowline(w.m_rows, w.m_selected, i) + '\n';
-    shown = m_screen.safe(shown);
+    bool lead = m_screen.printed();
     // Shown again unchanged right after itself, it would only repeat what is on screen.
-    if (m_lastmenu == &w && w.m_lastprinted == shown)
+    std::size_t digest = w.digest(lead);
+    if (m_lastmenu == &w && w.m_lastprinted == digest)
         return;
     m_screen.setprinted();
     m_lastmenu = &w;
-    w.m_lastprinted = shown;
-    if (m_options.paging()) {
-        // A menu longer than the screen is paged like a document.
-        std::vector<std::string> lines = splitlines(shown);
-        std::size_t columns = static_cast<std::size_t>(std::max(1, m_screen.columns()));
-        int height = 0;
-        for (const std::string& line : lines)
-            height += screenheight(line, columns);
-        if (height > m_screen.rows() - 1) {
-            w.m_pager.start(std::move(lines));
-            w.m_pager.printpage(m_screen, w.document() != nullptr);
-            return;
-        }
+    w.m_lastprinted = digest;
+    if (!m_options.paging()) {
+        // Only printed: the text goes out as it is made, never whole.
+        menutext(w, lead, [this](std::string& block) {
+            m_screen.makesafe(block);
+            m_screen.print() << block;
+        });
+        return;
+    }
+    std::string shown;
+    menutext(w, lead, [&shown](const std::string& block) { shown += block; });
+    m_screen.makesafe(shown);
+    // A menu longer than the screen is paged like a document.
+    std::size_t columns = static_cast<std::size_t>(std::max(1, m_screen.columns()));
+    int height = 0;
+    for (std::string_view line : splitlines(shown))
+        height += screenheight(line, columns);
+    if (height > m_screen.rows() - 1) {
+        w.m_pager.start(std::move(shown), 0);
+        w.m_pager.printpage(m_screen, w.document() != nullptr);
+        return;
     }
     m_screen.print() << shown;
 }
@@ -172,27 +234,29 @@ void TtyFrontEnd::printpointer(TtyWindow& w)
     w.m_pointerpending = false;
     if (w.m_selected < 1 || w.m_selected > w.rowcount())
         return;
-    std::size_t index = static_cast<std::size_t>(w.m_selected - 1);
-    m_screen.print() << m_screen.safe(rowline(w.m_rows, w.m_selected, index)) << '\n';
+    std::string row;
+    appendrow(row, w, static_cast<std::size_t>(w.m_selected - 1));
+    m_screen.makesafe(row);
+    m_screen.print() << row;
     m_lastmenu = nullptr;
 }
 
 void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
 {
-    std::string text = m_screen.safe(*w.m_document);
-    w.m_document.reset();
+    w.m_docpending = false;
     m_lastmenu = nullptr;
     if (m_screen.printed())
         m_screen.print() << '\n';
     m_screen.setprinted();
+    const std::string& text = w.m_doctext;
     if (!m_options.paging()) {
-        m_screen.print() << text;
+        m_screen.printtext(text);
         if (!text.empty() && text.back() != '\n')
             m_screen.out() << '\n';
         m_screen.out().flush();
         return;
     }
-    w.m_pager.start(wraplines(splitlines(text), static_cast<std::size_t>(std::max(1, m_screen.columns()))));
+    w.m_pager.start(m_screen.safe(text), static_cast<std::size_t>(std::max(1, m_screen.columns())));
     w.m_pager.printpage(m_screen, w.document() != nullptr);
     if (modal)
         w.m_pager.pagetoend(m_screen, m_keys);
@@ -314,7 +378,7 @@ void TtyFrontEnd::closeactive()
     TtyWindow& w = *m_windows.back();
     if (w.document() && !w.m_doctext.empty()) {
         w.m_pager.drop();
-        w.m_document = w.m_doctext;
+        w.m_docpending = true;
     } else {
         w.m_menupending = true;
     }

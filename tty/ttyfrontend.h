@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/frontend.h"
@@ -28,19 +29,28 @@ public:
     void addline(const String& line) override;
     void selectrow(int row) override;
     int selectedrow() const override { return m_selected; }
-    int rowcount() const override { return static_cast<int>(m_rows.size()); }
-    void settext(const String& text) override;
+    int rowcount() const override { return static_cast<int>(m_rowends.size()); }
+    // The text of row i (0-based); valid until the rows change.
+    void settext(String text) override;
     void setcaption(const String& text) override { m_caption = text.str(); }
 
-    const std::vector<std::string>& rows() const { return m_rows; }
+    std::string_view row(std::size_t i) const;
     const std::string& text() const { return m_text; }
     const std::string& caption() const { return m_caption; }
 
 private:
     friend class TtyFrontEnd;
 
+    // Stands for the menu's printed text, which follows from these fields.
+    std::size_t digest(bool lead) const;
+
     TtyFrontEnd& m_owner;
-    std::vector<std::string> m_rows;
+    // The rows one after another in blocks of about 64 KB, where each row
+    // ends in its block, and the first row of each block: a long menu's rows
+    // cost their bytes and no string each, and growing never copies them.
+    std::vector<std::string> m_rowblocks;
+    std::vector<std::uint32_t> m_rowends;
+    std::vector<std::uint32_t> m_blockstarts;
     int m_selected = 0;
     std::string m_text;
     std::string m_caption = "Wait...";
@@ -48,14 +58,16 @@ private:
     bool m_menupending = false;
     // The pointer moved outside a display.
     bool m_pointerpending = false;
-    // A document's text waiting to be printed.
-    std::optional<std::string> m_document;
-    // The text of the document shown, for showing it again.
+    // The document's text is waiting to be printed.
+    bool m_docpending = false;
+    // The text of the document shown, for printing it and showing it again:
+    // the only copy of a document's text there is.
     std::string m_doctext;
     // The document or long menu being paged.
     Pager m_pager;
-    // The menu as last printed, so an unchanged display is not printed twice.
-    std::string m_lastprinted;
+    // The digest of the menu as last printed, so an unchanged display is not
+    // printed twice, without keeping a copy of it.
+    std::size_t m_lastprinted = 0;
 };
 
 // The line-mode front end: one command per input line, menus and documents

@@ -1,8 +1,12 @@
 #include "viewers/viewer.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
-#include <iterator>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
@@ -15,17 +19,11 @@ int Viewer::percent() const
     return m_total == 0 ? 0 : static_cast<int>(std::uint64_t(m_shown) * 100 / m_total);
 }
 
-void Viewer::activate()
+void Viewer::display(String text)
 {
-    display(String(m_text));
-}
-
-void Viewer::display(const String& text)
-{
-    m_text = text;
     if (Window* w = m_document->window()) {
         w->setdocument(m_document);
-        w->settext(text);
+        w->settext(std::move(text));
     }
 }
 
@@ -37,36 +35,80 @@ void cannotopen()
     debug("Could not open local file to view.");
 }
 
+// Appends bytes to text with a CR before every line feed.
+void appendcrlf(std::string& text, std::string_view bytes)
+{
+    for (;;) {
+        std::size_t feed = bytes.find('\n');
+        if (feed == std::string_view::npos) {
+            text += bytes;
+            return;
+        }
+        text.append(bytes.data(), feed);
+        text += "\r\n";
+        bytes.remove_prefix(feed + 1);
+    }
+}
+
 // Every line feed becomes CR LF.
 String crlf(std::string_view text)
 {
-    String out;
-    out.str().reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    appendcrlf(out, text);
+    return String(std::move(out));
+}
+
+// The file's text converted as it is read, in large blocks, without its last
+// byte (the final line feed); false when it cannot be opened or read.
+bool readcrlf(const String& file, std::string& text)
+{
+    int fd = ::open(file.text(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    // Room for a CR before every byte costs no memory until it is used.
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        text.reserve(2 * static_cast<std::size_t>(st.st_size));
+    constexpr std::size_t blocksize = 1024 * 1024;
+    std::unique_ptr<char[]> block(new char[blocksize]);
+    char last = 0;
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, block.get(), blocksize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        appendcrlf(text, std::string_view(block.get(), static_cast<std::size_t>(n)));
+        last = block[static_cast<std::size_t>(n) - 1];
     }
-    return out;
+    ::close(fd);
+    // The last byte goes, with the CR put before it when it was a line feed.
+    if (!text.empty())
+        text.resize(text.size() - (last == '\n' ? 2 : 1));
+    return ok;
 }
 
 }
 
 TextViewer::TextViewer(const String& file, Node* document) : Viewer(document), m_file(file)
 {
-    std::ifstream in(file.str(), std::ios::binary);
-    String text;
-    if (!in) {
-        cannotopen();
-    } else {
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!bytes.empty())
-            bytes.pop_back();
-        text = crlf(bytes);
-    }
-    display(text);
+    display(text());
     m_shown = 0;
     m_total = 1;
+}
+
+String TextViewer::text() const
+{
+    std::string text;
+    if (!readcrlf(m_file, text)) {
+        cannotopen();
+        return String();
+    }
+    return String(std::move(text));
 }
 
 void TextViewer::measure()
@@ -83,28 +125,38 @@ int TextViewer::show()
     return 0;
 }
 
-RtfViewer::RtfViewer(const String& file, Node* document) : Viewer(document)
+RtfViewer::RtfViewer(const String& file, Node* document) : Viewer(document), m_file(file)
 {
-    std::ifstream in(file.str(), std::ios::binary);
-    String text;
-    if (!in) {
-        cannotopen();
-    } else {
-        RtfReader reader(in);
-        while (in) {
-            text += reader.nextline();
-            text += "\r\n";
-        }
-    }
-    display(text);
+    display(text());
     m_shown = 0;
     m_total = 1;
 }
 
-MemoryViewer::MemoryViewer(const String& text, Node* document) : Viewer(document)
+String RtfViewer::text() const
 {
-    display(crlf(text.str()));
+    std::ifstream in(m_file.str(), std::ios::binary);
+    String text;
+    if (!in) {
+        cannotopen();
+        return text;
+    }
+    RtfReader reader(in);
+    while (in) {
+        text += reader.nextline();
+        text += "\r\n";
+    }
+    return text;
+}
+
+MemoryViewer::MemoryViewer(const String& text, Node* document) : Viewer(document), m_source(text)
+{
+    display(this->text());
     m_total = m_shown = static_cast<std::uint32_t>(text.length());
+}
+
+String MemoryViewer::text() const
+{
+    return crlf(m_source.str());
 }
 
 int MemoryViewer::percent() const

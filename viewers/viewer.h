@@ -15,7 +15,7 @@ public:
 
     virtual void measure() {}
     // Shows the document's text again, as when coming back from a help text.
-    virtual void activate();
+    virtual void activate() { display(text()); }
     virtual int percent() const;
     // 1 while the document should stay current, 0 when the viewer is done with it.
     virtual int show() = 0;
@@ -23,10 +23,12 @@ public:
     virtual int goback() { return 0; }
 
 protected:
-    // Puts the text into the document's window and makes it the shown document.
-    void display(const String& text);
+    // The text to show, built anew each time it is shown: the window holds
+    // the one copy, which for a long document is most of the memory used.
+    virtual String text() const { return String(); }
+    // Hands the text to the document's window and makes it the shown document.
+    void display(String text);
 
-    String m_text;
     std::uint32_t m_total = 0;
     std::uint32_t m_shown = 0;
     Node* m_document;
@@ -40,6 +42,8 @@ public:
     int show() override;
 
 private:
+    String text() const override;
+
     String m_file;
 };
 
@@ -50,6 +54,11 @@ class RtfViewer final : public Viewer {
 public:
     RtfViewer(const String& file, Node* document);
     int show() override { return 1; }
+
+private:
+    String text() const override;
+
+    String m_file;
 };
 
 // Texts held in memory; they stay current for the same reason.
@@ -58,6 +67,11 @@ public:
     MemoryViewer(const String& text, Node* document);
     int percent() const override;
     int show() override { return 1; }
+
+private:
+    String text() const override;
+
+    String m_source;
 };
 
 // Every kind that cannot be shown: refuses with a message naming the kind.

@@ -11,6 +11,7 @@
 
 #include "engine/node.h"
 #include "winui/about.h"
+#include "winui/panelloader.h"
 #include "winui/qtstring.h"
 
 namespace {
@@ -48,7 +49,8 @@ void showrich(QPlainTextEdit* panel, const std::string& bytes)
 }
 
 ListWindow::ListWindow(ListHost& host, QWidget* parent)
-    : QMdiSubWindow(parent), m_host(host), m_pane(new ListPane(this))
+    : QMdiSubWindow(parent), m_host(host), m_pane(new ListPane(this)),
+      m_loader(new PanelLoader(m_pane->panel()))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_pane);
@@ -59,6 +61,7 @@ ListWindow::ListWindow(ListHost& host, QWidget* parent)
     connect(m_pane->list(), &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0)
             return;
+        m_loader->stop();
         m_pane->panel()->clear();
         m_host.rowselected(*this, row + 1);
     });
@@ -113,20 +116,19 @@ int ListWindow::rowcount() const
     return m_pane->list()->count();
 }
 
-void ListWindow::settext(const String& text)
+void ListWindow::settext(String text)
 {
-    QPlainTextEdit* panel = m_pane->panel();
     if (document() && document()->kind() == richtext) {
+        m_loader->stop();
+        QPlainTextEdit* panel = m_pane->panel();
         showrich(panel, text.str());
+        QTextCursor start = panel->textCursor();
+        start.movePosition(QTextCursor::Start);
+        panel->setTextCursor(start);
+        panel->ensureCursorVisible();
     } else {
-        QString shown = toqt(text);
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        panel->setPlainText(shown);
+        m_loader->load(std::move(text));
     }
-    QTextCursor start = panel->textCursor();
-    start.movePosition(QTextCursor::Start);
-    panel->setTextCursor(start);
-    panel->ensureCursorVisible();
     m_host.retitle();
 }
 

@@ -6,6 +6,8 @@
 #include "winui/listhost.h"
 #include "winui/listpane.h"
 
+class PanelLoader;
+
 // An MDI child showing one object tree: the engine's rows go to the list, its
 // texts to the panel. The window holds no protocol state: what the user does
 // in it goes to its host; closing it deletes the tree it shows.
@@ -22,7 +24,7 @@ public:
     int rowcount() const override;
     // A Rich Text document's bold letters come raised by 128; they show as
     // bold letters here.
-    void settext(const String& text) override;
+    void settext(String text) override;
     void setcaption(const String& text) override;
 
     ListPane* pane() const { return m_pane; }
@@ -43,6 +45,8 @@ protected:
 private:
     ListHost& m_host;
     ListPane* m_pane;
+    // Owned by the panel it fills.
+    PanelLoader* m_loader;
     QString m_caption;
     bool m_closepending = false;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <regex>
 #include <sys/stat.h>
+#include <thread>
 
 #include "engine/debuglog.h"
 #include "engine/localfiles.h"
@@ -93,6 +94,46 @@ TEST_F(Messages, SaveAppendsTheBytesExactly)
     EXPECT_FALSE(savetodisk("source", "x", false));
     EXPECT_EQ(readfile("target"), "kept\n" + binary);
     EXPECT_TRUE(fe.messages.empty());
+}
+
+// The kernel copies into a regular file; a pipe or a device takes the bytes in
+// blocks. Either way the file's own bytes come first and a failed write is shown.
+TEST_F(Messages, SaveAppendsAlikeWhicheverWayTheBytesGo)
+{
+    std::string binary;
+    for (int i = 0; i < 200000; ++i)
+        binary += static_cast<char>((i * 7919) >> 3);
+    writefile("source", binary);
+    writefile("target", "kept\n");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    struct Case {
+        const char* name;
+        const char* target;
+        bool pipe;
+        bool saved;
+        std::string after;
+    } cases[] = {
+        {"a regular file, copied by the kernel", "target", false, true, "kept\n" + binary},
+        {"a pipe, copied in blocks", "pipe", true, true, binary},
+        {"a full device", "/dev/full", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        fe.messages.clear();
+        std::string piped;
+        std::thread reader;
+        if (c.pipe)
+            reader = std::thread([&piped] { piped = readfile("pipe"); });
+        fe.answersave(c.target);
+        EXPECT_EQ(savetodisk("source", "x", true), c.saved) << c.name;
+        if (c.pipe)
+            reader.join();
+        if (c.saved) {
+            EXPECT_TRUE(fe.messages.empty()) << c.name;
+            EXPECT_EQ(c.pipe ? piped : readfile(c.target), c.after) << c.name;
+        } else {
+            EXPECT_EQ(fe.messages, std::vector<std::string>{"Could not save file to disk"}) << c.name;
+        }
+    }
 }
 
 TEST_F(Messages, SaveFailuresAreShown)

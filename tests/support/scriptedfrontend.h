@@ -17,7 +17,7 @@ public:
     void selectrow(int row) override { selected = row; }
     int selectedrow() const override { return selected; }
     int rowcount() const override { return static_cast<int>(rows.size()); }
-    void settext(const String& text) override { panel = text.str(); }
+    void settext(String text) override { panel = std::move(text.str()); }
     void setcaption(const String& text) override { caption = text.str(); }
 
     std::vector<std::string> rows;

@@ -182,6 +182,22 @@ TEST(TtyCommands, NumberChoosesThatRowAndPrintsTheDocumentWhole)
                      "     1. Campus news\n-->  2. Campus map\n     3. Cafeteria\n");
 }
 
+// Not on a terminal a document comes out as the file held it: only the CR
+// that the viewer put before each line feed goes, a CR of the file's own stays.
+TEST(TtyOutput, DocumentsKeepTheirOwnCarriageReturns)
+{
+    const std::string file = "CR LF line\r\nlone\rCR\n\nlast\n";
+    Session s("1\n");
+    writefile("doc.txt", file);
+    s.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
+        m.document("Doc\td", "doc.txt");
+        m.document("Other\to", "doc.txt");
+        return true;
+    }));
+    s.run();
+    EXPECT_NE(s.output().find("\n\n" + file), std::string::npos) << s.output();
+}
+
 TEST(TtyCommands, LinesTheEngineMustNotSeeGetOneErrorLine)
 {
     struct Case {

@@ -39,6 +39,35 @@ TEST_F(ViewerTest, TextFilesGetCrLfAndLoseTheFinalLineFeed)
     EXPECT_EQ(viewer.goback(), 0);
 }
 
+// Line feeds gain a CR however the file ends its lines; a CR of its own stays,
+// and so does every byte of a file larger than one read.
+TEST_F(ViewerTest, EveryLineFeedGetsACrAndNothingElseChanges)
+{
+    std::string big;
+    for (int i = 0; i < 30000; ++i)
+        big += "row " + std::to_string(i) + "\n";
+    std::string bigshown;
+    for (char c : big.substr(0, big.size() - 1))
+        bigshown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string shown;
+    } cases[] = {
+        {"CR LF line ends", "a\r\nb\r\n", "a\r\r\nb\r"},
+        {"lone CRs and empty lines", "a\rb\n\n\rc\n", "a\rb\r\n\r\n\rc"},
+        {"no final line feed", "one\ntwo", "one\r\ntw"},
+        {"only line feeds", "\n\n\n", "\r\n\r\n"},
+        {"empty", "", ""},
+        {"larger than one read", big, bigshown},
+    };
+    for (const Case& c : cases) {
+        writefile("doc.txt", c.file);
+        TextViewer viewer("doc.txt", doc);
+        EXPECT_EQ(window->panel, c.shown) << c.name;
+    }
+}
+
 TEST_F(ViewerTest, MissingFilesAreReported)
 {
     TextViewer text("absent", doc);

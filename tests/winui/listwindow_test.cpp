@@ -247,6 +247,46 @@ TEST_F(ListWindowTest, TextPanelShowsTheTextFromItsStart)
     EXPECT_TRUE(panel->isReadOnly());
 }
 
+// A long document shows its start at once and the rest while events run,
+// ending as one conversion of the whole text would: line breaks as line
+// feeds, and all of it Latin-1 when bytes far into it are not UTF-8.
+TEST_F(ListWindowTest, LongTextsShowTheirStartAtOnceAndEndWhole)
+{
+    std::string lines;
+    for (int i = 1; i <= 100000; ++i)
+        lines += "line " + std::to_string(i) + " caf\xc3\xa9\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool utf8;
+    } cases[] = {
+        {"UTF-8 throughout", lines + "last", true},
+        {"a Latin-1 byte at the end", lines + "last \xe9", false},
+    };
+    QPlainTextEdit* panel = window->pane()->panel();
+    for (const Case& c : cases) {
+        std::string unix;
+        for (std::size_t i = 0; i < c.text.size(); ++i)
+            if (!(c.text[i] == '\r' && c.text[i + 1] == '\n'))
+                unix += c.text[i];
+        QString whole = c.utf8 ? QString::fromUtf8(unix.data(), static_cast<qsizetype>(unix.size()))
+                               : QString::fromLatin1(unix.data(), static_cast<qsizetype>(unix.size()));
+        window->settext(c.text);
+        EXPECT_TRUE(panel->toPlainText().startsWith(QString::fromUtf8("line 1 caf\xc3\xa9\nline 2 "))) << c.name;
+        EXPECT_LT(panel->toPlainText().size(), whole.size()) << c.name;
+        for (int i = 0; i < 1000 && panel->toPlainText().size() < whole.size(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(panel->toPlainText() == whole) << c.name;
+        EXPECT_EQ(panel->textCursor().position(), 0) << c.name;
+    }
+    // Another text given while one loads replaces it for good.
+    window->settext(lines);
+    window->settext("short\r\ntext");
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(panel->toPlainText(), "short\ntext");
+}
+
 // Drags the sash by dy pixels, as the mouse would, taking it at its far left.
 void dragsash(Sash* sash, int dy)
 {

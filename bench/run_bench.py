@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Times WinMorlo as a user meets it against curl and lynx on the same real
+Gopher server (gophernicus under socat on loopback, started as
+tests/realpeers/gopher_peers.sh starts it). Every row is measured in paired
+runs, ours then theirs, and printed with the median of the paired ratios and
+the peak memory of each side. Run by hand, as root; see README.md.
+
+    bench/run_bench.py build-release/app/winmorlo [build-release/bench/gopherfetch]"""
+
+import argparse
+import filecmp
+import os
+import random
+import re
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+MB = 1048576
+HERE = Path(__file__).resolve().parent
+PACKAGES = ("gophernicus", "socat", "curl", "lynx", "time")
+
+
+def fail(text):
+    print(text, file=sys.stderr)
+    sys.exit(1)
+
+
+def install():
+    missing = [p for p in PACKAGES if subprocess.run(
+        ["dpkg-query", "-W", "-f=${Status}", p], capture_output=True, text=True).stdout.find("install ok installed") < 0]
+    if missing:
+        print("Installing: " + " ".join(missing), flush=True)
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        if subprocess.run(["apt-get", "install", "-y", "-q", *missing], env=env).returncode != 0:
+            subprocess.run(["apt-get", "update", "-q"], env=env, check=True)
+            subprocess.run(["apt-get", "install", "-y", "-q", *missing], env=env, check=True)
+
+
+def freeport():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def waitport(port):
+    for _ in range(100):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.1)
+    fail(f"gophernicus did not start on port {port}")
+
+
+def measure(argv, cwd, stdin_text=b"", stdout_path=os.devnull):
+    """Wall seconds and peak resident memory (MB) of one run; the output goes to
+    stdout_path. The peak comes from /usr/bin/time, whose child starts as a copy
+    of that small program: one forked from here would count this script's memory."""
+    peakfile = Path(cwd) / "peak"
+    with open(stdout_path, "wb") as out:
+        start = time.perf_counter()
+        child = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(peakfile), *argv], cwd=cwd,
+                               input=stdin_text, stdout=out, stderr=subprocess.DEVNULL, env=ENV)
+        wall = time.perf_counter() - start
+    if child.returncode != 0:
+        fail(f"{argv[0]} ended with status {child.returncode}")
+    return wall, int(peakfile.read_text().split()[-1]) / 1024
+
+
+class Row:
+    """One line of the table: ours and the peer's command, the check of each result, the goal."""
+
+    def __init__(self, name, ours, peer, peername, check, goal):
+        self.name, self.ours, self.peer, self.peername, self.check, self.goal = name, ours, peer, peername, check, goal
+        self.times, self.peertimes, self.memory, self.peermemory = [], [], [], []
+
+    def run(self, runs):
+        for _ in range(runs):
+            for side, (times, memory) in ((self.ours, (self.times, self.memory)),
+                                          (self.peer, (self.peertimes, self.peermemory))):
+                wall, peak = side()
+                times.append(wall)
+                memory.append(peak)
+        self.check()
+
+    def ratio(self):
+        return statistics.median(a / b for a, b in zip(self.times, self.peertimes))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("winmorlo", help="the winmorlo binary of a Release build")
+    parser.add_argument("gopherfetch", nargs="?", help="bench/gopherfetch of the same build, for the engine-only row")
+    parser.add_argument("--runs", type=int, default=int(os.environ.get("BENCH_RUNS", 5)))
+    args = parser.parse_args()
+    winmorlo = os.path.abspath(args.winmorlo)
+    gopherfetch = os.path.abspath(args.gopherfetch) if args.gopherfetch else None
+    if os.getuid() != 0:
+        fail("run as root: gophernicus is installed and started as root (it then runs as nobody)")
+    install()
+
+    work = Path(tempfile.mkdtemp(prefix="wmbench"))
+    servers = []
+    try:
+        bench(work, winmorlo, gopherfetch, args.runs, servers)
+    finally:
+        for server in servers:
+            os.killpg(server.pid, 15)
+            server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def makefiles(root, port):
+    random.seed(11)
+    with open(root / "big.bin", "wb") as f:
+        for _ in range(256):
+            f.write(os.urandom(MB))
+    # Lines of words of varied length, no line a lone dot: 50 MB.
+    words = [w * n for w in "abcdefghij" for n in range(1, 8)]
+    lines = []
+    size = 0
+    while size < 50 * MB:
+        line = " ".join(random.choice(words) for _ in range(random.randint(4, 14))) + "\n"
+        lines.append(line)
+        size += len(line)
+    (root / "big.txt").write_text("".join(lines))
+    for lines in (200000, 20000):
+        folder = root / f"menu{lines}"
+        folder.mkdir()
+        (folder / "gophermap").write_text("".join(
+            f"0Item number {i}\t/big.txt\t127.0.0.1\t{port}\n" for i in range(1, lines + 1)))
+    (root / "gophermap").write_text(
+        f"9Big binary\t/big.bin\t127.0.0.1\t{port}\n"
+        f"0Big text\t/big.txt\t127.0.0.1\t{port}\n"
+        f"1Menu of 200000 rows\t/menu200000\t127.0.0.1\t{port}\n"
+        f"1Menu of 20000 rows\t/menu20000\t127.0.0.1\t{port}\n")
+
+
+def workdir(path, port):
+    path.mkdir()
+    (path / "mail").mkdir()
+    values = ["127.0.0.1", port, "/", "127.0.0.1", "127.0.0.1", port, "127.0.0.1", port, "/",
+              "127.0.0.1", port, "127.0.0.1", port, f"{path}/mail/"]
+    (path / "winmorlo.cnf").write_text("WinMorlo benchmark\nBEGIN_HOSTS\n" + "".join(f"{v}\n" for v in values))
+    (path / "tmp.zor").write_text("use the hosts of winmorlo.cnf\n")
+
+
+def bench(work, winmorlo, gopherfetch, runs, servers):
+    root = work / "root"
+    root.mkdir()
+    port = freeport()
+    print("Making the files ...", flush=True)
+    makefiles(root, port)
+    subprocess.run(["chmod", "-R", "a+rX", str(work)], check=True)
+    # Throttling off: the benchmark moves gigabytes through one client address.
+    server = subprocess.Popen(
+        ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "socat",
+         f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr,fork",
+         f"EXEC:/usr/sbin/gophernicus -h 127.0.0.1 -p {port} -r {root} -ns -nf -nh -i 100000000 -k 2000000000,nofork"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    servers.append(server)
+    waitport(port)
+    run = work / "run"
+    workdir(run, port)
+    url = f"gopher://127.0.0.1:{port}"
+    big = root / "big.bin"
+    text = root / "big.txt"
+    out = run / "out"
+
+    def ours(*lines, stdout=out):
+        script = ("public\n" + "".join(line + "\n" for line in lines)).encode()
+        return lambda: measure([winmorlo, "--tty"], run, script, stdout)
+
+    def saved():
+        (run / "saved.bin").unlink(missing_ok=True)
+        return ours("1", "save saved.bin", "")()
+
+    def peer(*argv, stdout=os.devnull):
+        return lambda: measure(list(argv), run, b"", stdout)
+
+    def samebytes(path, want, who):
+        if not filecmp.cmp(path, want, shallow=False):
+            fail(f"{who}: the copy differs from the file served")
+
+    def checkbinary():
+        samebytes(run / "saved.bin", big, "winmorlo save")
+        samebytes(run / "curl.bin", big, "curl -o")
+
+    def checktext():
+        served = text.read_bytes()
+        if served not in out.read_bytes():
+            fail("winmorlo did not show the text document byte for byte")
+        # The server sends text with CR LF line ends, as Gopher does.
+        if (run / "curl.txt").read_bytes() != served.replace(b"\n", b"\r\n"):
+            fail("curl: the copy differs from the file served")
+
+    def checkmenu(lines, peerout, peerpattern):
+        def check():
+            shown = out.read_bytes().decode("latin-1")
+            ours = len(re.findall(r"^(?:-->)? *\d+\. Item number \d+$", shown, re.MULTILINE))
+            theirs = len(re.findall(peerpattern, peerout.read_bytes().decode("latin-1"), re.MULTILINE))
+            if ours != lines or theirs != lines:
+                fail(f"menu of {lines} rows: winmorlo showed {ours}, the peer {theirs}")
+        return check
+
+    rows = [
+        Row("256 MB binary, chosen and saved", saved,
+            peer("curl", "-s", "-o", "curl.bin", f"{url}/9/big.bin"), "curl -o", checkbinary,
+            "at most 1.10"),
+        Row("50 MB text document, shown", ours("2"),
+            peer("curl", "-s", f"{url}/0/big.txt", stdout=run / "curl.txt"), "curl", checktext,
+            "at most 1.5; memory at most 1.3 x 50 MB + 20 MB"),
+        Row("200,000-line menu, shown", ours("3"),
+            peer("curl", "-s", f"{url}/1/menu200000", stdout=run / "curl.menu"), "curl",
+            checkmenu(200000, run / "curl.menu", r"^0Item number \d+\t"), "at most 2; at most 300 bytes a row"),
+        Row("20,000-line menu, shown", ours("4"),
+            peer("lynx", "-dump", f"{url}/1/menu20000", stdout=run / "lynx.menu"), "lynx -dump",
+            checkmenu(20000, run / "lynx.menu", r"^\(FILE\) \[\d+\]Item number \d+$"), "below 0.25"),
+    ]
+    if gopherfetch:
+        rows.append(Row("256 MB binary, engine only (gopherfetch)",
+                        peer(gopherfetch, "--quiet", "--out", "fetch.bin", "9", "127.0.0.1", str(port), "/big.bin"),
+                        peer("curl", "-s", "-o", "curl.bin", f"{url}/9/big.bin"), "curl -o",
+                        lambda: samebytes(run / "fetch.bin", big, "gopherfetch"), "(no goal)"))
+    for row in rows:
+        print(f"Measuring: {row.name} ({runs} paired runs) ...", flush=True)
+        row.run(runs)
+    print()
+    print(f"| work | WinMorlo | peer | ratio | peak memory WinMorlo / peer | goal |")
+    print("|---|---|---|---|---|---|")
+    for row in rows:
+        print(f"| {row.name} | {statistics.median(row.times):.3f} s | {row.peername} "
+              f"{statistics.median(row.peertimes):.3f} s | {row.ratio():.2f} | "
+              f"{max(row.memory):.0f} / {max(row.peermemory):.0f} MB | {row.goal} |")
+    textrow, big_menu, small_menu = rows[1], rows[2], rows[3]
+    print()
+    print(f"Text document: peak {max(textrow.memory):.0f} MB against a limit of "
+          f"{1.3 * text.stat().st_size / MB + 20:.0f} MB (1.3 x {text.stat().st_size / MB:.0f} MB + 20 MB)")
+    perrow = (max(big_menu.memory) - max(small_menu.memory)) * MB / (200000 - 20000)
+    heap = [heappeak(work, run, winmorlo, row) for row in ("3", "4")]
+    print(f"Menu rows (200,000 against 20,000): {(heap[0] - heap[1]) / (200000 - 20000):.0f} bytes of heap a row "
+          f"at its peak, {perrow:.0f} bytes of peak resident memory a row")
+
+
+def heappeak(work, run, winmorlo, row):
+    """The most heap one run of winmorlo held, counted by bench/heappeak.c
+    preloaded into it (started directly: a program in between would count too)."""
+    shim = work / "heappeak.so"
+    if not shim.exists():
+        subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", str(shim), str(HERE / "heappeak.c"), "-ldl"], check=True)
+    counted = work / "heappeak.out"
+    subprocess.run([winmorlo, "--tty"], cwd=run, input=f"public\n{row}\n".encode(), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, env=dict(ENV, LD_PRELOAD=str(shim), HEAPPEAK_OUT=str(counted)),
+                   check=True)
+    return int(counted.read_text())
+
+
+# No display, so winmorlo runs its terminal front end; its debug log goes where a user's would.
+ENV = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DEBUGWIN")}
+
+if __name__ == "__main__":
+    main()
