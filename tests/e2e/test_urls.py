@@ -33,6 +33,7 @@ class Addresses(CampusTest):
     def test_a_document_opens_after_the_start_up_form(self):
         s = self.opened(self.gopher("0/files/dotfiles.txt"), "save", "saved.txt")
         self.assertLess(s.output.index("Login, Public"), s.output.index(".plan"))
+        self.assertEqual(s.output.count("Your dot files explained"), 1, "shown once")
         self.assertEqual(s.file("saved.txt"), (GOPHER / "files" / "dotfiles.txt").read_bytes())
         self.assertEqual(self.sent("gopher"), ["/files/dotfiles.txt"])
 
@@ -84,7 +85,7 @@ class Addresses(CampusTest):
 
     def test_an_ftp_file_is_fetched_shown_and_saved_byte_exact(self):
         s = self.opened(self.ftp("pub/notes.txt"), "save", "notes.txt")
-        self.assertIn("Notes for new users of the campus network", s.output)
+        self.assertEqual(s.output.count("Notes for new users of the campus network"), 1, s.output)
         self.assertEqual(s.file("notes.txt"), (DATA / "ftp" / "pub" / "notes.txt").read_bytes())
         self.assertIn("RETR /pub/notes.txt", self.sent("ftp"))
 
