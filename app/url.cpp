@@ -165,7 +165,8 @@ Url readgopher(std::string_view rest)
         return failure("The address holds more than two tabs (%09): one before a search's words, one before "
                        "a Gopher+ request.");
     if (!words.empty() && type != '7')
-        return failure("Only a search (type 7) is sent words; this address is of type " + String(std::string(1, type)) + ".");
+        return failure("Only a search (type 7) is sent words; this address is of type " +
+                       String(std::string(1, type)) + ".");
     String title = laststep(selector);
     if (title.empty())
         title = "Gopher -- " + a.host;
