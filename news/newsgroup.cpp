@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/engine.h"
@@ -207,32 +208,36 @@ bool NewsGroup::fetch()
     }
     std::int64_t prev = static_cast<std::int64_t>(first) - 1;
     int threads = 0;
-    std::unordered_map<std::string, NewsThread*> bykey;
+    // Keyed by views of the threads' own keys, so that a line costs no copy.
+    std::unordered_map<std::string_view, NewsThread*> bykey;
+    // Room for a thread an article, within reason: growing a large table
+    // step by step costs more than the reading.
+    bykey.reserve(static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{last} - first + 1, 1 << 20)));
     sockstream& in = m_cxn->stream();
     String line;
     while (!int_flag && in.readline(line) && line != ".") {
         frontend().busy();
-        long blank = line.find(' ');
-        String numbertext = blank < 0 ? line : String(line.sub(0, blank));
-        String subject = blank < 0 ? String() : String(line.sub(blank + 1));
+        std::string_view text = line;
+        std::size_t blank = text.find(' ');
+        std::string_view numbertext = text.substr(0, blank);
+        std::string_view subject = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
         long n = 0;
-        for (long i = 0; i < numbertext.length() && numbertext[i] >= '0' && numbertext[i] <= '9'; ++i)
+        for (std::size_t i = 0; i < numbertext.size() && numbertext[i] >= '0' && numbertext[i] <= '9'; ++i)
             n = std::min(n * 10 + (numbertext[i] - '0'), long{INT32_MAX});
         if (n > prev + 1)
             read.insert(static_cast<std::int32_t>(prev + 1), static_cast<std::int32_t>(n - 1));
         prev = n;
         if ((m_mode & newsmode::unread) && read.contains(static_cast<std::int32_t>(n)))
             continue;
-        String key = subjectkey(subject);
-        auto found = bykey.find(key.str());
+        auto found = bykey.find(subjectkey(subject));
         if (found != bykey.end()) {
             found->second->addarticle(static_cast<std::int32_t>(n));
             continue;
         }
-        auto thread = std::make_unique<NewsThread>(this, m_groupname, subject, m_cxn);
+        auto thread = std::make_unique<NewsThread>(this, m_groupname, String(subject), m_cxn);
         thread->addarticle(static_cast<std::int32_t>(n));
         thread->setnumber(++threads);
-        bykey.emplace(key.str(), thread.get());
+        bykey.emplace(std::string_view(thread->key()), thread.get());
         additem(std::move(thread));
     }
     for (int i = 0; i < count(); ++i)
