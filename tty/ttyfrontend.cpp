@@ -291,9 +291,7 @@ void TtyFrontEnd::waitevent()
     if (paged) {
         r = m_keys.readpagekey(prompt, line, interrupted);
     } else {
-        out << prompt;
-        out.flush();
-        r = m_keys.readline(line, interrupted);
+        r = m_keys.readline(prompt, line, interrupted);
     }
     if (r == KeyInput::Read::end) {
         if (!prompt.empty())
