@@ -37,6 +37,9 @@ public:
     // which is what settext would show of the converted text. False when it
     // takes only settext, or the file cannot be read; nothing is changed then.
     virtual bool showfile(const String&) { return false; }
+    // Centres these lines (0-based) of the text last set. A front end that
+    // cannot centre shows them as they are.
+    virtual void centre([[maybe_unused]] const std::vector<std::size_t>& lines) {}
     virtual void setcaption(const String& text) = 0;
 
     Node* menu() const { return m_menu; }

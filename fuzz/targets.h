@@ -22,6 +22,8 @@ void fuzzconfig(std::string_view input);
 void fuzzquestions(std::string_view input);
 // Range-set text parsed, grown and written back.
 void fuzzrangeset(std::string_view input);
+// An address given on the command line or handed over, through the URL reader.
+void fuzzurl(std::string_view input);
 
 struct FuzzTarget {
     const char* name;
@@ -32,5 +34,5 @@ struct FuzzTarget {
 // folders under fuzz/corpus and fuzz/crashers.
 inline constexpr FuzzTarget fuzztargets[] = {
     {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
-    {"questions", fuzzquestions}, {"rangeset", fuzzrangeset},
+    {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"url", fuzzurl},
 };

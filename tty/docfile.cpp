@@ -11,7 +11,8 @@
 #include <utility>
 
 DocFile::DocFile(DocFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_length(std::exchange(other.m_length, 0))
+    : m_fd(std::exchange(other.m_fd, -1)), m_length(std::exchange(other.m_length, 0)),
+      m_device(other.m_device), m_inode(other.m_inode)
 {
 }
 
@@ -22,6 +23,8 @@ DocFile& DocFile::operator=(DocFile&& other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_length = std::exchange(other.m_length, 0);
+        m_device = other.m_device;
+        m_inode = other.m_inode;
     }
     return *this;
 }
@@ -45,7 +48,14 @@ bool DocFile::open(const String& file)
     *this = DocFile();
     m_fd = fd;
     m_length = st.st_size > 0 ? st.st_size - 1 : 0;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
     return true;
+}
+
+bool DocFile::samefile(const DocFile& other) const
+{
+    return isopen() && other.isopen() && m_device == other.m_device && m_inode == other.m_inode;
 }
 
 bool DocFile::endsinline() const

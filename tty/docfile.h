@@ -25,6 +25,8 @@ public:
     bool isopen() const { return m_fd >= 0; }
     // Bytes shown; 0 when closed.
     off_t length() const { return m_length; }
+    // Whether both hold the same file open.
+    bool samefile(const DocFile& other) const;
     // Whether the bytes shown end in a line feed.
     bool endsinline() const;
     // Writes the bytes shown to out, which writes to the descriptor outfd
@@ -40,4 +42,6 @@ private:
 
     int m_fd = -1;
     off_t m_length = 0;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 };
