@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "menus/fetchsteps.h"
 #include "menus/helptexts.h"
 #include "menus/leaf.h"
 #include "news/newsmode.h"
@@ -208,39 +209,42 @@ bool NewsGroup::fetch()
     std::int64_t prev = static_cast<std::int64_t>(first) - 1;
     int threads = 0;
     std::unordered_map<std::string, NewsThread*> bykey;
-    sockstream& in = m_cxn->stream();
     String line;
-    while (!int_flag && in.readline(line) && line != ".") {
+    while (m_cxn->replyline(line)) {
         frontend().busy();
-        long blank = line.find(' ');
-        String numbertext = blank < 0 ? line : String(line.sub(0, blank));
-        String subject = blank < 0 ? String() : String(line.sub(blank + 1));
-        long n = 0;
-        for (long i = 0; i < numbertext.length() && numbertext[i] >= '0' && numbertext[i] <= '9'; ++i)
-            n = std::min(n * 10 + (numbertext[i] - '0'), long{INT32_MAX});
+        XhdrLine x = XhdrLine::read(line);
+        std::int32_t n = x.number;
         if (n > prev + 1)
-            read.insert(static_cast<std::int32_t>(prev + 1), static_cast<std::int32_t>(n - 1));
+            read.insert(static_cast<std::int32_t>(prev + 1), n - 1);
         prev = n;
-        if ((m_mode & newsmode::unread) && read.contains(static_cast<std::int32_t>(n)))
+        if ((m_mode & newsmode::unread) && read.contains(n))
             continue;
-        String key = subjectkey(subject);
+        String key = subjectkey(x.subject);
         auto found = bykey.find(key.str());
         if (found != bykey.end()) {
-            found->second->addarticle(static_cast<std::int32_t>(n));
+            found->second->addarticle(n);
             continue;
         }
-        auto thread = std::make_unique<NewsThread>(this, m_groupname, subject, m_cxn);
-        thread->addarticle(static_cast<std::int32_t>(n));
-        thread->setnumber(++threads);
-        bykey.emplace(key.str(), thread.get());
-        additem(std::move(thread));
+        auto thread = std::make_unique<NewsThread>(this, m_groupname, x.subject, m_cxn);
+        thread->addarticle(n);
+        thread->setnumber(threads + 1);
+        NewsThread* kept = thread.get();
+        if (!additem(std::move(thread))) {
+            m_cxn->abandon();
+            break;
+        }
+        ++threads;
+        bykey.emplace(key.str(), kept);
     }
+    bool cancelled = int_flag != 0;
     for (int i = 0; i < count(); ++i)
         if (auto* thread = dynamic_cast<NewsThread*>(item(i)))
             thread->retitle();
     entry.read = read;
     // The numbers found missing are read now: the title says so.
     retitle();
+    if (cancelled)
+        return cutshort(threads);
     if (!errorpending())
         showstatus("");
     return true;
