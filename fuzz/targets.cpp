@@ -16,16 +16,9 @@
 #include "engine/node.h"
 #include "engine/rangeset.h"
 #include "engine/settings.h"
+#include "fuzz/promise.h"
 #include "gopher/gopherquery.h"
 #include "viewers/rtf.h"
-
-namespace {
-
-void promise(bool kept)
-{
-    if (!kept)
-        std::abort();
-}
 
 bool valid(const RangeSet& set)
 {
@@ -38,6 +31,8 @@ bool valid(const RangeSet& set)
     }
     return true;
 }
+
+namespace {
 
 // The readers tick the front end as a transfer would; here nobody watches.
 class SilentFrontEnd final : public FrontEnd {

@@ -25,6 +25,11 @@ NewsrcEntry& Newsrc::append(NewsrcEntry entry)
 void Newsrc::load(const String& path)
 {
     std::ifstream in(path.text(), std::ios::binary);
+    read(in);
+}
+
+void Newsrc::read(std::istream& in)
+{
     String line;
     while (in && String::readline(in, line)) {
         line.stripcr();
@@ -52,6 +57,19 @@ bool Newsrc::save(const String& path)
     std::FILE* out = std::fopen(temporary.text(), "wb");
     if (!out)
         return false;
+    write(out);
+    bool written = std::ferror(out) == 0;
+    written = std::fclose(out) == 0 && written;
+    if (!written || std::rename(temporary.text(), path.text()) != 0) {
+        std::remove(temporary.text());
+        return false;
+    }
+    m_changed = false;
+    return true;
+}
+
+void Newsrc::write(std::FILE* out) const
+{
     if (m_timestamp > 0)
         std::fprintf(out, "alt.lastnew! %ld\n", static_cast<long>(m_timestamp));
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -61,14 +79,6 @@ bool Newsrc::save(const String& path)
         if (e.subscribed)
             std::fprintf(out, "%s: %s\n", e.name.text(), e.read.write().text());
     }
-    bool written = std::ferror(out) == 0;
-    written = std::fclose(out) == 0 && written;
-    if (!written || std::rename(temporary.text(), path.text()) != 0) {
-        std::remove(temporary.text());
-        return false;
-    }
-    m_changed = false;
-    return true;
 }
 
 NewsrcEntry& Newsrc::entryfor(const String& name)
