@@ -27,6 +27,15 @@ std::string written(const Newsrc& rc)
     return text;
 }
 
+// Whether a and b hold the same numbers: a within b, and as many.
+bool same(const RangeSet& a, const RangeSet& b)
+{
+    for (const auto& r : a.ranges())
+        if (b.missing(r.lower, r.upper) != 0)
+            return false;
+    return a.missing(0, INT32_MAX) == b.missing(0, INT32_MAX);
+}
+
 // The line's bytes from the start, so that every part of the input is tried
 // as a line of each kind.
 std::string_view firstline(std::string_view input)
@@ -47,14 +56,17 @@ void fuzznewsrc(std::string_view input)
         promise(e.subscribed == 1);
         promise(valid(e.read));
     }
-    // What was read is written so that reading it again gives it back.
-    std::string once = written(rc);
+    // What was read is written so that reading it again gives the same
+    // groups with the same read sets (a set's ranges may come back joined).
     Newsrc again;
-    std::istringstream back{once};
+    std::istringstream back{written(rc)};
     again.read(back);
     promise(again.count() == rc.count());
     promise(again.timestamp() == (rc.timestamp() > 0 ? rc.timestamp() : 0));
-    promise(written(again) == once);
+    for (std::size_t i = 0; i < rc.count(); ++i) {
+        promise(again.entry(i).name == rc.entry(i).name);
+        promise(same(again.entry(i).read, rc.entry(i).read));
+    }
 }
 
 void fuzznntp(std::string_view input)

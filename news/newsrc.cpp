@@ -76,8 +76,11 @@ void Newsrc::write(std::FILE* out) const
         if (i % 100 == 0)
             frontend().busy();
         const NewsrcEntry& e = m_entries[i];
-        if (e.subscribed)
-            std::fprintf(out, "%s: %s\n", e.name.text(), e.read.write().text());
+        if (!e.subscribed)
+            continue;
+        // A name is written byte for byte: one with a NUL in it comes back whole.
+        std::fwrite(e.name.text(), 1, static_cast<std::size_t>(e.name.length()), out);
+        std::fprintf(out, ": %s\n", e.read.write().text());
     }
 }
 
