@@ -68,6 +68,8 @@ bool BellCxn::ready()
     debug("Connecting afresh to the bellvar server");
     // No topic is selected on the new connection.
     m_selected = 0;
+    // The old connection goes first: a server may serve one at a time.
+    stream().rdbuf()->close();
     std::unique_ptr<sockstream> fresh = openlogged(m_host, m_port);
     if (!fresh)
         return false;

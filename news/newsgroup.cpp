@@ -237,6 +237,10 @@ bool NewsGroup::fetch()
         bykey.emplace(key.str(), kept);
     }
     bool cancelled = int_flag != 0;
+    // A reply cut off by its length before any article is no list at all;
+    // the cap has been shown already.
+    if (!cancelled && threads == 0 && m_cxn->stream().refusedoverlong())
+        return false;
     for (int i = 0; i < count(); ++i)
         if (auto* thread = dynamic_cast<NewsThread*>(item(i)))
             thread->retitle();

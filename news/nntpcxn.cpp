@@ -82,6 +82,8 @@ bool NNTPCxn::ready()
     debug("Connecting afresh to the news server");
     // The group selected on the old connection is not selected on the new one.
     m_currentgroup = String();
+    // The old connection goes first: a server may serve one at a time.
+    stream().rdbuf()->close();
     auto fresh = std::make_unique<sockstream>(name(), nntpport);
     if (fresh->failed())
         return false;
@@ -107,10 +109,11 @@ bool NNTPCxn::replyline(String& line)
 
 bool NNTPCxn::selectgroup(const String& name)
 {
-    if (name == m_currentgroup)
-        return true;
+    // Connecting afresh forgets the group selected, so that comes first.
     if (!ready())
         return false;
+    if (name == m_currentgroup)
+        return true;
     stream().sendline("GROUP " + name);
     String reply;
     stream().readline(reply);
