@@ -107,8 +107,9 @@ bool BellMenu::fetch()
     debug("Done building list, dude.");
     if (int_flag)
         return cutshort(count());
-    if (count() > 0)
-        return true;
+    // A line refused for its length has said why the list ends.
+    if (count() > 0 || cxn->stream().refusedoverlong())
+        return count() > 0;
     reportnow(m_listkind == unreadtopics ? "No unread topics" : "No topics available");
     return false;
 }

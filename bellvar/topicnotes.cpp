@@ -58,8 +58,9 @@ bool BellTopic::fetch()
     debug("Done building list, dude.");
     if (int_flag)
         return cutshort(count());
-    if (count() > 0)
-        return true;
+    // A line refused for its length has said why the list ends.
+    if (count() > 0 || m_cxn->stream().refusedoverlong())
+        return count() > 0;
     reportnow("No notes available");
     return false;
 }
