@@ -110,7 +110,8 @@ bool BellCxn::selecttopic(std::int32_t number)
 
 bool BellCxn::selectifneeded(std::int32_t number)
 {
-    return number == m_selected || selecttopic(number);
+    // Connecting afresh forgets the selected topic, so that comes first.
+    return ready() && (number == m_selected || selecttopic(number));
 }
 
 bool BellCxn::selectbyname(const String& name, String& topicline)
