@@ -83,7 +83,7 @@ void fuzznntp(std::string_view input)
     XhdrLine x = XhdrLine::read(line);
     promise(x.number >= 0);
     std::size_t blank = text.find(' ');
-    promise(x.subject.str() == (blank == std::string_view::npos ? std::string() : std::string(text.substr(blank + 1))));
+    promise(x.subject == (blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1)));
 
     String name = listedgroup(line);
     promise(name.find(' ') < 0 && text.substr(0, name.str().size()) == name.str());
@@ -97,7 +97,8 @@ void fuzznntp(std::string_view input)
         b &= INT32_MAX;
         GroupReply r = GroupReply::read("211 9 " + std::to_string(a) + " " + std::to_string(b) + " " + name.str());
         promise(r.selected && r.first == a && r.last == b);
-        XhdrLine h = XhdrLine::read(std::to_string(a) + " " + name.str());
-        promise(h.number == a && h.subject == name);
+        const std::string xhdr = std::to_string(a) + " " + name.str();
+        XhdrLine h = XhdrLine::read(xhdr);
+        promise(h.number == a && h.subject == name.str());
     }
 }

@@ -320,12 +320,14 @@ bool sockstream::readline(String& line)
 
 bool sockstream::readrawline(String& line)
 {
-    String read;
-    if (!String::readline(*this, read)) {
+    // Read into a buffer of the stream's own and copy: both keep their
+    // capacity, so a long reply costs no allocation a line, and line stays
+    // as it was when nothing is read.
+    if (!String::readline(*this, m_line)) {
         refusedoverlong();
         return false;
     }
-    line = std::move(read);
+    line.str().assign(m_line.str());
     return true;
 }
 

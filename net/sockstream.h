@@ -143,4 +143,5 @@ public:
 
 private:
     bool m_told = false;
+    String m_line;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/engine.h"
@@ -208,7 +209,11 @@ bool NewsGroup::fetch()
     }
     std::int64_t prev = static_cast<std::int64_t>(first) - 1;
     int threads = 0;
-    std::unordered_map<std::string, NewsThread*> bykey;
+    // Keyed by views of the threads' own keys, so that a line costs no copy.
+    std::unordered_map<std::string_view, NewsThread*> bykey;
+    // Room for a thread an article, within reason: growing a large table
+    // step by step costs more than the reading.
+    bykey.reserve(static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{last} - first + 1, 1 << 20)));
     String line;
     while (m_cxn->replyline(line)) {
         frontend().busy();
@@ -219,22 +224,22 @@ bool NewsGroup::fetch()
         prev = n;
         if ((m_mode & newsmode::unread) && read.contains(n))
             continue;
-        String key = subjectkey(x.subject);
-        auto found = bykey.find(key.str());
+        auto found = bykey.find(subjectkey(x.subject));
         if (found != bykey.end()) {
             found->second->addarticle(n);
             continue;
         }
-        auto thread = std::make_unique<NewsThread>(this, m_groupname, x.subject, m_cxn);
+        auto thread = std::make_unique<NewsThread>(this, m_groupname, String(x.subject), m_cxn);
         thread->addarticle(n);
         thread->setnumber(threads + 1);
         NewsThread* kept = thread.get();
+        // A thread the full menu refused is gone: it is no key for later lines.
         if (!additem(std::move(thread))) {
             m_cxn->abandon();
             break;
         }
         ++threads;
-        bykey.emplace(key.str(), kept);
+        bykey.emplace(std::string_view(kept->key()), kept);
     }
     bool cancelled = int_flag != 0;
     // A reply cut off by its length before any article is no list at all;

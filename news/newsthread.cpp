@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/messages.h"
 #include "news/newsgroup.h"
@@ -9,10 +10,11 @@
 #include "news/newsrc.h"
 #include "news/nntpcxn.h"
 
-String subjectkey(const String& subject)
+std::string_view subjectkey(std::string_view subject)
 {
-    if (subject.length() > 3 && String(subject.sub(0, 3)).lower() == "re:")
-        return subject.sub(subject[3] == ' ' ? 4 : 3);
+    bool reply = subject.size() > 3 && (subject[0] | 0x20) == 'r' && (subject[1] | 0x20) == 'e' && subject[2] == ':';
+    if (reply)
+        subject.remove_prefix(subject[3] == ' ' ? 4 : 3);
     return subject;
 }
 
@@ -41,9 +43,15 @@ long NewsThread::unread() const
 
 void NewsThread::retitle()
 {
-    String title = m_key.length() > 40 ? String(m_key.sub(0, 40)) : m_key + String::repeat(' ', 40 - m_key.length());
+    // Built in one piece: a large group retitles tens of thousands of threads.
+    std::string_view key = m_key;
+    std::string title(key.substr(0, 40));
+    title.resize(40, ' ');
     long n = unread();
-    setname(title + "   " + std::to_string(n) + " note" + (n == 1 ? "" : "s"));
+    title += "   ";
+    title += std::to_string(n);
+    title += n == 1 ? " note" : " notes";
+    setname(String(std::move(title)));
 }
 
 void NewsThread::markread()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/rangeset.h"
 #include "menus/menu.h"
@@ -9,8 +10,8 @@ class NNTPCxn;
 class NewsGroup;
 
 // The key threads are filed under: the subject without one leading "re:"
-// (any case) and the blank after it.
-String subjectkey(const String& subject);
+// (any case) and the blank after it. A view into subject.
+std::string_view subjectkey(std::string_view subject);
 
 // The articles of one group that share a subject key. It is never shown as a
 // list: choosing it opens its next article, and next and previous walk

@@ -22,10 +22,10 @@ CxnList& sharedlist()
 }
 
 // The digits a word begins with, held at INT32_MAX so no run of them wraps.
-std::int32_t leadingnumber(const String& word)
+std::int32_t leadingnumber(std::string_view word)
 {
     std::int64_t n = 0;
-    for (long i = 0; i < word.length() && word[i] >= '0' && word[i] <= '9'; ++i)
+    for (std::size_t i = 0; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i)
         n = std::min<std::int64_t>(n * 10 + (word[i] - '0'), INT32_MAX);
     return static_cast<std::int32_t>(n);
 }
@@ -59,13 +59,13 @@ GroupReply GroupReply::read(const String& reply)
     return r;
 }
 
-XhdrLine XhdrLine::read(const String& line)
+XhdrLine XhdrLine::read(std::string_view line)
 {
     XhdrLine x;
-    long blank = line.find(' ');
-    x.number = leadingnumber(blank < 0 ? line : String(line.sub(0, blank)));
-    if (blank >= 0)
-        x.subject = line.sub(blank + 1);
+    std::size_t blank = line.find(' ');
+    x.number = leadingnumber(line.substr(0, blank));
+    if (blank != std::string_view::npos)
+        x.subject = line.substr(blank + 1);
     return x;
 }
 

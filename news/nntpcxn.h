@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "net/cxn.h"
 
@@ -73,11 +74,12 @@ struct GroupReply {
 };
 
 // One "number subject" line of an XHDR reply: the article number (from 0
-// to INT32_MAX as above) and the text after the first blank.
+// to INT32_MAX as above) and the text after the first blank, a view into
+// the line read.
 struct XhdrLine {
     std::int32_t number = 0;
-    String subject;
-    static XhdrLine read(const String& line);
+    std::string_view subject;
+    static XhdrLine read(std::string_view line);
 };
 
 // The group a LIST or NEWGROUPS line names: the text before its first blank.

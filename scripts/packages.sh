@@ -1,23 +1,55 @@
 # Shared by ./run and ./test: makes sure Debian packages are present.
-# As root it installs what is missing; otherwise it prints the one command
+# As root it installs what is missing; otherwise it prints the command
 # that would, and stops.
 
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+apt_install() {
+    if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@"; then
+        apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@" ||
+            { echo "Could not install: $*"; exit 1; }
+    fi
+}
+
+# The news server goes in by steps: a mail transport agent and inn2-inews
+# with the rest (inn2 needs the one and would otherwise pull in another that
+# fights the mail tests' Postfix), then a domain in inn2-inews's inn.conf when
+# it names none (inn2's set-up fails on a host name without one), then inn2.
+NEWS_DOMAIN="grep -q '^domain:' /etc/news/inn.conf || echo 'domain: localdomain' >> /etc/news/inn.conf"
+
 need_packages() {
-    local missing=()
+    local missing=() plain=() news=0
     for pkg in "$@"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+        installed "$pkg" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "Installing: ${missing[*]}"
-        printf '%s\n' "${DEBCONF_ANSWERS[@]}" | debconf-set-selections
-        if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"; then
-            apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-        fi
-    else
+    for pkg in "${missing[@]}"; do
+        if [ "$pkg" = inn2 ]; then news=1; else plain+=("$pkg"); fi
+    done
+    if [ $news -eq 1 ]; then
+        for pkg in postfix inn2-inews; do
+            installed "$pkg" || [[ " ${plain[*]} " == *" $pkg "* ]] || plain+=("$pkg")
+        done
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
         echo "Missing packages. Install them with:"
-        echo "  sudo apt-get install -y ${missing[*]}"
+        if [ $news -eq 0 ]; then
+            echo "  sudo apt-get install -y ${plain[*]}"
+        else
+            echo "  sudo apt-get install -y ${plain[*]} &&"
+            echo "  sudo sh -c \"$NEWS_DOMAIN\" &&"
+            echo "  sudo apt-get install -y inn2"
+        fi
         exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    printf '%s\n' "${DEBCONF_ANSWERS[@]}" | debconf-set-selections
+    [ ${#plain[@]} -eq 0 ] || apt_install "${plain[@]}"
+    if [ $news -eq 1 ]; then
+        sh -c "$NEWS_DOMAIN"
+        apt_install inn2
     fi
 }
 
@@ -35,4 +67,4 @@ DEBCONF_ANSWERS=(
 # draw with (a minimal system has none, and then shows no text at all).
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev python3 fonts-dejavu-core)
 # What the tests need beyond the build: servers to talk to and tools to drive the program.
-TEST_PACKAGES=(socat curl xvfb xauth gophernicus pygopherd vsftpd postfix)
+TEST_PACKAGES=(socat curl xvfb xauth gophernicus pygopherd vsftpd postfix inn2)

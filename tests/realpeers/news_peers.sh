@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # WinMorlo's news reading and posting against Debian's INN2 on loopback.
-# Installs Postfix first (INN2 needs a mail transport agent and would pull in
-# another one), then INN2; starts it on a free port with groups of this run's
-# own, runs tests/realpeers/news_peers.py (which makes the groups and
-# articles), and stops INN2 again however that
-# went. Skips with exit 77 when it cannot have the server.
+# Installs Postfix and INN2 when they are missing, starts INN2 on a free port
+# with groups of this run's own, runs tests/realpeers/news_peers.py (which
+# makes the groups and articles), and stops INN2 again however that went.
+# Skips with exit 77 when it cannot have the server.
 set -u
 winmorlo=${1:?usage: news_peers.sh PATH-TO-WINMORLO}
 winmorlo=$(readlink -f "$winmorlo")
@@ -12,25 +11,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "SKIP: $*"; exit 77; }
 
 [ "$(id -u)" -eq 0 ] || skip "INN2 is installed and started as root; run as root"
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-install() {
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@" >/dev/null 2>&1 ||
-        { apt-get update -q >/dev/null 2>&1 &&
-          DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@" >/dev/null 2>&1; }
-}
-if ! installed postfix; then
-    echo "Installing: postfix"
-    printf '%s\n' "postfix postfix/main_mailer_type select Local only" \
-        "postfix postfix/mailname string localhost" | debconf-set-selections
-    install postfix || skip "could not install postfix"
-fi
-if ! installed inn2; then
-    echo "Installing: inn2"
-    installed inn2-inews || install inn2-inews || skip "could not install inn2-inews"
-    # Without a domain inn2's set-up fails on a host name that has none.
-    grep -q '^domain:' /etc/news/inn.conf || echo 'domain: localdomain' >> /etc/news/inn.conf
-    install inn2 || skip "could not install inn2"
-fi
+source "$here/../../scripts/packages.sh"
+# ./test has put them in already; run by itself, this installs them in the
+# order INN2 needs.
+( need_packages postfix inn2 ) >/dev/null 2>&1 || skip "could not install postfix and inn2"
 bin=/usr/lib/news/bin
 [ -x "$bin/rc.news" ] && [ -x "$bin/ctlinnd" ] && [ -x "$bin/rnews" ] || skip "INN2 is not where Debian puts it"
 "$bin/ctlinnd" -t 2 mode >/dev/null 2>&1 && skip "an INN2 server is running already; not touching it"
