@@ -32,6 +32,9 @@ public:
     // Lines separated by CR LF; the panel shows exactly this, scrolled to its
     // start. The text is the window's to keep, so a long document need not be copied.
     virtual void settext(String text) = 0;
+    // Centres these lines (0-based) of the text last set. A front end that
+    // cannot centre shows them as they are.
+    virtual void centre([[maybe_unused]] const std::vector<std::size_t>& lines) {}
     virtual void setcaption(const String& text) = 0;
 
     Node* menu() const { return m_menu; }

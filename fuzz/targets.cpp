@@ -116,9 +116,10 @@ void fuzzquestions(std::string_view input)
     std::istringstream in{std::string(input)};
     String first;
     String::readline(in, first);
-    std::vector<Question> questions = readquestions(in, first);
-    promise(questions.size() <= mostquestions + 1);
-    String request = queryrequest("sel", questions);
+    QueryBlock block = readquestions(in, first);
+    promise(block.questions.size() <= mostquestions + 1);
+    promise(block.says.size() <= maxsays);
+    String request = queryrequest("sel", block.questions);
     promise(request.str().back() == '.');
 }
 

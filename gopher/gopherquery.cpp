@@ -10,33 +10,43 @@
 namespace {
 
 // A line whose text before its first ':' begins with " Ask" is a question; its
-// text runs to the next TAB and the default answer follows that TAB.
-void examine(const String& line, std::vector<Question>& questions)
+// text runs to the next TAB and the default answer follows that TAB. One that
+// begins with " Say" explains the questions to the person who answers them.
+void examine(const String& line, QueryBlock& block)
 {
     long colon = line.find(':');
     if (colon < 0)
         return;
     String keyword(line.sub(0, colon));
+    String rest(line.sub(colon + 1));
+    if (keyword.startswith(" Say")) {
+        if (block.says.size() < maxsays) {
+            long start = 0;
+            while (rest[start] == ' ')
+                ++start;
+            block.says.emplace_back(rest.sub(start));
+        }
+        return;
+    }
     if (!keyword.startswith(" Ask"))
         return;
-    String rest(line.sub(colon + 1));
     long tab = rest.find('\t');
     Question q;
     q.text = tab < 0 ? rest : String(rest.sub(0, tab));
     if (tab >= 0)
         q.answer = String(rest.sub(tab + 1));
     q.hidden = keyword.startswith(" AskP");
-    questions.push_back(std::move(q));
+    block.questions.push_back(std::move(q));
 }
 
 }
 
-std::vector<Question> readquestions(std::istream& in, String line)
+QueryBlock readquestions(std::istream& in, String line)
 {
-    std::vector<Question> questions;
+    QueryBlock block;
     bool inside = false;
     bool have = true;
-    while (have && !int_flag && questions.size() <= mostquestions) {
+    while (have && !int_flag && block.questions.size() <= mostquestions) {
         debug("Inside loop; in_line is " + line.str());
         frontend().busy();
         if (!line.empty()) {
@@ -48,11 +58,11 @@ std::vector<Question> readquestions(std::istream& in, String line)
             else if (line.startswith("+"))
                 inside = false;
             else
-                examine(line, questions);
+                examine(line, block);
         }
         have = String::readline(in, line);
     }
-    return questions;
+    return block;
 }
 
 String queryrequest(const String& selector, const std::vector<Question>& questions)
@@ -69,6 +79,7 @@ bool process_query(const ItemAddress& location, String& request)
     debug("Inside process_query...");
     int_flag = 0;
     std::vector<Question> questions;
+    Form form;
     {
         sockstream server(location.host, location.port);
         if (!opened(server, location))
@@ -87,7 +98,9 @@ bool process_query(const ItemAddress& location, String& request)
         }
         showstatus("Receiving query...");
         frontend().busy();
-        questions = readquestions(server, line);
+        QueryBlock block = readquestions(server, line);
+        questions = std::move(block.questions);
+        form.lines = std::move(block.says);
         if (server.refusedoverlong())
             return false;
         if (questions.size() > mostquestions) {
@@ -104,7 +117,6 @@ bool process_query(const ItemAddress& location, String& request)
     }
     debug("About to read the query...");
 
-    Form form;
     for (std::size_t i = 0; i < questions.size() && i < maxquestions; ++i)
         form.fields.push_back({questions[i].text + " ", &questions[i].answer, questions[i].hidden});
     if (frontend().promptform("Query", form) != 1) {

@@ -18,14 +18,25 @@ struct Question {
 // default answers.
 constexpr std::size_t maxquestions = 10;
 
+// The form holds at most this many explanatory lines; later ones are dropped.
+constexpr std::size_t maxsays = 10;
+
 // More questions than this are no form a person answers: the reply is refused
 // rather than collected without end.
 constexpr std::size_t mostquestions = 1000;
 
+// What the "+QUERY" blocks of an attribute reply hold: the lines the server
+// says to explain its questions (its " Say" lines), and the questions.
+struct QueryBlock {
+    std::vector<String> says;
+    std::vector<Question> questions;
+};
+
 // Reads an attribute reply, starting with its first line, up to its end or a
-// "." line, and collects the questions of its "+QUERY" blocks in order. It
-// stops reading once it holds more than mostquestions.
-std::vector<Question> readquestions(std::istream& in, String line);
+// "." line, and collects what its "+QUERY" blocks say and ask, in order. It
+// keeps the first maxsays explanations and stops reading once it holds more
+// than mostquestions questions.
+QueryBlock readquestions(std::istream& in, String line);
 
 // The request that sends the answers after the selector: the Gopher+ data
 // flag, a "+-1" block with one answer per line, and a closing ".". The caller

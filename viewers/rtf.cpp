@@ -60,10 +60,13 @@ String RtfReader::nextline()
 {
     String line;
     int skipping = 0;
+    m_centred = false;
     for (;;) {
         int c = m_in.get();
-        if (!m_in)
+        if (!m_in) {
+            m_centred = m_centred || (format() & centred);
             return line;
+        }
         if (skipping) {
             if (c == '\\') {
                 m_in.get();
@@ -100,6 +103,10 @@ String RtfReader::nextline()
                 if (entry->skipsgroup)
                     skipping = 1;
             } else if (linebreak(w)) {
+                // A new paragraph starts from the default alignment.
+                if (w == "pard")
+                    format() &= static_cast<std::uint16_t>(~centred);
+                m_centred = m_centred || (format() & centred);
                 return line;
             } else if (w == "b") {
                 format() |= bold;
@@ -119,6 +126,7 @@ String RtfReader::nextline()
         default:
             if (format() & hidden)
                 break;
+            m_centred = m_centred || (format() & centred);
             if (format() & bold)
                 c = (c + 128) % 256;
             line += static_cast<char>(c);

@@ -7,7 +7,8 @@
 #include "engine/string.h"
 
 // Turns Rich Text Format source into plain lines, one per paragraph. The state
-// is kept between calls; callers stop once the stream has failed.
+// is kept between calls; callers stop once the stream has failed. Centring
+// leaves the text alone: it is told beside it, for front ends that can show it.
 class RtfReader {
 public:
     static constexpr std::uint16_t bold = 1;
@@ -17,6 +18,9 @@ public:
     explicit RtfReader(std::istream& source) : m_in(source) {}
 
     String nextline();
+    // Whether the paragraph nextline last returned is centred: centring was in
+    // effect for some of its text or at its end.
+    bool centredline() const { return m_centred; }
     int depth() const { return m_depth; }
 
 private:
@@ -27,4 +31,5 @@ private:
     int m_depth = 0;
     // Entry 0 is level 0; groups nested deeper than 9 share the last entry.
     std::array<std::uint16_t, 10> m_format{};
+    bool m_centred = false;
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
@@ -127,25 +128,30 @@ int TextViewer::show()
 
 RtfViewer::RtfViewer(const String& file, Node* document) : Viewer(document), m_file(file)
 {
-    display(text());
+    activate();
     m_shown = 0;
     m_total = 1;
 }
 
-String RtfViewer::text() const
+void RtfViewer::activate()
 {
     std::ifstream in(m_file.str(), std::ios::binary);
     String text;
+    std::vector<std::size_t> centred;
     if (!in) {
         cannotopen();
-        return text;
+    } else {
+        RtfReader reader(in);
+        for (std::size_t line = 0; in; ++line) {
+            text += reader.nextline();
+            text += "\r\n";
+            if (reader.centredline())
+                centred.push_back(line);
+        }
     }
-    RtfReader reader(in);
-    while (in) {
-        text += reader.nextline();
-        text += "\r\n";
-    }
-    return text;
+    display(std::move(text));
+    if (Window* w = m_document->window(); w && !centred.empty())
+        w->centre(centred);
 }
 
 MemoryViewer::MemoryViewer(const String& text, Node* document) : Viewer(document), m_source(text)

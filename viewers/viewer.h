@@ -53,11 +53,11 @@ private:
 class RtfViewer final : public Viewer {
 public:
     RtfViewer(const String& file, Node* document);
+    // Shows the lines and tells the window which of them are centred.
+    void activate() override;
     int show() override { return 1; }
 
 private:
-    String text() const override;
-
     String m_file;
 };
 

@@ -4,9 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <algorithm>
 
+#include "winui/panellayout.h"
 #include "winui/remembered.h"
 
 namespace {
@@ -75,6 +77,10 @@ ListPane::ListPane(QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(false);
     m_list->setUniformItemSizes(true);
+    // Set first: the panel gives the document it shows its font and wrapping.
+    auto* text = new QTextDocument(m_panel);
+    text->setDocumentLayout(new PanelLayout(text));
+    m_panel->setDocument(text);
     m_panel->setObjectName(QStringLiteral("panel"));
     m_panel->setReadOnly(true);
     m_panel->setTabChangesFocus(true);

@@ -5,7 +5,9 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -130,6 +132,21 @@ void ListWindow::settext(String text)
         m_loader->load(std::move(text));
     }
     m_host.retitle();
+}
+
+void ListWindow::centre(const std::vector<std::size_t>& lines)
+{
+    QTextDocument* text = m_pane->panel()->document();
+    QTextCursor at(text);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    for (std::size_t line : lines) {
+        QTextBlock block = text->findBlockByNumber(static_cast<int>(line));
+        if (!block.isValid())
+            continue;
+        at.setPosition(block.position());
+        at.mergeBlockFormat(centred);
+    }
 }
 
 void ListWindow::setcaption(const String& text)

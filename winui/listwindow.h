@@ -25,6 +25,8 @@ public:
     // A Rich Text document's bold letters come raised by 128; they show as
     // bold letters here.
     void settext(String text) override;
+    // Centres those paragraphs of a Rich Text document.
+    void centre(const std::vector<std::size_t>& lines) override;
     void setcaption(const String& text) override;
 
     ListPane* pane() const { return m_pane; }

@@ -52,6 +52,7 @@ class EndToEnd(CampusTest):
 
     def test_query_item_answers_with_its_form(self):
         s = self.run_script("7", "Ada Lovelace", "B", "")
+        self.assertIn("The Library has three study rooms, A, B and C, for up to six people.", s.output)
         self.assertIn("Which study room would you like (A, B or C)?", s.output)
         self.assertIn("Thank you, Ada Lovelace.", s.output)
         self.assertIn("Study room B is booked for you for 2 hour(s)", s.output)

@@ -79,6 +79,27 @@ TEST_F(GopherInput, AQueryItemSendsTheAnswersWithItsRequest)
                                         "/form\t!\tquery\r\n", "/form\t+\t1\r\n+-1\r\nd1\r\n.\r\n"}));
 }
 
+// What the server says about its questions heads the form; it sends nothing back.
+TEST_F(GopherInput, TheFormShowsWhatTheServerSaysAboutItsQuestions)
+{
+    FakeServer server({answer("+-1\r\n+INFO: 0Book a room\t/room\th\t70\t?\r\n+QUERY:\r\n"
+                              " Say: The Library has three study rooms, A, B and C, for up to six people.\r\n"
+                              " Ask: Your name?\r\n Ask: Which study room would you like (A, B or C)?\r\n"
+                              " Say: Rooms are booked by the hour.\r\n Ask: For how many hours?\t2\r\n.\r\n"),
+                       answerblock("+-1\r\nBooked\r\n.\r\n")},
+                      split());
+    auto doc = std::make_unique<GopherLeaf>(nullptr, "Book a room\t/room" + at(server) + "\t?", '0');
+    fe.answerform({1, {"Ada", "B"}, std::nullopt});
+    ASSERT_TRUE(doc->fetch(true)) << messagetext().str();
+    ASSERT_EQ(fe.formsasked.size(), 1u);
+    const Form& form = fe.formsasked[0];
+    EXPECT_EQ(form.lines, (std::vector<String>{"The Library has three study rooms, A, B and C, for up to six people.",
+                                               "Rooms are booked by the hour."}));
+    ASSERT_EQ(form.fields.size(), 3u);
+    EXPECT_EQ(form.fields[1].label, " Which study room would you like (A, B or C)? ");
+    EXPECT_EQ(server.received(1), "/room\t+\t1\r\n+-1\r\nAda\r\nB\r\n2\r\n.\r\n");
+}
+
 TEST_F(GopherInput, MoreThanTenQuestionsSendTheRestWithTheirDefaults)
 {
     FakeServer server({answer(questions(12)), answerblock("+-1\r\nok\r\n.\r\n")}, split());

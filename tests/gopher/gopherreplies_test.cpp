@@ -29,18 +29,33 @@ struct QuestionCase {
     const char* name;
     const char* reply;
     std::vector<Asked> expected;
+    // What the block says to explain its questions.
+    std::vector<std::string> says = {};
 };
 
 using casenames::PrintTo;
 
-std::vector<Asked> parse(const std::string& reply)
+QueryBlock parse(const std::string& reply)
 {
     std::istringstream in(reply);
     String first;
     String::readline(in, first);
+    return readquestions(in, first);
+}
+
+std::vector<Asked> asked(const QueryBlock& block)
+{
     std::vector<Asked> out;
-    for (const Question& q : readquestions(in, first))
+    for (const Question& q : block.questions)
         out.push_back({q.text.str(), q.answer.str(), q.hidden});
+    return out;
+}
+
+std::vector<std::string> said(const QueryBlock& block)
+{
+    std::vector<std::string> out;
+    for (const String& line : block.says)
+        out.push_back(line.str());
     return out;
 }
 
@@ -52,9 +67,11 @@ protected:
 
 }
 
-TEST_P(QuestionBlockTest, CollectsTheAskLinesOfTheQueryBlock)
+TEST_P(QuestionBlockTest, CollectsTheAskAndSayLinesOfTheQueryBlock)
 {
-    EXPECT_EQ(parse(GetParam().reply), GetParam().expected);
+    QueryBlock block = parse(GetParam().reply);
+    EXPECT_EQ(asked(block), GetParam().expected);
+    EXPECT_EQ(said(block), GetParam().says);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,10 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"AsksSaysAndDefaults",
                      "+-1\r\n+INFO: 0Form\t/f\th\t70\t?\r\n+QUERY:\r\n Ask: Name?\r\n Ask: Dept?\r\n"
                      " Say: Thank you\r\n Ask: Year?\t1994\r\n.\r\n",
-                     {{" Name?", "", false}, {" Dept?", "", false}, {" Year?", "1994", false}}},
+                     {{" Name?", "", false}, {" Dept?", "", false}, {" Year?", "1994", false}},
+                     {"Thank you"}},
         QuestionCase{"OutsideTheBlockIsIgnored",
-                     "+-1\r\n Ask: Before?\r\n+QUERY:\r\n Ask: Inside?\r\n+ADMIN:\r\n Ask: After?\r\n.\r\n",
+                     "+-1\r\n Ask: Before?\r\n Say: Before\r\n+QUERY:\r\n Ask: Inside?\r\n+ADMIN:\r\n"
+                     " Ask: After?\r\n Say: After\r\n.\r\n",
                      {{" Inside?", "", false}}},
+        QuestionCase{"SayLinesKeepTheirOrderAndOnlyTheFirstTen",
+                     "+QUERY:\r\n Say: one\r\n Say:\r\n Say:   three\tand more\r\n Say: 4\r\n Say: 5\r\n"
+                     " Say: 6\r\n Say: 7\r\n Say: 8\r\n Say: 9\r\n Say: 10\r\n Say: 11\r\n Ask: Q?\r\n",
+                     {{" Q?", "", false}},
+                     {"one", "", "three\tand more", "4", "5", "6", "7", "8", "9", "10"}},
         QuestionCase{"OnlyADot", ".\r\n", {}},
         QuestionCase{"EndsWithoutDot", "+QUERY:\n Ask: Last?\tx", {{" Last?", "x", false}}},
         QuestionCase{"DotEndsEvenWhenMoreFollows", "+QUERY:\r\n Ask: One?\r\n.\r\n Ask: Two?\r\n",

@@ -17,12 +17,19 @@ public:
     void selectrow(int row) override { selected = row; }
     int selectedrow() const override { return selected; }
     int rowcount() const override { return static_cast<int>(rows.size()); }
-    void settext(String text) override { panel = std::move(text.str()); }
+    void settext(String text) override
+    {
+        panel = std::move(text.str());
+        centred.clear();
+    }
+    void centre(const std::vector<std::size_t>& lines) override { centred = lines; }
     void setcaption(const String& text) override { caption = text.str(); }
 
     std::vector<std::string> rows;
     int selected = 0;
     std::string panel = "Please wait...";
+    // The panel's centred lines, 0-based.
+    std::vector<std::size_t> centred;
     std::string caption = "Wait...";
 };
 

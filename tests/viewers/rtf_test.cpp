@@ -18,6 +18,20 @@ std::vector<std::string> lines(const std::string& source, int* depth = nullptr)
     return out;
 }
 
+// The numbers (0-based) of the lines the reader calls centred.
+std::vector<std::size_t> centredlines(const std::string& source)
+{
+    std::istringstream in(source);
+    RtfReader reader(in);
+    std::vector<std::size_t> out;
+    for (std::size_t line = 0; in; ++line) {
+        reader.nextline();
+        if (reader.centredline())
+            out.push_back(line);
+    }
+    return out;
+}
+
 std::string first(const std::string& source)
 {
     return lines(source).at(0);
@@ -66,6 +80,24 @@ TEST(RtfReader, BoldHiddenAndPlainFollowTheGroups)
     EXPECT_EQ(static_cast<unsigned char>(bold[1]), 'B' + 128);
     EXPECT_EQ(bold.substr(2), "CD");
     EXPECT_EQ(first("\\b\\plain x\\v y\\v0 z\\par"), "xz");
+}
+
+TEST(RtfReader, CentredParagraphsAreToldBesideTheText)
+{
+    struct Case {
+        const char* name;
+        const char* source;
+        std::vector<std::size_t> centred;
+    } cases[] = {
+        {"centring lasts to the next pard", "\\qc Title\\par Body\\pard Plain\\par", {0, 1}},
+        {"a group's centring ends with it", "{\\qc Title}\\par Body\\par", {0}},
+        {"plain clears it", "\\qc\\plain x\\par", {}},
+        {"a title as documents write it", "\\pard\\qc\\b Title\\b0\\par\n\\pard\\par\n\\pard Text\\par", {1}},
+        {"centred up to the end of input", "x\\par\\qc y", {1}},
+        {"hidden text alone centres nothing", "{\\qc{\\v x}}y\\par", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(centredlines(c.source), c.centred) << c.name;
 }
 
 TEST(RtfReader, GroupLevels)

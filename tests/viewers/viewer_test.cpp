@@ -82,8 +82,22 @@ TEST_F(ViewerTest, RtfIsShownAsPlainLines)
     writefile("doc.rtf", "{\\rtf1{\\fonttbl{\\f0 Times;}}Hello\\par World\\par }");
     RtfViewer viewer("doc.rtf", doc);
     EXPECT_EQ(window->panel, "Hello\r\nWorld\r\n\r\n");
+    EXPECT_TRUE(window->centred.empty());
     EXPECT_EQ(viewer.show(), 1);
     EXPECT_EQ(viewer.percent(), 0);
+}
+
+// The text stays the plain lines; which of them are centred goes to the
+// window beside it, again whenever the document is shown again.
+TEST_F(ViewerTest, RtfTellsTheWindowItsCentredLines)
+{
+    writefile("doc.rtf", "{\\rtf1\\pard\\qc Title\\par\\pard Body\\par\\qc End\\par}");
+    RtfViewer viewer("doc.rtf", doc);
+    EXPECT_EQ(window->panel, "\r\nTitle\r\n\r\nBody\r\nEnd\r\n\r\n");
+    EXPECT_EQ(window->centred, (std::vector<std::size_t>{1, 4}));
+    window->settext("help");
+    viewer.activate();
+    EXPECT_EQ(window->centred, (std::vector<std::size_t>{1, 4}));
 }
 
 TEST_F(ViewerTest, MemoryTextsAndTheirPercent)

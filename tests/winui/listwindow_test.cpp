@@ -131,9 +131,9 @@ TEST_F(ListWindowTest, TextPanelKeysScrollAndCopy)
     int_flag = 0;
 }
 
-TEST_F(ListWindowTest, RichTextBoldShowsAsBoldLetters)
+TEST_F(ListWindowTest, RichTextShowsBoldLettersAndCentredParagraphs)
 {
-    std::ofstream("guide.rtf") << "{\\rtf1{\\fonttbl{\\f0 Times;}}{\\b The Morlo College}\\par "
+    std::ofstream("guide.rtf") << "{\\rtf1{\\fonttbl{\\f0 Times;}}{\\qc\\b The Morlo College}\\par "
                                   "Writing {\\b well} takes time.\\par }";
     CannedMenu* files = new CannedMenu(nullptr, "Files", true, [](CannedMenu& m) {
         m.document("Writing guide", "guide.rtf")->setkindannotation(2);
@@ -156,6 +156,11 @@ TEST_F(ListWindowTest, RichTextBoldShowsAsBoldLetters)
     EXPECT_EQ(runs, (std::vector<std::pair<QString, bool>>{
                         {"The Morlo College", true}, {"Writing ", false}, {"well", true}, {" takes time.", false}}));
 
+    std::vector<bool> centred;
+    for (QTextBlock block = panel->document()->begin(); block.isValid(); block = block.next())
+        centred.push_back(block.blockFormat().alignment() == Qt::AlignHCenter);
+    EXPECT_EQ(centred, (std::vector<bool>{true, false, false, false}));
+
     frame().resize(900, 600);
     frame().show();
     shown->showMaximized();
@@ -163,6 +168,17 @@ TEST_F(ListWindowTest, RichTextBoldShowsAsBoldLetters)
     QString path = QStringLiteral(WINUI_TEST_OUTPUT) + "/richtext.png";
     ASSERT_TRUE(frame().grab().toImage().save(path)) << path.toStdString();
     EXPECT_EQ(QImage(path).size(), frame().size());
+
+    // As drawn: the title's middle is the panel's middle, the next line starts at the left.
+    auto xat = [panel](int block, bool end) {
+        QTextCursor at(panel->document()->findBlockByNumber(block));
+        if (end)
+            at.movePosition(QTextCursor::EndOfBlock);
+        return panel->cursorRect(at).x();
+    };
+    int middle = panel->viewport()->width() / 2;
+    EXPECT_NEAR((xat(0, false) + xat(0, true)) / 2, middle, 8);
+    EXPECT_GT(xat(0, false), xat(1, false) + 100);
 }
 
 TEST_F(ListWindowTest, EngineRowsAreTheNumberedItems)
