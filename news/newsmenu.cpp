@@ -229,7 +229,11 @@ bool NewsMenu::retrievelisting(bool& partial)
         return false;
     }
     if (!m_cxn->listgroups()) {
-        reporterror("Cannot get a listing of groups");
+        // A Cancel while the reply was awaited is no refusal of the server's.
+        if (int_flag)
+            cutshort(0);
+        else
+            reporterror("Cannot get a listing of groups");
         std::fclose(out);
         return false;
     }

@@ -89,7 +89,7 @@ TEST_P(BellReplyFlood, StopsKeepsWhatArrivedAndTheConnectionWorksAgain)
     bool fetched;
     auto start = Clock::now();
     if (c.cancel) {
-        Presser presser(server, 4u << 20);
+        Presser presser(server);
         fetched = fetch();
         auto stopped = presser.since();
         EXPECT_LT(stopped.count(), hostile::stoplimitms) << "Cancel took effect after " << stopped.count() << " ms";

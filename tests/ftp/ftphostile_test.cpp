@@ -80,7 +80,7 @@ TEST_P(FTPListingFlood, StopsKeepsWhatArrivedAndTheNextFetchWorks)
 
 INSTANTIATE_TEST_SUITE_P(
     Endless, FTPListingFlood,
-    testing::Values(ListingFlood{"CancelAfterItems", "README.txt\r\n", 4u << 20, true, "Not all menu items retrieved",
+    testing::Values(ListingFlood{"CancelAfterItems", "a-file-with-a-longer-name.txt\r\n", 16u << 20, true, "Not all menu items retrieved",
                                  "", 1000},
                     ListingFlood{"OneEndlessLine", "x", 0, false, "", sockstream::overlongmessage().str(), 0},
                     ListingFlood{"FullMenu", "f\r\n", 0, true, Menu::fullmessage().str(), "", Menu::maxitems}),
