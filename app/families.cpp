@@ -1,5 +1,6 @@
 #include "app/families.h"
 
+#include "app/urlopen.h"
 #include "bellvar/bellvarfamily.h"
 #include "engine/engine.h"
 #include "engine/family.h"
@@ -11,13 +12,14 @@
 
 namespace {
 
-constexpr ActionRow helpactions[] = {{op::help, location::help}};
+// The program's own commands: the online help, and addresses handed to a running program.
+constexpr ActionRow programactions[] = {{op::help, location::help}, {op::open, openaddress}};
 
 }
 
 void plugfamilies()
 {
-    plugin(Family{{}, helpactions});
+    plugin(Family{{}, programactions});
     plugin(gopherfamily());
     plugin(ftpfamily());
     plugin(mailfamily());

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "engine/engine.h"
 #include "engine/localfiles.h"
+#include "engine/string.h"
 #include "tty/ttymain.h"
 #ifdef WINMORLO_GUI
 #include "winui/qtmain.h"
@@ -15,14 +16,36 @@ namespace {
 
 void usage()
 {
-    std::puts("Usage: winmorlo [--tty] [--help] [--version]\n"
+    std::puts("Usage: winmorlo [--tty] [URL]\n"
+              "       winmorlo --help | --version\n"
               "\n"
               "Browse Gopher and Gopher+ menus and documents, run searches and question\n"
-              "forms, and look people up in the phone book, from one program.\n"
+              "forms, look people up in the phone book, fetch files from anonymous FTP\n"
+              "sites, read news and mail, send mail, and read and post notes in Bellvar\n"
+              "topics, from one program.\n"
               "\n"
               "  --tty      use the line-mode terminal front end even when a display is available\n"
               "  --help     show this text\n"
               "  --version  show the version\n"
+              "\n"
+              "A URL opens what it names as the first window, after the start-up form, in\n"
+              "place of the Main Menu; one that cannot be opened is reported, and the Main\n"
+              "Menu opens. Started again with a URL in the same working directory while its\n"
+              "window is open, WinMorlo hands the URL to that window, which opens it.\n"
+              "\n"
+              "  gopher://HOST[:PORT]/TSELECTOR  the Gopher item of type T (1 a menu, 0 a text,\n"
+              "                                 7 a search ...) with that selector; %09 puts\n"
+              "                                 the words of a search after it, a second %09\n"
+              "                                 a Gopher+ request; gopher://HOST/ is the\n"
+              "                                 server's root menu; the port is 70 if not given\n"
+              "  ftp://HOST[:PORT]/PATH          a file of an anonymous FTP site, or a directory\n"
+              "                                 when PATH ends in \"/\"\n"
+              "  news:GROUP                      a newsgroup on the configured news server;\n"
+              "                                 news:comp.* lists the groups under comp.\n"
+              "  nntp://HOST[:PORT]/GROUP        a newsgroup on that news server, which serves\n"
+              "                                 the news of the run from then on if you agree\n"
+              "  mailto:ADDRESS?subject=TEXT&cc=ADDRESS&body=TEXT\n"
+              "                                 the mail form, filled in\n"
               "\n"
               "In the terminal: a row's number opens it, Enter opens the row under the\n"
               "\"-->\" pointer, \".\" and \",\" move the pointer, and commands such as up, top,\n"
@@ -45,28 +68,39 @@ bool displayavailable()
 int main(int argc, char** argv)
 {
     bool tty = false;
+    bool optionsdone = false;
+    const char* address = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+        const char* arg = argv[i];
+        if (optionsdone || arg[0] != '-') {
+            if (address) {
+                std::fprintf(stderr, "winmorlo: one URL at a time (try --help)\n");
+                return 2;
+            }
+            address = arg;
+        } else if (!std::strcmp(arg, "--")) {
+            optionsdone = true;
+        } else if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
             usage();
             return 0;
-        }
-        if (!std::strcmp(argv[i], "--version")) {
+        } else if (!std::strcmp(arg, "--version")) {
             std::puts("winmorlo " WINMORLO_VERSION);
             return 0;
-        }
-        if (!std::strcmp(argv[i], "--tty")) {
+        } else if (!std::strcmp(arg, "--tty")) {
             tty = true;
         } else {
-            std::fprintf(stderr, "winmorlo: unknown option %s (try --help)\n", argv[i]);
+            std::fprintf(stderr, "winmorlo: unknown option %s (try --help)\n", arg);
             return 2;
         }
     }
+    String start(address ? address : "");
     plugfamilies();
+    setstartaddress(start);
     setstartup(startprogram);
     removetemporariesonsignal();
 #ifdef WINMORLO_GUI
     if (!tty && displayavailable())
-        return runqt(argc, argv);
+        return runqt(argc, argv, start);
 #else
     (void)tty;
     (void)displayavailable;

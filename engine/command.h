@@ -42,6 +42,8 @@ constexpr std::int16_t ftp = 37;
 constexpr std::int16_t gopher = 38;
 constexpr std::int16_t mail = 39;
 constexpr std::int16_t inbox = 42;
+// Opens the place an address (a URL) names: how a running program is handed one.
+constexpr std::int16_t open = 43;
 }
 
 // One request to the engine: an op code and an argument text. A value type.

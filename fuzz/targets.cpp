@@ -1,5 +1,6 @@
 #include "fuzz/targets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/families.h"
+#include "app/url.h"
 #include "config/configfile.h"
 #include "engine/command.h"
 #include "engine/descriptor.h"
@@ -19,6 +21,26 @@
 #include "fuzz/promise.h"
 #include "gopher/gopherquery.h"
 #include "viewers/rtf.h"
+
+namespace {
+
+// No control character in text but those allowed.
+bool clean(const String& text, std::string_view allowed = "")
+{
+    for (char c : text.str()) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 || byte == 0x7f) && allowed.find(c) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+long count(const String& text, char c)
+{
+    return static_cast<long>(std::count(text.str().begin(), text.str().end(), c));
+}
+
+}
 
 bool valid(const RangeSet& set)
 {
@@ -145,4 +167,42 @@ void fuzzrangeset(std::string_view input)
         promise(again.contains(r.lower) && again.contains(r.upper));
     std::int64_t all = set.missing(0, INT32_MAX);
     promise(all >= 0 && all <= std::int64_t(INT32_MAX) + 1);
+}
+
+void fuzzurl(std::string_view input)
+{
+    Url url = readurl(input);
+    std::string_view trimmed = input.substr(std::min(input.find_first_not_of(' '), input.size()));
+    trimmed = trimmed.substr(0, trimmed.find_last_not_of(' ') + 1);
+    if (!url.ok()) {
+        promise(url.descriptor.empty() && url.error.length() < 200);
+        return;
+    }
+    // Nothing read passes a line break, a NUL or another control character
+    // on, but the field separators of a descriptor and a mail body's lines.
+    promise(trimmed.size() <= maxurllength);
+    promise(clean(url.descriptor, "\t") && clean(url.words) && clean(url.server));
+    promise(clean(url.mail.to) && clean(url.mail.subject) && clean(url.mail.copies));
+    promise(clean(url.mail.body, "\t\n"));
+    switch (url.kind) {
+    case UrlKind::gopher: {
+        long tabs = count(url.descriptor, '\t');
+        promise(tabs == 3 || tabs == 4);
+        ItemAddress address = ItemAddress::read(url.descriptor);
+        promise(address.port >= 1 && !address.host.empty() && address.host.find(':') < 0);
+        promise(url.words.empty() || url.descriptor[0] == '7');
+        break;
+    }
+    case UrlKind::ftp:
+        promise(count(url.descriptor, '\t') == 3 && url.descriptor.str().ends_with("\t21"));
+        promise(url.directory == ItemAddress::read(url.descriptor).selector.str().ends_with("/"));
+        break;
+    case UrlKind::news:
+        promise(count(url.descriptor, '\t') == 3 && url.descriptor.str().ends_with("\t\t0"));
+        promise(url.descriptor.find('[') < 0 && url.descriptor.find('@') < 0);
+        break;
+    case UrlKind::mail:
+        promise(url.descriptor.empty() && url.mail.to.find(',') < 0);
+        break;
+    }
 }

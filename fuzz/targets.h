@@ -30,6 +30,8 @@ void fuzznntp(std::string_view input);
 void fuzzmbox(std::string_view input);
 // Lines of Bellvar replies: topic lines, note lines and a permission listing.
 void fuzzbellvar(std::string_view input);
+// An address given on the command line or handed over, through the URL reader.
+void fuzzurl(std::string_view input);
 
 class RangeSet;
 // The range-set invariants: ranges ordered and apart, lower <= upper, none negative.
@@ -46,4 +48,5 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
+    {"url", fuzzurl},
 };

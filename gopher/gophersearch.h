@@ -13,6 +13,8 @@ public:
     bool fetch() override;
 
     const String& words() const { return m_words; }
+    // Words to search for without asking, as an address can carry them.
+    void setwords(const String& words) { m_words = words; }
 
 private:
     // Back to the parent; a search opened on its own has nothing to go back to.

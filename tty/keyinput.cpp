@@ -18,7 +18,7 @@ constexpr int ctrl(char letter)
 
 }
 
-KeyInput::Read KeyInput::readline(std::string& line, bool& interrupted)
+KeyInput::Read KeyInput::readline(const std::string& prompt, std::string& line, bool& interrupted)
 {
     interrupted = false;
     if (m_ended)
@@ -26,6 +26,9 @@ KeyInput::Read KeyInput::readline(std::string& line, bool& interrupted)
     tty_presses = 0;
     tty_interrupted = 0;
     tty_atprompt = 1;
+    // Shown only now: a Ctrl+C typed as soon as it appears belongs to this prompt.
+    m_screen.out() << prompt;
+    m_screen.out().flush();
     bool got = static_cast<bool>(std::getline(m_in, line));
     bool stopped = tty_interrupted != 0;
     tty_atprompt = 0;
@@ -53,23 +56,15 @@ KeyInput::Read KeyInput::readline(std::string& line, bool& interrupted)
 KeyInput::Read KeyInput::readpagekey(const std::string& prompt, std::string& line, bool& interrupted)
 {
     interrupted = false;
-    auto showprompt = [&] {
-        m_screen.out() << prompt;
-        m_screen.out().flush();
-    };
-    if (!m_options.paging() || m_options.infd < 0) {
-        showprompt();
-        return readline(line, interrupted);
-    }
+    if (!m_options.paging() || m_options.infd < 0)
+        return readline(prompt, line, interrupted);
     // Keys typed quickly may already sit in the buffer, read there without
     // echo by an earlier key; they are keys too, not a line.
     bool buffered = m_in.rdbuf()->in_avail() > 0;
     termios saved{};
     bool raw = !buffered && ::tcgetattr(m_options.infd, &saved) == 0;
-    if (!buffered && !raw) {
-        showprompt();
-        return readline(line, interrupted);
-    }
+    if (!buffered && !raw)
+        return readline(prompt, line, interrupted);
     if (raw) {
         termios keys = saved;
         keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -77,10 +72,11 @@ KeyInput::Read KeyInput::readpagekey(const std::string& prompt, std::string& lin
         keys.c_cc[VTIME] = 0;
         ::tcsetattr(m_options.infd, TCSANOW, &keys);
     }
-    showprompt();
     tty_presses = 0;
     tty_interrupted = 0;
     tty_atprompt = 1;
+    m_screen.out() << prompt;
+    m_screen.out().flush();
     int key = m_in.get();
     // Control keys without a meaning here would only put garbage on the line.
     while (key == 0x7f || (key >= 0 && key < 0x20 && key != 0x1b && key != '\n' && key != '\r' &&
@@ -140,7 +136,7 @@ KeyInput::Read KeyInput::readpagekey(const std::string& prompt, std::string& lin
         if (complete)
             return Read::line;
         std::string rest;
-        Read r = readline(rest, interrupted);
+        Read r = readline(std::string(), rest, interrupted);
         if (r != Read::line)
             return r;
         line += rest;

@@ -21,7 +21,8 @@ public:
 
     // Reads one line; Esc alone is cancel, and so is Ctrl+C during the wait,
     // which also sets interrupted.
-    Read readline(std::string& line, bool& interrupted);
+    // The prompt is shown once Ctrl+C counts as cancelling it.
+    Read readline(const std::string& prompt, std::string& line, bool& interrupted);
     // At a --More-- prompt on a terminal one key pages: space, Enter, "." or
     // an arrow; any other key starts a command line, "q" among them. The
     // prompt is shown only once the terminal reads keys, so a key typed as

@@ -57,9 +57,7 @@ TtyDialogs::Read TtyDialogs::ask(const std::string& prompt, std::string& line, b
     {
         // Echo goes off before the prompt shows, so nothing typed after it is seen.
         Quiet quiet(hidden ? m_keys.echofd() : -1);
-        out << m_screen.safe(prompt);
-        out.flush();
-        r = m_keys.readline(line, interrupted);
+        r = m_keys.readline(m_screen.safe(prompt), line, interrupted);
         if (hidden)
             m_keys.wipeconsumed();
         if (quiet.active())

@@ -66,11 +66,16 @@ void TtyWindow::settext(String text)
         unixlines(m_text);
         return;
     }
+    constexpr int richtext = 2;
+    std::string shown = document()->kind() == richtext ? unraised(text.str()) : std::move(text.str());
+    unixlines(shown);
+    // A document shown once more before it was printed, as the start shows
+    // its first window again, is printed once.
+    if (m_docpending && shown == m_doctext)
+        return;
     if (m_docpending)
         m_owner.startdocument(*this, true);
-    constexpr int richtext = 2;
-    m_doctext = document()->kind() == richtext ? unraised(text.str()) : std::move(text.str());
-    unixlines(m_doctext);
+    m_doctext = std::move(shown);
     m_docpending = true;
 }
 
@@ -286,9 +291,7 @@ void TtyFrontEnd::waitevent()
     if (paged) {
         r = m_keys.readpagekey(prompt, line, interrupted);
     } else {
-        out << prompt;
-        out.flush();
-        r = m_keys.readline(line, interrupted);
+        r = m_keys.readline(prompt, line, interrupted);
     }
     if (r == KeyInput::Read::end) {
         if (!prompt.empty())

@@ -11,7 +11,10 @@
 namespace {
 
 constexpr int answertime_ms = 1000;
-const QByteArray raiserequest = "raise\n";
+const QByteArray raiserequest = "raise";
+const QByteArray openrequest = "open ";
+// Longer than any address the program reads, so one cut here is still refused as too long.
+constexpr qint64 longestrequest = 65536;
 
 QString defaultname()
 {
@@ -29,13 +32,16 @@ MDIApp::MDIApp(QString name)
 
 MDIApp::~MDIApp() = default;
 
-bool MDIApp::raiserunning()
+bool MDIApp::raiserunning(const QByteArray& address)
 {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(answertime_ms))
         return false;
-    socket.write(raiserequest);
+    // The address is one line: a line feed in it cannot start a request of
+    // its own, and as a carriage return the address is still refused there.
+    QByteArray line = address.isEmpty() ? raiserequest : openrequest + address;
+    socket.write(line.replace('\n', '\r') + '\n');
     socket.waitForBytesWritten(answertime_ms);
     socket.disconnectFromServer();
     return true;
@@ -56,17 +62,29 @@ bool MDIApp::listen(QWidget* window)
         while (QLocalSocket* peer = m_server->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (!peer->readAll().contains(raiserequest.trimmed()))
-                    return;
-                if (m_window) {
-                    if (m_window->isMinimized())
-                        m_window->showMaximized();
-                    m_window->raise();
-                    m_window->activateWindow();
+                while (peer->canReadLine())
+                    answer(peer->readLine().chopped(1));
+                if (peer->bytesAvailable() > longestrequest) {
+                    answer(peer->read(longestrequest));
+                    peer->abort();
                 }
-                emit raiserequested();
             });
         }
     });
     return true;
+}
+
+void MDIApp::answer(const QByteArray& line)
+{
+    if (line.startsWith(openrequest))
+        emit openrequested(line.mid(openrequest.size()));
+    else if (line != raiserequest)
+        return;
+    if (m_window) {
+        if (m_window->isMinimized())
+            m_window->showMaximized();
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    emit raiserequested();
 }

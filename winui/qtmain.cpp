@@ -8,7 +8,14 @@
 #include "winui/mdiapp.h"
 #include "winui/qtfrontend.h"
 
-int runqt(int argc, char** argv)
+void takehandovers(MDIApp& instance, QtFrontEnd& frontend)
+{
+    QObject::connect(&instance, &MDIApp::openrequested, &instance, [&frontend](const QByteArray& address) {
+        frontend.store(Command(op::open, String(address.toStdString())));
+    });
+}
+
+int runqt(int argc, char** argv, const String& address)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("WinMorlo"));
@@ -17,7 +24,7 @@ int runqt(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     MDIApp instance;
-    if (instance.raiserunning())
+    if (instance.raiserunning(QByteArray::fromStdString(address.str())))
         return 0;
 
     int status = 0;
@@ -25,6 +32,7 @@ int runqt(int argc, char** argv)
         QtFrontEnd frontend;
         setfrontend(&frontend);
         instance.listen(&frontend.frame());
+        takehandovers(instance, frontend);
         frontend.frame().showasremembered();
         status = runengine();
     }

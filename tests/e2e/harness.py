@@ -124,13 +124,13 @@ class Workdir:
 
 
 class Session(Workdir):
-    """One run of `winmorlo --tty` fed lines on standard input; input ends
-    after the last line, which quits the program."""
+    """One run of `winmorlo --tty` (followed by args) fed lines on standard
+    input; input ends after the last line, which quits the program."""
 
-    def __init__(self, ports, lines, env=None, maildir=None):
+    def __init__(self, ports, lines, env=None, maildir=None, args=()):
         super().__init__(ports, "wme2e", maildir)
         script = "".join(line + "\n" for line in lines)
-        run = subprocess.run([binary(), "--tty"], input=script.encode(ENCODING), cwd=self.dir,
+        run = subprocess.run([binary(), "--tty", *args], input=script.encode(ENCODING), cwd=self.dir,
                              capture_output=True, timeout=TIMEOUT, env=environment(env))
         self.status = run.returncode
         self.output = run.stdout.decode(ENCODING)
@@ -248,11 +248,12 @@ class CampusTest(unittest.TestCase):
         # What this test's sessions sent is what the log gained from here on.
         self.logstart = self.log.size()
 
-    def run_script(self, *lines, startup="public", env=None):
-        """Runs the program on lines (after the start-up form's answer, when
-        startup is given) and checks it ended with status 0."""
+    def run_script(self, *lines, startup="public", env=None, args=()):
+        """Runs the program (with args after --tty) on lines (after the
+        start-up form's answer, when startup is given) and checks it ended
+        with status 0."""
         session = Session(self.campus.ports, ([startup] if startup else []) + list(lines), env,
-                          self.campus.maildir)
+                          self.campus.maildir, args)
         self.addCleanup(session.close)
         self.assertEqual(session.status, 0, session.output + session.errors)
         return session

@@ -25,6 +25,8 @@ class NewsEndToEnd(CampusTest):
     def setUpClass(cls):
         cls.before = int(time.time()) - 1
         super().setUpClass()
+        # The campus stamps the groups it creates at start no later than this.
+        cls.started = time.time()
 
     def workdir(self):
         """A working directory kept for several runs, so newsrc.CNF carries over."""
@@ -76,9 +78,10 @@ class NewsEndToEnd(CampusTest):
         self.assertRegex(listed, r"Anyone still using Modula-2\? +3 notes\n")
 
     def test_new_groups_are_those_created_since_the_last_check(self):
-        # The check comes a second after the campus started, so a group it
-        # created at start is older than the time stamp this check leaves.
-        time.sleep(max(0.0, self.before + 2.5 - time.time()))
+        # The check comes more than a second after the campus was up, so a
+        # group it created at start is older than the time stamp this check
+        # leaves, however long the campus took to start.
+        time.sleep(max(0.0, self.started + 1.5 - time.time()))
         d = self.workdir()
         (d / "newsrc.CNF").write_text(f"alt.lastnew! {self.before}\n")
         out = run(d, "public", '" [new]*', "n", "quit")

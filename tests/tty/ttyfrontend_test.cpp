@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "menus/helptexts.h"
+#include "menus/leaf.h"
 #include "tests/support/cannedmenu.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
@@ -180,6 +181,19 @@ TEST(TtyCommands, NumberChoosesThatRowAndPrintsTheDocumentWhole)
     EXPECT_EQ(after, "\nNorth\nSouth\n"
                      "\nMain Menu\nWelcome to the campus\n"
                      "     1. Campus news\n-->  2. Campus map\n     3. Cafeteria\n");
+}
+
+// A document as the root of its window, as an address opens one: the engine
+// makes it current once more at the start, and it is still printed once.
+TEST(TtyOutput, ADocumentShownAgainBeforeItWasPrintedIsPrintedOnce)
+{
+    Session s("quit\n");
+    writefile("hours.txt", "Open from eight\n");
+    auto* doc = new LeafFile(nullptr, "Opening hours", "hours.txt", true);
+    ASSERT_EQ(s.open(doc), doc);
+    ASSERT_EQ(doc->current(nocommand()), doc);
+    s.run();
+    EXPECT_EQ(s.output(), "Open from eight\n");
 }
 
 // Not on a terminal a document comes out as the file held it: only the CR
