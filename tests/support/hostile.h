@@ -64,7 +64,13 @@ private:
     std::thread m_thread;
 };
 
-// Cancel must take effect this soon, however fast the server sends.
+// Cancel must take effect this soon, however fast the server sends. The
+// sanitizer build runs every step several times slower, and its suite runs
+// all at once: there the promise is checked with that factor.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int stoplimitms = 400;
+#else
 inline constexpr int stoplimitms = 100;
+#endif
 
 }
