@@ -46,7 +46,11 @@ void clearfactoryrows()
 
 std::unique_ptr<Node> makeobject(const Command& cmd, Node* parent)
 {
-    const String& arg = cmd.argument();
+    return makeobject(cmd.argument(), parent);
+}
+
+std::unique_ptr<Node> makeobject(const String& arg, Node* parent)
+{
     if (arg.empty())
         return nullptr;
     char type = arg[0];

@@ -172,13 +172,8 @@ bool FrontEnd::hostsdialog(HostFields& fields)
 
 void FrontEnd::setstatus(const String& text)
 {
-    m_status = text;
+    m_status = String(text.str().substr(0, 79));
     showstatusline(text);
-}
-
-String FrontEnd::status() const
-{
-    return String(m_status.str().substr(0, 79));
 }
 
 void FrontEnd::busy()

@@ -32,6 +32,11 @@ public:
     // Lines separated by CR LF; the panel shows exactly this, scrolled to its
     // start. The text is the window's to keep, so a long document need not be copied.
     virtual void settext(String text) = 0;
+    // A window that keeps line feeds as they come may take a plain text
+    // document's local file instead: it shows the file without its last byte,
+    // which is what settext would show of the converted text. False when it
+    // takes only settext, or the file cannot be read; nothing is changed then.
+    virtual bool showfile(const String&) { return false; }
     // Centres these lines (0-based) of the text last set. A front end that
     // cannot centre shows them as they are.
     virtual void centre([[maybe_unused]] const std::vector<std::size_t>& lines) {}
@@ -128,8 +133,8 @@ public:
     bool hostsdialog(HostFields& fields);
 
     void setstatus(const String& text);
-    // At most 79 bytes.
-    String status() const;
+    // At most 79 bytes; kept cut, as busy() passes it on for every line of a long reply.
+    const String& status() const { return m_status; }
 
     // Keeps the screen alive during long work; the wait window appears on the
     // second tick after idle once it is allowed.

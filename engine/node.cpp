@@ -6,7 +6,7 @@
 #include "engine/messages.h"
 #include "engine/settings.h"
 
-Node::Node(Node* parent, const String& descriptor, const String& annotation, char type)
+Node::Node(Node* parent, const String& descriptor, const char* annotation, char type)
     : m_window(parent ? parent->window() : nullptr),
       m_annotation(annotation),
       m_type(type),

@@ -19,7 +19,8 @@ class Node {
 public:
     // descriptor: an item descriptor without its type character; only the
     // display name (the text before the first TAB) is kept here.
-    Node(Node* parent, const String& descriptor, const String& annotation, char type);
+    // annotation: one of the program's own texts, which outlives every Node.
+    Node(Node* parent, const String& descriptor, const char* annotation, char type);
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
@@ -72,8 +73,8 @@ public:
     const String& name() const { return m_name; }
     void setname(const String& name) { m_name = name; }
     void setname(String&& name) { m_name = std::move(name); }
-    const String& annotation() const { return m_annotation; }
-    void setannotation(const String& text) { m_annotation = text; }
+    String annotation() const { return m_annotation; }
+    void setannotation(const char* text) { m_annotation = text; }
     char type() const { return m_type; }
     std::int16_t kind() const { return m_kind; }
     std::int32_t number() const { return m_number; }
@@ -81,9 +82,9 @@ public:
     Node* parent() const { return m_parent; }
     void setparent(Node* parent) { m_parent = parent ? parent : this; }
     bool hasparent() const { return m_parent != this; }
-    bool isvalid() const { return m_valid != 0; }
-    bool selectable() const { return m_selectable != 0; }
-    void setselectable(bool on) { m_selectable = on ? 1 : 0; }
+    bool isvalid() const { return m_valid; }
+    bool selectable() const { return m_selectable; }
+    void setselectable(bool on) { m_selectable = on; }
     Node* child() const { return m_child.get(); }
 
 protected:
@@ -92,18 +93,21 @@ protected:
     void setkind(std::int16_t kind) { m_kind = kind; }
     // A row's mark, such as the one that shows an item was read.
     void settype(char type) { m_type = type; }
-    void setvalid(bool on) { m_valid = on ? 1 : 0; }
+    void setvalid(bool on) { m_valid = on; }
     void deletechild() { m_child.reset(); }
 
 private:
     Window* m_window;
     String m_name;
-    String m_annotation;
+    // A pointer, not a String: a menu of many thousand rows pays for it on
+    // every row, and it is always a text of the program's own.
+    const char* m_annotation;
+    // The small fields share one word: every row of a menu is a Node.
     char m_type;
+    bool m_valid : 1 = true;
+    bool m_selectable : 1 = true;
     std::int16_t m_kind = 1;
     std::int32_t m_number = 0;
     Node* m_parent;
-    std::int16_t m_valid = 1;
-    std::int16_t m_selectable = 1;
     std::unique_ptr<Node> m_child;
 };

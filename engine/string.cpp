@@ -157,27 +157,34 @@ String String::repeat(const String& s, long n)
 bool String::readline(std::istream& in, String& line, char delim)
 {
     line.m_bytes.clear();
-    std::istream::sentry ready(in, true);
-    if (!ready)
-        return false;
-    std::streambuf* from = in.rdbuf();
+    // The stream's getline looks for the delimiter a buffer at a time rather
+    // than a byte at a time; a line longer than a piece takes several.
+    char piece[4096];
     bool any = false;
     for (;;) {
-        int c = from->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
-            return any;
-        }
-        any = true;
-        if (static_cast<char>(c) == delim)
-            return true;
-        if (line.m_bytes.size() >= linelimit) {
+        in.getline(piece, sizeof piece, delim);
+        std::streamsize got = in.gcount();
+        bool ended = in.eof();
+        bool found = !in.fail() && !ended;
+        if (got == 0 && !found && !ended)
+            return false;
+        any = any || got > 0;
+        line.m_bytes.append(piece, static_cast<std::size_t>(found ? got - 1 : got));
+        if (line.m_bytes.size() > linelimit) {
             debug("Line longer than " + std::to_string(linelimit) + " bytes refused");
             line.m_bytes.clear();
             in.setstate(std::ios::eofbit | std::ios::failbit | std::ios::badbit);
             return false;
         }
-        line.m_bytes += static_cast<char>(c);
+        if (found)
+            return true;
+        if (ended) {
+            // A last line without its delimiter is a line; nothing at all is none.
+            in.clear(any ? (in.rdstate() & ~std::ios::failbit) : in.rdstate());
+            return any;
+        }
+        // A full piece: the line goes on.
+        in.clear(in.rdstate() & ~std::ios::failbit);
     }
 }
 

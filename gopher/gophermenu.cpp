@@ -104,7 +104,7 @@ int GopherMenu::readitems(sockstream& in, String line, bool have, String& server
                 break;
             if (line[0] == '.')
                 line.str().erase(0, 1);
-            if (std::unique_ptr<Node> made = makeobject(Command(op::none, line), this)) {
+            if (std::unique_ptr<Node> made = makeobject(line, this)) {
                 bool selectable = made->selectable();
                 if (selectable)
                     made->setnumber(numbered + 1);

@@ -73,7 +73,7 @@ bool Leaf::iskind(ClassTag t) const
 void Leaf::setkindannotation(int kind)
 {
     setkind(static_cast<std::int16_t>(kind));
-    setannotation(kindannotation(kind));
+    setannotation(kindrow(kind).annotation);
 }
 
 void Leaf::setviewer(std::unique_ptr<Viewer> viewer)
@@ -140,15 +140,27 @@ Node* Leaf::linedown()
 }
 
 LeafFile::LeafFile(Node* parent, const String& descriptor, const String& file, bool keeptemporary)
-    : Leaf(parent, descriptor), m_temporary(file.empty() || keeptemporary), m_file(file)
+    : Leaf(parent, descriptor), m_temporary(file.empty() || keeptemporary)
 {
+    setfilename(file);
 }
 
 LeafFile::~LeafFile()
 {
     release();
-    if (!m_file.empty() && m_temporary)
-        removetemporary(m_file);
+    if (m_file && m_temporary)
+        removetemporary(*m_file);
+}
+
+const String& LeafFile::filename() const
+{
+    static const String none;
+    return m_file ? *m_file : none;
+}
+
+void LeafFile::setfilename(const String& file)
+{
+    m_file = file.empty() ? nullptr : std::make_unique<String>(file);
 }
 
 Node* LeafFile::download(const Command&)
@@ -163,9 +175,9 @@ Node* LeafFile::save(const Command& cmd)
         return this;
     }
     if (!cmd.argument().empty())
-        savetodisk(m_file, cmd.argument(), true);
+        savetodisk(filename(), cmd.argument(), true);
     else
-        savetodisk(m_file, savename(), false);
+        savetodisk(filename(), savename(), false);
     return this;
 }
 
@@ -178,19 +190,19 @@ Node* LeafFile::forward(const Command& cmd)
         reportnow("Could not fetch file.");
         return this;
     }
-    compose(cmd, String(), name(), String(), m_file, false);
+    compose(cmd, String(), name(), String(), filename(), false);
     Node* now = currentobject();
     return now ? now->current(nocommand()) : this;
 }
 
 std::unique_ptr<Viewer> LeafFile::view()
 {
-    return makeviewer(kind(), m_file, this);
+    return makeviewer(kind(), filename(), this);
 }
 
 bool LeafFile::fetch(bool)
 {
-    return !m_file.empty();
+    return m_file != nullptr;
 }
 
 LeafRAM::LeafRAM(Node* parent, const String& name, const String& text) : Leaf(parent, name), m_text(text)

@@ -62,16 +62,18 @@ public:
     std::unique_ptr<Viewer> view() override;
     bool fetch(bool interactive) override;
 
-    const String& filename() const { return m_file; }
+    const String& filename() const;
 
 protected:
-    void setfilename(const String& file) { m_file = file; }
+    void setfilename(const String& file);
     // The name offered in the save dialog when the command names none.
     virtual String savename() const { return String(); }
 
 private:
     bool m_temporary;
-    String m_file;
+    // Most documents of a long menu are never fetched: until one is, its
+    // file name costs a pointer rather than a String.
+    std::unique_ptr<String> m_file;
 };
 
 // A document whose text is held in memory: help texts, results.

@@ -208,18 +208,18 @@ void Menu::display()
         w->setmenu(this);
         w->setdocument(nullptr);
         String block;
+        // One row's text, its room used again for every row.
+        String line;
         int selected = 0;
         int row = 0;
         for (int i = 0; i < count(); ++i) {
             const Node* it = item(i);
             if (it->number() != 0) {
                 ++row;
-                std::string line;
-                line.reserve(1 + it->name().str().size() + it->annotation().str().size());
-                line += it->type();
-                line += it->name().str();
-                line += it->annotation().str();
-                w->addline(String(std::move(line)));
+                line.str().assign(1, it->type());
+                line += it->name();
+                line += it->annotation();
+                w->addline(line);
                 if (i == m_row)
                     selected = row;
             } else {

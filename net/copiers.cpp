@@ -1,5 +1,6 @@
 #include "net/copiers.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,38 +23,33 @@ public:
     // dots and has no end line.
     explicit DotText(bool dotted) : m_dotted(dotted) {}
 
-    // Takes the bytes in; false once the end line has been seen.
+    // Takes the bytes in; false once the end line has been seen. Inside a
+    // line the bytes up to the next line feed go out as one span; only a
+    // line's first bytes and a CR held across blocks go one at a time.
     bool take(const char* bytes, std::size_t n, std::string& out)
     {
-        for (std::size_t i = 0; i < n; ++i) {
-            char c = bytes[i];
-            if (c == '\n') {
-                // A CR still held is the one a line loses before its line feed.
-                m_cr = false;
-                if (m_dotonly)
+        std::size_t i = 0;
+        while (i < n) {
+            if (m_start || m_dotonly || m_cr) {
+                if (!step(bytes[i++], out))
                     return false;
-                out += '\n';
-                m_start = true;
                 continue;
             }
-            if (m_cr) {
-                m_cr = false;
-                m_dotonly = false;
-                out += '\r';
-            }
-            if (c == '\r') {
-                m_start = false;
-                m_cr = true;
-            } else if (m_start) {
-                m_start = false;
-                // A leading dot goes: it was doubled, or it begins the end line.
-                if (c == '.' && m_dotted)
-                    m_dotonly = true;
-                else
-                    out += c;
+            const char* from = bytes + i;
+            std::size_t left = n - i;
+            const char* feed = static_cast<const char*>(std::memchr(from, '\n', left));
+            std::size_t len = feed ? static_cast<std::size_t>(feed - from) : left;
+            // A CR at the span's end is dropped before the line feed, or held
+            // until the next block shows what follows it.
+            std::size_t keep = len > 0 && from[len - 1] == '\r' ? len - 1 : len;
+            out.append(from, keep);
+            if (feed) {
+                out += '\n';
+                m_start = true;
+                i += len + 1;
             } else {
-                m_dotonly = false;
-                out += c;
+                m_cr = keep != len;
+                i = n;
             }
         }
         return true;
@@ -68,6 +64,40 @@ public:
     }
 
 private:
+    // One byte; false when it ends the end line.
+    bool step(char c, std::string& out)
+    {
+        if (c == '\n') {
+            // A CR still held is the one a line loses before its line feed.
+            m_cr = false;
+            if (m_dotonly)
+                return false;
+            out += '\n';
+            m_start = true;
+            return true;
+        }
+        if (m_cr) {
+            m_cr = false;
+            m_dotonly = false;
+            out += '\r';
+        }
+        if (c == '\r') {
+            m_start = false;
+            m_cr = true;
+        } else if (m_start) {
+            m_start = false;
+            // A leading dot goes: it was doubled, or it begins the end line.
+            if (c == '.' && m_dotted)
+                m_dotonly = true;
+            else
+                out += c;
+        } else {
+            m_dotonly = false;
+            out += c;
+        }
+        return true;
+    }
+
     bool m_dotted;
     bool m_start = true;
     // The line so far is only its leading dot.

@@ -30,6 +30,7 @@ void TtyWindow::clear()
     m_pointerpending = false;
     m_pager.drop();
     m_doctext.clear();
+    m_docfile = DocFile();
 }
 
 void TtyWindow::addline(const String& line)
@@ -71,12 +72,36 @@ void TtyWindow::settext(String text)
     unixlines(shown);
     // A document shown once more before it was printed, as the start shows
     // its first window again, is printed once.
-    if (m_docpending && shown == m_doctext)
+    if (m_docpending && !m_docfile.isopen() && shown == m_doctext)
         return;
     if (m_docpending)
         m_owner.startdocument(*this, true);
+    m_docfile = DocFile();
     m_doctext = std::move(shown);
     m_docpending = true;
+}
+
+bool TtyWindow::showfile(const String& file)
+{
+    DocFile doc;
+    std::string text;
+    if (!document() || !doc.open(file))
+        return false;
+    if (!m_owner.printsonly()) {
+        // Paged or escaped for a terminal: the text is held.
+        if (!doc.read(text))
+            return false;
+        doc = DocFile();
+    }
+    // Shown once more before it was printed, it is printed once, as settext does.
+    if (m_docpending && (doc.isopen() ? doc.samefile(m_docfile) : !m_docfile.isopen() && text == m_doctext))
+        return true;
+    if (m_docpending)
+        m_owner.startdocument(*this, true);
+    m_doctext = std::move(text);
+    m_docfile = std::move(doc);
+    m_docpending = true;
+    return true;
 }
 
 TtyFrontEnd::TtyFrontEnd(std::istream& in, std::ostream& out, TtyOptions options)
@@ -254,6 +279,13 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
         m_screen.print() << '\n';
     m_screen.setprinted();
     const std::string& text = w.m_doctext;
+    if (w.m_docfile.isopen()) {
+        w.m_docfile.print(m_screen.out(), m_options.outfd);
+        if (w.m_docfile.length() > 0 && !w.m_docfile.endsinline())
+            m_screen.out() << '\n';
+        m_screen.out().flush();
+        return;
+    }
     if (!m_options.paging()) {
         m_screen.printtext(text);
         if (!text.empty() && text.back() != '\n')
@@ -379,7 +411,7 @@ void TtyFrontEnd::closeactive()
     closewindow(m_windows.back().get());
     // Back in the previous window: show again where the user is.
     TtyWindow& w = *m_windows.back();
-    if (w.document() && !w.m_doctext.empty()) {
+    if (w.document() && (!w.m_doctext.empty() || w.m_docfile.length() > 0)) {
         w.m_pager.drop();
         w.m_docpending = true;
     } else {

@@ -11,6 +11,7 @@
 
 #include "engine/frontend.h"
 #include "tty/commandline.h"
+#include "tty/docfile.h"
 #include "tty/keyinput.h"
 #include "tty/pager.h"
 #include "tty/screen.h"
@@ -32,6 +33,7 @@ public:
     int rowcount() const override { return static_cast<int>(m_rowends.size()); }
     // The text of row i (0-based); valid until the rows change.
     void settext(String text) override;
+    bool showfile(const String& file) override;
     void setcaption(const String& text) override { m_caption = text.str(); }
 
     std::string_view row(std::size_t i) const;
@@ -63,6 +65,8 @@ private:
     // The text of the document shown, for printing it and showing it again:
     // the only copy of a document's text there is.
     std::string m_doctext;
+    // Output that is only printed takes a plain text's file instead, open.
+    DocFile m_docfile;
     // The document or long menu being paged.
     Pager m_pager;
     // The digest of the menu as last printed, so an unchanged display is not
@@ -112,6 +116,9 @@ private:
     void printmenu(TtyWindow& w);
     void printpointer(TtyWindow& w);
     void startdocument(TtyWindow& w, bool modal);
+    // Output that no one reads on a terminal needs no escaping: a document
+    // goes out straight from its file.
+    bool printsonly() const { return !m_options.outterminal; }
 
     void handle(const ParsedLine& line);
     void chooserow(long row);

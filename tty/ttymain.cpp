@@ -17,7 +17,7 @@ int runtty()
     options.interminal = ::isatty(STDIN_FILENO) != 0;
     options.outterminal = ::isatty(STDOUT_FILENO) != 0;
     options.infd = STDIN_FILENO;
-    options.outfd = options.outterminal ? STDOUT_FILENO : -1;
+    options.outfd = STDOUT_FILENO;
     TtyFrontEnd frontend(in, std::cout, options);
     return runengine();
 }

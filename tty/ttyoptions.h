@@ -6,7 +6,8 @@ struct TtyOptions {
     bool interminal = false;
     // Output is a terminal: status texts and the spinner are shown, documents are paged.
     bool outterminal = false;
-    // The descriptors behind the streams, for echo control and the screen size; -1 for none.
+    // The descriptors behind the streams, for echo control, the screen size and
+    // printing a document straight from its file; -1 for none.
     int infd = -1;
     int outfd = -1;
     // The screen size used when the terminal does not tell.

@@ -97,9 +97,20 @@ bool readcrlf(const String& file, std::string& text)
 
 TextViewer::TextViewer(const String& file, Node* document) : Viewer(document), m_file(file)
 {
-    display(text());
+    activate();
     m_shown = 0;
     m_total = 1;
+}
+
+void TextViewer::activate()
+{
+    // A window that takes the file itself spares the conversion to CR LF.
+    if (Window* w = m_document->window()) {
+        w->setdocument(m_document);
+        if (w->showfile(m_file))
+            return;
+    }
+    display(text());
 }
 
 String TextViewer::text() const

@@ -38,6 +38,7 @@ protected:
 class TextViewer final : public Viewer {
 public:
     TextViewer(const String& file, Node* document);
+    void activate() override;
     void measure() override;
     int show() override;
 

@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"MimeTravelsAsText", 'M', "", "To: a\r\n.\r\n", "/docs/file\r\n", "To: a\n", 8, ""},
         DocumentCase{"NulBytesInText", '0', "", std::string("a\0b\r\n.\r\n", 7), "/docs/file\r\n",
                      std::string("a\0b\n", 4), 1, ""},
+        DocumentCase{"OnlyTheCarriageReturnBeforeALineFeedGoes", '0', "", "first\r\na\r\r\nb\rc\r\n\r.\r\n.\r\r\n.x\r\n.\r\n",
+                     "/docs/file\r\n", "first\na\r\nb\rc\n\r.\n\r\nx\n", 1, ""},
         DocumentCase{"AMegabyteLine", '0', "", std::string(1 << 20, 'x') + "\r\n.\r\n", "/docs/file\r\n",
                      std::string(1 << 20, 'x') + "\n", 1, ""},
         DocumentCase{"BinaryIsByteExact", '9', "", binarybytes(), "/docs/file\r\n", binarybytes(), 4, ""},

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/mman.h>
 #include <pthread.h>
 #include <fstream>
 #include <poll.h>
@@ -305,6 +307,69 @@ TEST(TtyWindows, UpAtTheTopOfALaterWindowClosesItAndShowsThePreviousOne)
     // Back in the first window, which is shown again; it cannot be closed.
     EXPECT_EQ(s.output(), std::string(campusshown) + "\nHelp\n-->  1. Reading\n     2. Writing\n\n" +
                               campusshown + "Error! This is the only window; type quit to leave.\n");
+}
+
+// Output that is only printed takes a document from its file: through the
+// kernel's copy to a descriptor, else through the stream, both without the
+// file's last byte and ending in a line feed.
+TEST(TtyOutput, PrintedDocumentsComeStraightFromTheirFile)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"ending in a line feed", "CR LF line\r\nlone\rCR\n\nlast\n", "CR LF line\r\nlone\rCR\n\nlast\n"},
+        {"a blank last line", "a\n\n", "a\n"},
+        {"without a last line feed", "ab", "a\n"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        for (bool todescriptor : {false, true}) {
+            int fd = todescriptor ? ::memfd_create("shown", 0) : -1;
+            TtyOptions options;
+            options.outfd = fd;
+            Session s("1\n", options);
+            writefile("doc.txt", c.file);
+            s.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
+                m.document("Doc\td", "doc.txt");
+                return true;
+            }));
+            s.run();
+            std::string out = s.output();
+            if (todescriptor) {
+                std::string shown(c.file.size() + 1, '\0');
+                ssize_t n = ::pread(fd, shown.data(), shown.size(), 0);
+                ::close(fd);
+                shown.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+                // What the file lacks comes after it, through the stream.
+                EXPECT_EQ(shown + out.substr(out.rfind("-->  1. Doc\n\n") + 13),
+                          c.shown) << c.name;
+            } else {
+                EXPECT_EQ(out.substr(out.rfind("-->  1. Doc\n") + 12), "\n" + c.shown) << c.name;
+            }
+        }
+    }
+}
+
+// The document's file may go while the document is shown; showing it again
+// still prints it whole.
+TEST(TtyWindows, ADocumentShownAgainNeedsItsFileNoLonger)
+{
+    Session s("close\n");
+    auto* menu = campusmenu();
+    s.open(menu);
+    menu->setcurrentrow(2);
+    setcurrentobject(menu->choose(nocommand()));
+    std::filesystem::remove("map.txt");
+    s.open(new CannedMenu(nullptr, "Help", true, [](CannedMenu& m) {
+        m.document("Reading\tr", "news.txt");
+        return true;
+    }));
+    s.run();
+    std::string out = s.output();
+    EXPECT_EQ(out.substr(out.size() - 14), "\n\nNorth\nSouth\n") << out;
 }
 
 TEST(TtyWindows, ClosingAWindowShowsTheDocumentLeftOpenBehindIt)
