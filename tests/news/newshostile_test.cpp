@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {fake::expect("XHDR Subject 1-1000"), fake::send("221 subjects follow\r\n1 "), fake::flood("x")},
                    0, false, "", {overlong}, 0},
         ReplyFlood{"AllGroupsWithCancel", Opens::listing, "comp.*",
-                   {fake::expect("LIST"), fake::send("215 list follows\r\n"), fake::flood("comp.ai 1000 1 y" + std::string(2000, ' ') + "\r\n")},
+                   // Long lines, so that listing what arrived after Cancel is quick.
+                   {fake::expect("LIST"), fake::send("215 list follows\r\n"),
+                    fake::flood("comp.ai 1000 1 y" + std::string(16000, ' ') + "\r\n")},
                    16u << 20, true, "Not all menu items retrieved", {}, 1},
         ReplyFlood{"NewGroupsWithCancel", Opens::listing, "[new]*",
                    {fake::expectany(), fake::send("231 new groups\r\n"), fake::flood("alt.new 5 1 y\r\n")}, 16u << 20,
