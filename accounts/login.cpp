@@ -23,6 +23,25 @@ void wipe(String& secret)
     bytes.clear();
 }
 
+// Puts the user's identity back as it was before the login on every way out
+// but success, so a login broken off leaves no half-read profile behind.
+class Identity {
+public:
+    Identity() : m_before(user()) {}
+    Identity(const Identity&) = delete;
+    Identity& operator=(const Identity&) = delete;
+    ~Identity()
+    {
+        if (!m_kept)
+            user() = m_before;
+    }
+    void keep() { m_kept = true; }
+
+private:
+    User m_before;
+    bool m_kept = false;
+};
+
 // Clears the password and everything built from it on every way out of the login.
 class Secrets {
 public:
@@ -115,7 +134,7 @@ void readprofile(sockstream& in)
     u.fullname = String();
     for (;;) {
         String line;
-        if (!in.readrawline(line) || line.startswith("."))
+        if (int_flag || !in.readrawline(line) || line.startswith("."))
             return;
         if (line.startswith("ACCTNAME"))
             u.loginname = quoted(line);
@@ -149,6 +168,7 @@ std::uint32_t loginaddress(const std::array<std::uint8_t, 4>& address)
 int account_login()
 {
     debug("Inside Login...");
+    Identity identity;
     Secrets secrets;
     String name = user().loginname;
     Form form = loginform(name, secrets.password);
@@ -220,5 +240,6 @@ int account_login()
     debug("After QUIT");
     showstatus("Logged in");
     u.loggedin = true;
+    identity.keep();
     return 1;
 }

@@ -240,12 +240,19 @@ Node* BellAdmin::listprivileges()
     String text = "Privileges for this topic: \n";
     enum { outside, header, permissions } state = outside;
     String line;
+    bool ended = false;
     while (!int_flag && !cxn.stream().failed() && cxn.stream().readline(line)) {
         if (line == ".") {
-            if (state == outside)
+            if (state == outside) {
+                ended = true;
                 break;
+            }
             state = outside;
             continue;
+        }
+        if (static_cast<std::size_t>(text.length()) > String::linelimit) {
+            reportnow(BellCxn::textlimitmessage());
+            break;
         }
         line = line.lower();
         if (state == outside) {
@@ -264,6 +271,8 @@ Node* BellAdmin::listprivileges()
             text += "NO ";
         text += word;
     }
+    if (!ended)
+        cxn.abandon();
     showstatus("");
     return showlocation(parent(), "Privileges Listing", text);
 }

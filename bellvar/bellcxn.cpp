@@ -26,9 +26,66 @@ String quoted(const String& text)
     return "\"" + text + "\"";
 }
 
+// A connection to host and port on which the server greeted us and took
+// the logged-in user's name; null otherwise (the debug log says why).
+std::unique_ptr<sockstream> openlogged(const String& host, std::uint16_t port)
+{
+    std::unique_ptr<sockstream> stream(new (std::nothrow) sockstream(host, port));
+    if (!stream) {
+        debug("CXN: Couldn't connect to host.");
+        return nullptr;
+    }
+    String greeting;
+    stream->readline(greeting);
+    if (firstword(greeting) != "200") {
+        debug("CXN: Answer number was bad.");
+        return nullptr;
+    }
+    stream->sync();
+
+    stream->sendline("LOGI " + user().loginname);
+    String reply;
+    stream->readline(reply);
+    String word = firstword(reply);
+    if (word[0] != '2') {
+        debug("CXN: Login number was bad (" + word.str() + ")");
+        return nullptr;
+    }
+    return stream;
 }
 
-BellCxn::BellCxn(std::unique_ptr<sockstream> stream, const String& name) : Cxn(std::move(stream), name) {}
+}
+
+BellCxn::BellCxn(std::unique_ptr<sockstream> stream, const String& name, const String& host, std::uint16_t port)
+    : Cxn(std::move(stream), name), m_host(host), m_port(port)
+{
+}
+
+bool BellCxn::ready()
+{
+    if (!abandoned() && !stream().failed())
+        return true;
+    debug("Connecting afresh to the bellvar server");
+    // No topic is selected on the new connection.
+    m_selected = 0;
+    // The old connection goes first: a server may serve one at a time.
+    stream().rdbuf()->close();
+    std::unique_ptr<sockstream> fresh = openlogged(m_host, m_port);
+    if (!fresh)
+        return false;
+    reopen(std::move(fresh));
+    return true;
+}
+
+bool BellCxn::send(const String& text)
+{
+    return ready() && stream().sendline(text);
+}
+
+bool BellCxn::ask(const String& text, char expected)
+{
+    return send(text) && okayresp(expected);
+}
 
 bool BellCxn::accepted(String& reply)
 {
@@ -40,7 +97,8 @@ bool BellCxn::accepted(String& reply)
 bool BellCxn::selecttopic(std::int32_t number)
 {
     debug("Setting topic to " + decimal(number));
-    stream().sendline("TOPC " + decimal(number));
+    if (!send("TOPC " + decimal(number)))
+        return false;
     String reply;
     if (!accepted(reply)) {
         debug("Error: response was not 2.");
@@ -52,12 +110,16 @@ bool BellCxn::selecttopic(std::int32_t number)
 
 bool BellCxn::selectifneeded(std::int32_t number)
 {
-    return number == m_selected || selecttopic(number);
+    // Connecting afresh forgets the selected topic, so that comes first.
+    return ready() && (number == m_selected || selecttopic(number));
 }
 
 bool BellCxn::selectbyname(const String& name, String& topicline)
 {
-    stream().sendline("TOPC " + quoted(name));
+    if (!send("TOPC " + quoted(name))) {
+        topicline = String();
+        return false;
+    }
     String reply;
     stream().readline(reply);
     String word = firstword(reply);
@@ -71,7 +133,7 @@ bool BellCxn::listtopics(int kind)
         debug("Unknown request type " + decimal(kind));
         return false;
     }
-    return command(listrequests[kind], '2');
+    return ask(listrequests[kind], '2');
 }
 
 bool BellCxn::head(std::int32_t first, std::int32_t last)
@@ -82,7 +144,8 @@ bool BellCxn::head(std::int32_t first, std::int32_t last)
         last = first;
     String line = "HEAD " + decimal(first) + "-" + decimal(last) + " SUBJECT,AUTHOR";
     debug(line.str());
-    stream().sendline(line);
+    if (!send(line))
+        return false;
     String reply;
     stream().readline(reply);
     debug("Response to head command was " + reply.str());
@@ -91,7 +154,8 @@ bool BellCxn::head(std::int32_t first, std::int32_t last)
 
 bool BellCxn::readnote(std::int32_t number)
 {
-    stream().sendline("READ " + decimal(number));
+    if (!send("READ " + decimal(number)))
+        return false;
     String reply;
     stream().readline(reply);
     return firstword(reply) == "240";
@@ -99,33 +163,34 @@ bool BellCxn::readnote(std::int32_t number)
 
 bool BellCxn::getrc()
 {
-    return command("RCGT", '2');
+    return ask("RCGT", '2');
 }
 
 bool BellCxn::putrc(std::int32_t highest)
 {
     debug("Putting RC with a catchup of " + decimal(highest));
-    return command("RCPT " + decimal(std::int64_t{highest} + 1), '2');
+    return ask("RCPT " + decimal(std::int64_t{highest} + 1), '2');
 }
 
 bool BellCxn::post()
 {
-    return command("POST", '2');
+    return ask("POST", '2');
 }
 
 bool BellCxn::readinfo()
 {
-    return command("READ INFO", '2');
+    return ask("READ INFO", '2');
 }
 
 bool BellCxn::setinfo(const String& description)
 {
-    return command("INFO " + quoted(description), '2');
+    return ask("INFO " + quoted(description), '2');
 }
 
 std::int32_t BellCxn::make(const String& name)
 {
-    stream().sendline("MAKE " + quoted(name));
+    if (!send("MAKE " + quoted(name)))
+        return 0;
     String reply;
     if (!accepted(reply))
         return 0;
@@ -137,12 +202,12 @@ std::int32_t BellCxn::make(const String& name)
 
 bool BellCxn::sett(const String& setting)
 {
-    return command("SETT " + setting, '2');
+    return ask("SETT " + setting, '2');
 }
 
 bool BellCxn::listacls()
 {
-    return command("LIST ACLS", '2');
+    return ask("LIST ACLS", '2');
 }
 
 bool BellCxn::seta(const String& username, bool grant, const String& permission)
@@ -150,12 +215,12 @@ bool BellCxn::seta(const String& username, bool grant, const String& permission)
     debug("Setting topic access");
     String line = "SETA " + sockstream::oneline(username).upper() + (grant ? " +" : " -") + permission;
     debug(line.str());
-    return command(line, '2');
+    return ask(line, '2');
 }
 
 bool BellCxn::okay(const String& permission)
 {
-    return command("OKAY " + permission, '2');
+    return ask("OKAY " + permission, '2');
 }
 
 bool BellCxn::sendtext(const String& line)
@@ -182,7 +247,11 @@ void BellCxn::sendfile(std::istream& in, bool blankatend, bool logeach)
 
 bool BellCxn::readtext(String& line)
 {
-    if (int_flag || stream().failed() || !stream().readline(line) || line == ".")
+    if (int_flag || stream().failed() || !stream().readline(line)) {
+        abandon();
+        return false;
+    }
+    if (line == ".")
         return false;
     if (line[0] == '.')
         line.str().erase(0, 1);
@@ -191,10 +260,31 @@ bool BellCxn::readtext(String& line)
 
 bool BellCxn::readlistline(String& line)
 {
-    if (int_flag || stream().failed() || !stream().readline(line))
+    if (int_flag || stream().failed() || !stream().readline(line)) {
+        abandon();
         return false;
+    }
     debug("Read in " + line.str());
     return !line.empty() && line != ".";
+}
+
+void BellCxn::readtextinto(String& text)
+{
+    String line;
+    while (readtext(line)) {
+        text += line + "\n";
+        if (static_cast<std::size_t>(text.length()) > String::linelimit) {
+            abandon();
+            reportnow(textlimitmessage());
+            return;
+        }
+    }
+}
+
+String BellCxn::textlimitmessage()
+{
+    return "The server sent a text longer than " + std::to_string(String::linelimit / (1024 * 1024)) +
+           " MB; the rest was not read.";
 }
 
 CxnList& bellvarlist()
@@ -212,28 +302,10 @@ BellCxn* bellvar_connect(const String& menuname, const String& host, std::uint16
 
     showstatus("Connecting to bellvar server...");
     frontend().busy();
-    std::unique_ptr<sockstream> stream(new (std::nothrow) sockstream(host, port));
-    if (!stream) {
-        debug("CXN: Couldn't connect to host.");
+    std::unique_ptr<sockstream> stream = openlogged(host, port);
+    if (!stream)
         return nullptr;
-    }
-    String greeting;
-    stream->readline(greeting);
-    if (firstword(greeting) != "200") {
-        debug("CXN: Answer number was bad.");
-        return nullptr;
-    }
-    stream->sync();
-
-    stream->sendline("LOGI " + user().loginname);
-    String reply;
-    stream->readline(reply);
-    String word = firstword(reply);
-    if (word[0] != '2') {
-        debug("CXN: Login number was bad (" + word.str() + ")");
-        return nullptr;
-    }
-    Cxn* linked = bellvarlist().link(std::make_unique<BellCxn>(std::move(stream), menuname));
+    Cxn* linked = bellvarlist().link(std::make_unique<BellCxn>(std::move(stream), menuname, host, port));
     showstatus("");
     return static_cast<BellCxn*>(linked);
 }

@@ -13,7 +13,7 @@
 // so callers select first when it differs (selectifneeded).
 class BellCxn final : public Cxn {
 public:
-    BellCxn(std::unique_ptr<sockstream> stream, const String& name);
+    BellCxn(std::unique_ptr<sockstream> stream, const String& name, const String& host, std::uint16_t port);
 
     std::int32_t selectedtopic() const { return m_selected; }
 
@@ -62,8 +62,26 @@ public:
     bool readlistline(String& line);
     // One reply line, judged by the first character of its first word.
     bool accepted(String& reply);
+    // Appends the lines of a text body to text, each with a line feed. A
+    // text that grows beyond String::linelimit bytes is cut there: the rest
+    // stays unread (the connection abandoned) and textlimitmessage() is
+    // shown at once.
+    void readtextinto(String& text);
+    static String textlimitmessage();
+
+    // A list or text that Cancel, a failed connection or its reader broke
+    // off leaves the connection abandoned (the readers above mark it); the
+    // next command connects and logs in afresh first, so every object that
+    // holds this connection goes on working.
+    bool ready();
 
 private:
+    // Sends one command line once the connection is ready.
+    bool send(const String& text);
+    bool ask(const String& text, char expected);
+
+    String m_host;
+    std::uint16_t m_port;
     std::int32_t m_selected = 0;
 };
 

@@ -85,7 +85,7 @@ bool BellMenu::fetch()
             debug("Could not select topic: " + line.str());
             return false;
         }
-        auto topic = std::make_unique<BellTopic>(this, line, cxn, m_listkind, nullptr);
+        auto topic = std::make_unique<BellTopic>(this, line, cxn, m_listkind, false);
         topic->setnumber(1);
         additem(std::move(topic));
         return true;
@@ -94,16 +94,22 @@ bool BellMenu::fetch()
         reporterror("Could not get a list of appropriate topics");
         return false;
     }
-    sockstream* marks = m_listkind == unreadtopics ? &cxn->stream() : nullptr;
     String line;
     while (cxn->readlistline(line)) {
-        auto topic = std::make_unique<BellTopic>(this, line, cxn, m_listkind, marks);
+        frontend().busy();
+        auto topic = std::make_unique<BellTopic>(this, line, cxn, m_listkind, m_listkind == unreadtopics);
         topic->setnumber(count() + 1);
-        additem(std::move(topic));
+        if (!additem(std::move(topic))) {
+            cxn->abandon();
+            break;
+        }
     }
     debug("Done building list, dude.");
-    if (count() > 0)
-        return true;
+    if (int_flag)
+        return cutshort(count());
+    // A line refused for its length has said why the list ends.
+    if (count() > 0 || cxn->stream().refusedoverlong())
+        return count() > 0;
     reportnow(m_listkind == unreadtopics ? "No unread topics" : "No topics available");
     return false;
 }
@@ -190,7 +196,7 @@ void BellMenu::maketopic(const String& topicname, const String& description, con
     }
     if (count() > 0) {
         String line = std::to_string(number) + " \"" + topicname + "\" \"" + description + "\" 0 0";
-        auto topic = std::make_unique<BellTopic>(this, line, m_cxn, publictopics, nullptr);
+        auto topic = std::make_unique<BellTopic>(this, line, m_cxn, publictopics, false);
         topic->setnumber(count() + 1);
         additem(std::move(topic));
         setcurrentrow(count() - 1);

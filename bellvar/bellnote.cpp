@@ -109,7 +109,11 @@ bool BellNote::fetch(bool)
     if (!m_cxn->readnote(m_note))
         return fail("Could not read the note from the server");
     String line;
-    while (!std::ferror(out) && m_cxn->readtext(line)) {
+    while (m_cxn->readtext(line)) {
+        if (std::ferror(out)) {
+            m_cxn->abandon();
+            break;
+        }
         if (line.length() == 2) {
             debug("Char 1 is " + std::to_string(static_cast<unsigned char>(line[0])));
             debug("Char 2 is " + std::to_string(static_cast<unsigned char>(line[1])));

@@ -7,6 +7,7 @@
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "menus/fetchsteps.h"
 
 namespace {
 
@@ -48,40 +49,53 @@ const Permission* permissionof(std::uint16_t bit)
     return nullptr;
 }
 
+AclReader::AclReader(const String& username)
+    : m_wanted(username.upper() == "DEFAULT" ? String("DEFAULT:") : "USER: " + username.upper())
+{
+}
+
+bool AclReader::take(String line)
+{
+    line = line.upper();
+    if (line == ".") {
+        if (!m_ingroup)
+            return false;
+        m_ingroup = false;
+        return true;
+    }
+    if (!m_ingroup) {
+        m_header = line;
+        m_ingroup = true;
+        return true;
+    }
+    if (m_header != "DEFAULT:" && m_header != m_wanted) {
+        debug("Group " + m_header.str() + " did not match " + m_wanted.str());
+        return true;
+    }
+    debug("Logging " + line.str());
+    std::uint16_t bit = permissionbit(line.cuthead(' '));
+    if (line.startswith("ON"))
+        m_bits |= bit;
+    else
+        m_bits &= static_cast<std::uint16_t>(~bit);
+    return true;
+}
+
 std::uint16_t readuserbits(BellCxn& cxn, const String& username)
 {
-    String wanted = username.upper() == "DEFAULT" ? String("DEFAULT:") : "USER: " + username.upper();
-    std::uint16_t bits = 0;
-    bool ingroup = false;
-    String header;
+    AclReader reader(username);
     String line;
     sockstream& in = cxn.stream();
-    while (!int_flag && !in.failed() && in.readline(line)) {
-        line = line.upper();
-        if (line == ".") {
-            if (!ingroup)
-                break;
-            ingroup = false;
-            continue;
+    for (;;) {
+        if (int_flag || in.failed() || !in.readline(line)) {
+            cxn.abandon();
+            break;
         }
-        if (!ingroup) {
-            header = line;
-            ingroup = true;
-            continue;
-        }
-        if (header != "DEFAULT:" && header != wanted) {
-            debug("Group " + header.str() + " did not match " + wanted.str());
-            continue;
-        }
-        debug("Logging " + line.str());
-        String state = line;
-        std::uint16_t bit = permissionbit(state.cuthead(' '));
-        if (state.startswith("ON"))
-            bits |= bit;
-        else
-            bits &= static_cast<std::uint16_t>(~bit);
+        frontend().busy();
+        if (!reader.take(line))
+            break;
     }
-    return bits;
+    return reader.bits();
 }
 
 BellPermission::BellPermission(Node* parent, BellTopic* topic, const String& username, std::uint16_t bit,
@@ -124,6 +138,9 @@ bool BellPermission::fetch()
         return false;
     }
     m_userbits = readuserbits(cxn, m_username);
+    // Rows built from part of the listing would offer the wrong grants.
+    if (int_flag)
+        return cutshort(0);
     for (const Permission& p : table) {
         auto row = std::make_unique<BellPermission>(this, m_topic, m_username, p.bit, m_userbits);
         row->setname(String((m_userbits & p.bit) ? "Revoke permission to " : "Grant  permission to ") +

@@ -21,9 +21,27 @@ std::span<const Permission> permissions();
 std::uint16_t permissionbit(const String& name);
 const Permission* permissionof(std::uint16_t bit);
 
-// The bits a permission listing grants user: the DEFAULT: group, then the
-// user's own USER: group, each line overriding what came before. Reads the
-// listing that follows an accepted "LIST ACLS" from cxn.
+// Works out, line by line, the bits a permission listing grants one user:
+// the DEFAULT: group, then the user's own USER: group, each line overriding
+// what came before. A group is a header line, its "NAME ON|OFF" lines and
+// "."; a "." outside a group ends the listing.
+class AclReader {
+public:
+    explicit AclReader(const String& username);
+    // Takes the next line in; false once it ended the listing.
+    bool take(String line);
+    // Only bits of the permission table are ever set.
+    std::uint16_t bits() const { return m_bits; }
+
+private:
+    String m_wanted;
+    String m_header;
+    bool m_ingroup = false;
+    std::uint16_t m_bits = 0;
+};
+
+// The bits of username, from the listing that follows an accepted
+// "LIST ACLS" on cxn; a listing cut short abandons the connection.
 std::uint16_t readuserbits(BellCxn& cxn, const String& username);
 
 // With bit 0 the menu of one user's permissions, asking for the user first;

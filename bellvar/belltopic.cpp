@@ -66,7 +66,7 @@ TopicLine TopicLine::read(const String& line)
     return t;
 }
 
-BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkind, sockstream* marks)
+BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkind, bool marks)
     : Menu(parent, line, true), m_listkind(listkind), m_cxn(sharebellcxn(cxn))
 {
     TopicLine t = TopicLine::read(line);
@@ -84,7 +84,7 @@ BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkin
     m_moderated = t.moderated;
     m_private = t.priv;
     if (marks) {
-        m_marks = read_rc(*marks);
+        m_marks = read_rc(*m_cxn);
         m_unread = m_last == 0 ? 0 : m_marks->read.missing(m_first, m_last);
         setname(m_name + " (" + std::to_string(m_unread) + " unread)");
     }
@@ -106,7 +106,7 @@ bool BellTopic::havemarks()
         reporterror("Could not retrieve newsrc file");
         return false;
     }
-    m_marks = read_rc(m_cxn->stream());
+    m_marks = read_rc(*m_cxn);
     return true;
 }
 
@@ -156,13 +156,10 @@ Node* BellTopic::info(const Command& cmd)
         return nullptr;
     }
     String text = "Information on topic \"" + m_name + "\"\n" + m_description + "\n\n";
-    if (m_cxn->readinfo()) {
-        String line;
-        while (m_cxn->readtext(line))
-            text += line + "\n";
-    } else {
+    if (m_cxn->readinfo())
+        m_cxn->readtextinto(text);
+    else
         text += "Warning: cannot retrieve information from server!";
-    }
     return showlocation(this, "Info on Bellvar Topic", text);
 }
 

@@ -7,7 +7,6 @@
 #include "menus/menu.h"
 
 class BellCxn;
-class sockstream;
 struct TopicRC;
 
 // A line of a topic list: number "name" "description" first last [MOD] [PRIV].
@@ -27,9 +26,9 @@ struct TopicLine {
 // marks, which go back to the server when the topic goes.
 class BellTopic final : public Menu {
 public:
-    // Lists of unread topics (kind 3) pass the stream, whose next lines are
-    // the topic's read marks.
-    BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkind, sockstream* marks);
+    // In lists of unread topics (kind 3, marks true) the connection's next
+    // lines are the topic's read marks.
+    BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkind, bool marks);
     ~BellTopic() override;
 
     Node* forget(const Command& cmd) override;

@@ -10,6 +10,7 @@
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
+#include "menus/fetchsteps.h"
 
 // The note operations of a topic: its list of note headers, moving from note
 // to note, and posting.
@@ -46,13 +47,20 @@ bool BellTopic::fetch()
     }
     String line;
     while (m_cxn->readlistline(line)) {
+        frontend().busy();
         auto note = std::make_unique<BellNote>(this, line, m_cxn, m_marks.get(), m_number);
         note->setnumber(count() + 1);
-        additem(std::move(note));
+        if (!additem(std::move(note))) {
+            m_cxn->abandon();
+            break;
+        }
     }
     debug("Done building list, dude.");
-    if (count() > 0)
-        return true;
+    if (int_flag)
+        return cutshort(count());
+    // A line refused for its length has said why the list ends.
+    if (count() > 0 || m_cxn->stream().refusedoverlong())
+        return count() > 0;
     reportnow("No notes available");
     return false;
 }

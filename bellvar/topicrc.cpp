@@ -15,9 +15,10 @@ String valueof(const String& line)
 
 }
 
-std::unique_ptr<TopicRC> read_rc(sockstream& in)
+std::unique_ptr<TopicRC> read_rc(BellCxn& cxn)
 {
     auto record = std::make_unique<TopicRC>();
+    sockstream& in = cxn.stream();
     String line;
     bool have = in.readline(line);
     // A record with any line in it belongs to a member unless it says otherwise.
@@ -38,6 +39,8 @@ std::unique_ptr<TopicRC> read_rc(sockstream& in)
         }
         have = in.readline(line);
     }
+    if (!have || line != ".")
+        cxn.abandon();
     return record;
 }
 

@@ -7,7 +7,6 @@
 #include "engine/string.h"
 
 class BellCxn;
-class sockstream;
 
 // One user's read marks for one topic, as the server keeps them. Every local
 // change sets changed, so only a changed record goes back.
@@ -19,8 +18,9 @@ struct TopicRC {
     String fields;
 };
 
-// Reads one record ("joined: y", "read: 1-14,17", ".") from the stream.
-std::unique_ptr<TopicRC> read_rc(sockstream& in);
+// Reads one record ("joined: y", "read: 1-14,17", ".") from the connection;
+// one cut short (Cancel, a broken connection) abandons it.
+std::unique_ptr<TopicRC> read_rc(BellCxn& cxn);
 // Writes a changed record and clears changed; an unchanged one stays unsent.
 void write_rc(TopicRC& record, BellCxn& cxn);
 // Puts a changed record back for the topic, reporting what went wrong.

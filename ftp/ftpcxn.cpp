@@ -48,7 +48,7 @@ CxnList& ftpcxns()
 
 bool FTPCxn::usable()
 {
-    return !m_abandoned && !stream().failed();
+    return !abandoned() && !stream().failed();
 }
 
 FTPCxn* FTPCxn::connect(const String& host)

@@ -37,11 +37,8 @@ public:
     // after reporting "Cannot create data connection".
     std::unique_ptr<sockstream> acceptdata();
 
-    // The end-of-transfer reply of a transfer that was broken off is left
-    // unread (it may already sit in the buffer, where it would refuse the
-    // next command), so the connection takes no further commands; its
-    // users log in afresh.
-    void abandon() { m_abandoned = true; }
+    // A transfer broken off leaves its end-of-transfer reply unread (see
+    // abandon()); the users of such a connection log in afresh.
     bool usable();
 
 private:
@@ -50,7 +47,6 @@ private:
     Announced announce();
 
     Listener m_listener;
-    bool m_abandoned = false;
 };
 
 // "PORT a,b,c,d,p1,p2" for a listener at address and port.

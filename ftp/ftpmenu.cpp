@@ -41,18 +41,19 @@ bool FTP::fetch()
     std::unique_ptr<sockstream> data = cxn->acceptdata();
     if (!data)
         return false;
-    int n = readlisting(*data);
+    bool whole = false;
+    int n = readlisting(*data, whole);
     data.reset();
 
     if (int_flag) {
-        int_flag = 0;
         cxn->abandon();
-        if (n > 0) {
-            reporterror("Not all menu items retrieved");
-            return true;
-        }
-        reporterror("Retrieval aborted by user.");
-        return false;
+        return cutshort(n);
+    }
+    if (!whole) {
+        // The server's verdict on a listing cut short is not waited for; a
+        // full menu or an overlong line has said why already.
+        cxn->abandon();
+        return n > 0;
     }
     if (!cxn->okayresp('2'))
         reporterror("Warning: transfer was not entirely successful");
@@ -73,11 +74,18 @@ String FTP::entry(const String& line) const
     return line;
 }
 
-int FTP::readlisting(sockstream& data)
+int FTP::readlisting(sockstream& data, bool& whole)
 {
     int n = 0;
     String line;
-    while (data.readline(line)) {
+    for (;;) {
+        if (int_flag)
+            return n;
+        if (!data.readline(line)) {
+            whole = !data.refusedoverlong();
+            return n;
+        }
+        frontend().busy();
         debug("Read: " + line.str());
         String e = entry(line);
         String name = unmarked(e);
@@ -90,8 +98,9 @@ int FTP::readlisting(sockstream& data)
             item = std::make_unique<FTP>(this, descriptor, true);
         else
             item = std::make_unique<FTPLeaf>(this, descriptor);
-        item->setnumber(++n);
-        additem(std::move(item));
+        item->setnumber(n + 1);
+        if (!additem(std::move(item)))
+            return n;
+        ++n;
     }
-    return n;
 }

@@ -18,8 +18,10 @@ public:
     const String& path() const { return m_path; }
 
 private:
-    // Turns the listing's lines into items; answers how many.
-    int readlisting(sockstream& data);
+    // Turns the listing's lines into items; answers how many. whole tells
+    // whether the listing was read to its end: Cancel, a full menu and an
+    // overlong line stop it early.
+    int readlisting(sockstream& data, bool& whole);
     // A listing line as an entry of this directory: servers that repeat the
     // listed path in front of every entry lose it here.
     String entry(const String& line) const;

@@ -18,16 +18,11 @@
 #include "engine/node.h"
 #include "engine/rangeset.h"
 #include "engine/settings.h"
+#include "fuzz/promise.h"
 #include "gopher/gopherquery.h"
 #include "viewers/rtf.h"
 
 namespace {
-
-void promise(bool kept)
-{
-    if (!kept)
-        std::abort();
-}
 
 // No control character in text but those allowed.
 bool clean(const String& text, std::string_view allowed = "")
@@ -45,6 +40,8 @@ long count(const String& text, char c)
     return static_cast<long>(std::count(text.str().begin(), text.str().end(), c));
 }
 
+}
+
 bool valid(const RangeSet& set)
 {
     const auto& ranges = set.ranges();
@@ -56,6 +53,8 @@ bool valid(const RangeSet& set)
     }
     return true;
 }
+
+namespace {
 
 // The readers tick the front end as a transfer would; here nobody watches.
 class SilentFrontEnd final : public FrontEnd {

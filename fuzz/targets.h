@@ -22,8 +22,20 @@ void fuzzconfig(std::string_view input);
 void fuzzquestions(std::string_view input);
 // Range-set text parsed, grown and written back.
 void fuzzrangeset(std::string_view input);
+// A newsrc file read, written and read again.
+void fuzznewsrc(std::string_view input);
+// Lines of NNTP replies: GROUP replies, XHDR lines and LIST lines.
+void fuzznntp(std::string_view input);
+// A mail file split into its messages, and header values reduced.
+void fuzzmbox(std::string_view input);
+// Lines of Bellvar replies: topic lines, note lines and a permission listing.
+void fuzzbellvar(std::string_view input);
 // An address given on the command line or handed over, through the URL reader.
 void fuzzurl(std::string_view input);
+
+class RangeSet;
+// The range-set invariants: ranges ordered and apart, lower <= upper, none negative.
+bool valid(const RangeSet& set);
 
 struct FuzzTarget {
     const char* name;
@@ -34,5 +46,7 @@ struct FuzzTarget {
 // folders under fuzz/corpus and fuzz/crashers.
 inline constexpr FuzzTarget fuzztargets[] = {
     {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
-    {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"url", fuzzurl},
+    {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
+    {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
+    {"url", fuzzurl},
 };

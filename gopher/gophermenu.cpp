@@ -80,14 +80,10 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
         return Fetched::failed;
     }
     if (int_flag) {
-        int_flag = 0;
-        if (numbered > 0) {
-            reporterror("Not all menu items retrieved");
+        if (cutshort(numbered))
             return Fetched::items;
-        }
         // Information lines alone are no menu; the next visit fetches again.
         release();
-        reporterror("Retrieval aborted by user.");
         return Fetched::failed;
     }
     if (!errorpending())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,18 +56,23 @@ bool MailFile::readline(String& line)
     std::string& out = line.str();
     out.clear();
     m_linestart = tell();
+    m_cut = false;
     bool any = false;
     while (ensure(1)) {
         const char* start = m_buffer.get() + m_pos;
         std::size_t left = m_end - m_pos;
         const char* feed = static_cast<const char*>(std::memchr(start, '\n', left));
+        std::size_t length = feed ? static_cast<std::size_t>(feed - start) : left;
+        std::size_t room = String::linelimit - std::min(out.size(), String::linelimit);
+        if (length > room)
+            m_cut = true;
+        out.append(start, std::min(length, room));
         if (feed) {
-            out.append(start, static_cast<std::size_t>(feed - start));
-            m_pos += static_cast<std::size_t>(feed - start) + 1;
-            line.stripcr();
+            m_pos += length + 1;
+            if (!m_cut)
+                line.stripcr();
             return true;
         }
-        out.append(start, left);
         m_pos = m_end;
         any = true;
     }
@@ -74,8 +80,15 @@ bool MailFile::readline(String& line)
         m_failed = true;
         return false;
     }
-    line.stripcr();
+    if (!m_cut)
+        line.stripcr();
     return true;
+}
+
+String MailFile::cutmessage()
+{
+    return "A line of the message is longer than " + std::to_string(String::linelimit / (1024 * 1024)) +
+           " MB; it is shown cut there.";
 }
 
 std::int64_t MailFile::skiptofrom()

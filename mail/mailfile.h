@@ -20,8 +20,13 @@ public:
     // The next line without its line feed and without one carriage return
     // before it (so CR LF files read as LF ones). A last line without a line
     // feed is still a line. False at the end or on a read error: the file
-    // has failed then, until the next seek.
+    // has failed then, until the next seek. A line longer than
+    // String::linelimit is cut there and the rest of it passed over, so a
+    // file without line feeds cannot take all memory; cut() then tells.
     bool readline(String& line);
+    // Whether the line read last was cut to String::linelimit.
+    bool cut() const { return m_cut; }
+    static String cutmessage();
     // Passes over lines up to the next one that begins with "From " (which
     // stays unread) or the end; answers how many lines it passed.
     std::int64_t skiptofrom();
@@ -47,4 +52,5 @@ private:
     std::int64_t m_linestart = 0;
     bool m_eof = false;
     bool m_failed = false;
+    bool m_cut = false;
 };

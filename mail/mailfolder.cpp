@@ -147,7 +147,8 @@ bool MailFolder::load(bool report)
         }
         auto message = std::make_unique<MailMessage>(this, line, *m_file);
         message->setnumber(count() + 1);
-        additem(std::move(message));
+        if (!additem(std::move(message)))
+            break;
     }
     // Counted afresh at every listing, so mail that came in since shows in the title.
     if (m_inbox) {

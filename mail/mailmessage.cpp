@@ -90,7 +90,9 @@ bool MailMessage::fetch(bool)
     bool written = std::fputs(top.text(), out) >= 0;
     m_file.seek(m_body);
     String line;
+    bool cut = false;
     while (written && !int_flag && m_file.readline(line) && !startsmessage(line)) {
+        cut = cut || m_file.cut();
         written = std::fwrite(line.text(), 1, static_cast<std::size_t>(line.length()), out) ==
                       static_cast<std::size_t>(line.length()) &&
                   std::fputc('\n', out) != EOF;
@@ -104,6 +106,8 @@ bool MailMessage::fetch(bool)
     if (kept.empty())
         return false;
     setfilename(kept);
+    if (cut)
+        reportnow(MailFile::cutmessage());
     if (!errorpending())
         showstatus("");
     return true;

@@ -155,6 +155,11 @@ void sendsmtp(const Outgoing& mail)
     Cxn server(std::move(stream), "smtp");
     String failure = opening(server, mail);
     if (!failure.empty()) {
+        // A Cancel while a reply was awaited is no fault of the server's.
+        if (int_flag) {
+            int_flag = 0;
+            failure = "Sending mail cancelled";
+        }
         reporterror(failure);
         return;
     }

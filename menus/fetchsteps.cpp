@@ -35,3 +35,14 @@ bool opened(const sockstream& server, const ItemAddress& address)
     }
     return true;
 }
+
+bool cutshort(int items)
+{
+    int_flag = 0;
+    if (items > 0) {
+        reporterror("Not all menu items retrieved");
+        return true;
+    }
+    reporterror("Retrieval aborted by user.");
+    return false;
+}

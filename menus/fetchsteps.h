@@ -20,3 +20,8 @@ String connectfailure(const ItemAddress& address);
 // why and answers false: a Cancel during the connect ("Connection aborted by
 // user.", the interrupt cleared) or a server out of reach (connectfailure).
 bool opened(const sockstream& server, const ItemAddress& address);
+
+// A listing Cancel broke off after items items: clears the interrupt and
+// reports "Not all menu items retrieved" when some arrived (the partial menu
+// stays; true), else "Retrieval aborted by user." (false).
+bool cutshort(int items);

@@ -1,6 +1,7 @@
 #include "net/cxn.h"
 
 #include "engine/debuglog.h"
+#include "engine/frontend.h"
 
 Cxn::Cxn(std::unique_ptr<sockstream> stream, const String& name)
     : m_name(name), m_stream(std::move(stream))
@@ -8,6 +9,13 @@ Cxn::Cxn(std::unique_ptr<sockstream> stream, const String& name)
 }
 
 Cxn::~Cxn() = default;
+
+void Cxn::reopen(std::unique_ptr<sockstream> stream)
+{
+    m_stream = std::move(stream);
+    m_abandoned = false;
+    m_lastresponse = String();
+}
 
 bool Cxn::okayresp(char expected)
 {
@@ -26,7 +34,7 @@ bool Cxn::okayresp(char expected)
     std::string code = line.str().substr(0, 3);
     if (line[3] == '-') {
         String more;
-        while (!in.failed() && in.readrawline(more)) {
+        while (!int_flag && !in.failed() && in.readrawline(more)) {
             if (more.startswith(code.c_str()) && more[3] != '-')
                 break;
         }

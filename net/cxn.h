@@ -38,6 +38,18 @@ public:
     int references() const { return m_references; }
     sockstream& stream() { return *m_stream; }
 
+    // A reply broken off by Cancel, a full menu or an overlong line leaves
+    // the rest of it unread, where it would refuse or answer the next
+    // command: the connection is then marked and takes no further commands
+    // as it is (a protocol reconnects or logs in afresh).
+    void abandon() { m_abandoned = true; }
+    bool abandoned() const { return m_abandoned; }
+
+protected:
+    // Puts a fresh connection in place of an abandoned or failed one, for the
+    // protocols whose objects keep pointers to their connection.
+    void reopen(std::unique_ptr<sockstream> stream);
+
 private:
     friend class CxnList;
     friend Cxn* findcxn(const String& name, CxnList& list);
@@ -45,6 +57,7 @@ private:
     String m_name;
     String m_lastresponse;
     int m_references = 1;
+    bool m_abandoned = false;
     std::unique_ptr<sockstream> m_stream;
     Cxn* m_next = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "menus/fetchsteps.h"
 #include "menus/helptexts.h"
 #include "menus/leaf.h"
 #include "news/newsmode.h"
@@ -213,39 +214,46 @@ bool NewsGroup::fetch()
     // Room for a thread an article, within reason: growing a large table
     // step by step costs more than the reading.
     bykey.reserve(static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{last} - first + 1, 1 << 20)));
-    sockstream& in = m_cxn->stream();
     String line;
-    while (!int_flag && in.readline(line) && line != ".") {
+    while (m_cxn->replyline(line)) {
         frontend().busy();
-        std::string_view text = line;
-        std::size_t blank = text.find(' ');
-        std::string_view numbertext = text.substr(0, blank);
-        std::string_view subject = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
-        long n = 0;
-        for (std::size_t i = 0; i < numbertext.size() && numbertext[i] >= '0' && numbertext[i] <= '9'; ++i)
-            n = std::min(n * 10 + (numbertext[i] - '0'), long{INT32_MAX});
+        XhdrLine x = XhdrLine::read(line);
+        std::int32_t n = x.number;
         if (n > prev + 1)
-            read.insert(static_cast<std::int32_t>(prev + 1), static_cast<std::int32_t>(n - 1));
+            read.insert(static_cast<std::int32_t>(prev + 1), n - 1);
         prev = n;
-        if ((m_mode & newsmode::unread) && read.contains(static_cast<std::int32_t>(n)))
+        if ((m_mode & newsmode::unread) && read.contains(n))
             continue;
-        auto found = bykey.find(subjectkey(subject));
+        auto found = bykey.find(subjectkey(x.subject));
         if (found != bykey.end()) {
-            found->second->addarticle(static_cast<std::int32_t>(n));
+            found->second->addarticle(n);
             continue;
         }
-        auto thread = std::make_unique<NewsThread>(this, m_groupname, String(subject), m_cxn);
-        thread->addarticle(static_cast<std::int32_t>(n));
-        thread->setnumber(++threads);
-        bykey.emplace(std::string_view(thread->key()), thread.get());
-        additem(std::move(thread));
+        auto thread = std::make_unique<NewsThread>(this, m_groupname, String(x.subject), m_cxn);
+        thread->addarticle(n);
+        thread->setnumber(threads + 1);
+        NewsThread* kept = thread.get();
+        // A thread the full menu refused is gone: it is no key for later lines.
+        if (!additem(std::move(thread))) {
+            m_cxn->abandon();
+            break;
+        }
+        ++threads;
+        bykey.emplace(std::string_view(kept->key()), kept);
     }
+    bool cancelled = int_flag != 0;
+    // A reply cut off by its length before any article is no list at all;
+    // the cap has been shown already.
+    if (!cancelled && threads == 0 && m_cxn->stream().refusedoverlong())
+        return false;
     for (int i = 0; i < count(); ++i)
         if (auto* thread = dynamic_cast<NewsThread*>(item(i)))
             thread->retitle();
     entry.read = read;
     // The numbers found missing are read now: the title says so.
     retitle();
+    if (cancelled)
+        return cutshort(threads);
     if (!errorpending())
         showstatus("");
     return true;

@@ -10,6 +10,7 @@
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
+#include "menus/fetchsteps.h"
 #include "news/newsgroup.h"
 #include "news/newsmode.h"
 #include "news/newsrc.h"
@@ -36,12 +37,6 @@ String selectorof(const String& descriptor)
     rest.cuthead('\t');
     long tab = rest.find('\t');
     return tab < 0 ? rest : String(rest.sub(0, tab));
-}
-
-String firstword(const String& line)
-{
-    long blank = line.find(' ');
-    return blank < 0 ? line : String(line.sub(0, blank));
 }
 
 }
@@ -109,12 +104,15 @@ NewsMenu::~NewsMenu()
         ::unlink(m_listing.text());
 }
 
-void NewsMenu::addvalid(std::unique_ptr<Node> item)
+bool NewsMenu::addvalid(std::unique_ptr<Node> item)
 {
     if (!item || !item->isvalid())
-        return;
-    item->setnumber(++m_counter);
-    additem(std::move(item));
+        return true;
+    item->setnumber(m_counter + 1);
+    if (!additem(std::move(item)))
+        return false;
+    ++m_counter;
+    return true;
 }
 
 bool NewsMenu::fetch()
@@ -156,16 +154,20 @@ bool NewsMenu::fetchnew()
         return false;
     }
     Newsrc& rc = newsrc();
-    sockstream& in = m_cxn->stream();
     String line;
-    while (!int_flag && in.readline(line) && line != ".") {
-        String name = firstword(line);
+    while (m_cxn->replyline(line)) {
+        frontend().busy();
+        String name = listedgroup(line);
         if (rc.hasgroup(name))
             continue;
         rc.addgroup(name);
-        frontend().busy();
-        addvalid(std::make_unique<NewsGroup>(this, name, 0, m_cxn));
+        if (!addvalid(std::make_unique<NewsGroup>(this, name, 0, m_cxn))) {
+            m_cxn->abandon();
+            break;
+        }
     }
+    if (int_flag)
+        return cutshort(count());
     if (!errorpending())
         showstatus("");
     return true;
@@ -198,8 +200,11 @@ bool NewsMenu::fetchjoined(const String& prefix)
                 continue;
         }
         String name = entry.name;
-        addvalid(makeitem(name, prefix));
+        if (!addvalid(makeitem(name, prefix)))
+            break;
     }
+    if (int_flag)
+        return cutshort(count());
     if (!errorpending())
         showstatus("");
     if (count() == 0) {
@@ -210,10 +215,12 @@ bool NewsMenu::fetchjoined(const String& prefix)
     return true;
 }
 
-bool NewsMenu::retrievelisting()
+bool NewsMenu::retrievelisting(bool& partial)
 {
     debug("going to retrieve listing");
     showstatus("Retrieving listing of all groups...");
+    if (m_listingowner && !m_listing.empty())
+        ::unlink(m_listing.text());
     m_listing = tempname();
     m_listingowner = 1;
     std::FILE* out = m_listing.empty() ? nullptr : std::fopen(m_listing.text(), "wb");
@@ -222,27 +229,35 @@ bool NewsMenu::retrievelisting()
         return false;
     }
     if (!m_cxn->listgroups()) {
-        reporterror("Cannot get a listing of groups");
+        // A Cancel while the reply was awaited is no refusal of the server's.
+        if (int_flag)
+            cutshort(0);
+        else
+            reporterror("Cannot get a listing of groups");
         std::fclose(out);
         return false;
     }
-    sockstream& in = m_cxn->stream();
     String line;
     long lines = 0;
-    while (!int_flag && in.readline(line) && in.good() && line != ".") {
+    while (m_cxn->replyline(line)) {
         if (++lines % 100 == 0)
             showstatus("Read " + std::to_string(lines) + " groups...");
-        String word = firstword(line);
+        frontend().busy();
+        String word = listedgroup(line);
         std::fwrite(word.text(), 1, static_cast<std::size_t>(word.length()), out);
         std::fputc('\n', out);
     }
     std::fclose(out);
+    partial = int_flag != 0;
+    if (partial)
+        int_flag = 0;
     return true;
 }
 
 bool NewsMenu::fetchall(const String& prefix)
 {
-    if (m_listing.empty() && !retrievelisting())
+    bool partial = false;
+    if ((m_listing.empty() || m_partiallisting) && !retrievelisting(partial))
         return false;
     showstatus("Checking groups...");
     std::ifstream in(m_listing.text(), std::ios::binary);
@@ -254,8 +269,14 @@ bool NewsMenu::fetchall(const String& prefix)
     while (!int_flag && String::readline(in, line) && line != ".") {
         if (!prefix.empty() && !line.startswith(prefix.text()))
             continue;
-        addvalid(makeitem(line, prefix));
+        if (!addvalid(makeitem(line, prefix)))
+            break;
     }
+    // What arrived is listed, but a later visit asks the server again rather
+    // than take the partial list for the whole.
+    m_partiallisting = partial;
+    if (partial || int_flag)
+        return cutshort(count());
     if (!errorpending())
         showstatus("");
     return true;

@@ -29,11 +29,15 @@ private:
     bool fetchnew();
     bool fetchjoined(const String& prefix);
     bool fetchall(const String& prefix);
-    bool retrievelisting();
+    // Copies the server's list of groups to the listing file; false after
+    // reporting why not. A list cut short by Cancel is kept as it is, for
+    // this menu only (partial).
+    bool retrievelisting(bool& partial);
     // The item for group name under prefix: the group itself, or the branch
     // it lies in (null when that branch is listed already).
     std::unique_ptr<Node> makeitem(const String& name, const String& prefix);
-    void addvalid(std::unique_ptr<Node> item);
+    // Adds a valid item, numbered; false once the menu is full.
+    bool addvalid(std::unique_ptr<Node> item);
     // Stays on this menu, making it current when it is not.
     Node* stay();
 
@@ -42,6 +46,7 @@ private:
     String m_pattern;
     String m_listing;
     std::int16_t m_listingowner = 0;
+    bool m_partiallisting = false;
     std::int32_t m_counter = 0;
 };
 

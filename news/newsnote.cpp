@@ -110,12 +110,13 @@ bool NewsNote::fetch(bool)
     if (more > 0)
         title += " (" + std::to_string(more) + " more unread)";
     writeline(out, title);
-    sockstream& in = m_cxn->stream();
     bool body = false;
     String line;
-    while (!int_flag && !std::ferror(out) && in.readline(line)) {
-        if (line == ".")
+    while (m_cxn->replyline(line)) {
+        if (std::ferror(out)) {
+            m_cxn->abandon();
             break;
+        }
         if (line.startswith("."))
             line = line.sub(1);
         if (!body && line.empty())
@@ -157,10 +158,14 @@ Node* NewsNote::info(const Command&)
             return this;
         }
         writeline(out, "Information on article " + std::to_string(m_articlenumber) + " in newsgroup " + m_groupname);
-        sockstream& in = m_cxn->stream();
         String line;
-        while (!int_flag && !std::ferror(out) && in.readline(line) && line != ".")
+        while (m_cxn->replyline(line)) {
+            if (std::ferror(out)) {
+                m_cxn->abandon();
+                break;
+            }
             writeline(out, line);
+        }
         if (!errorpending())
             showstatus("");
         std::fclose(out);

@@ -25,6 +25,11 @@ NewsrcEntry& Newsrc::append(NewsrcEntry entry)
 void Newsrc::load(const String& path)
 {
     std::ifstream in(path.text(), std::ios::binary);
+    read(in);
+}
+
+void Newsrc::read(std::istream& in)
+{
     String line;
     while (in && String::readline(in, line)) {
         line.stripcr();
@@ -52,15 +57,7 @@ bool Newsrc::save(const String& path)
     std::FILE* out = std::fopen(temporary.text(), "wb");
     if (!out)
         return false;
-    if (m_timestamp > 0)
-        std::fprintf(out, "alt.lastnew! %ld\n", static_cast<long>(m_timestamp));
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (i % 100 == 0)
-            frontend().busy();
-        const NewsrcEntry& e = m_entries[i];
-        if (e.subscribed)
-            std::fprintf(out, "%s: %s\n", e.name.text(), e.read.write().text());
-    }
+    write(out);
     bool written = std::ferror(out) == 0;
     written = std::fclose(out) == 0 && written;
     if (!written || std::rename(temporary.text(), path.text()) != 0) {
@@ -69,6 +66,22 @@ bool Newsrc::save(const String& path)
     }
     m_changed = false;
     return true;
+}
+
+void Newsrc::write(std::FILE* out) const
+{
+    if (m_timestamp > 0)
+        std::fprintf(out, "alt.lastnew! %ld\n", static_cast<long>(m_timestamp));
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (i % 100 == 0)
+            frontend().busy();
+        const NewsrcEntry& e = m_entries[i];
+        if (!e.subscribed)
+            continue;
+        // A name is written byte for byte: one with a NUL in it comes back whole.
+        std::fwrite(e.name.text(), 1, static_cast<std::size_t>(e.name.length()), out);
+        std::fprintf(out, ": %s\n", e.read.write().text());
+    }
 }
 
 NewsrcEntry& Newsrc::entryfor(const String& name)

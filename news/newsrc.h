@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <istream>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -24,9 +26,14 @@ class Newsrc {
 public:
     // Reads path; a missing or unreadable file gives an empty newsrc.
     void load(const String& path);
+    // Takes in the lines of a newsrc file: "name: ranges" entries, joined,
+    // and the "alt.lastnew! seconds" time stamp; other lines are ignored.
+    void read(std::istream& in);
     // Writes path when changed, through a temporary file renamed over it;
     // answers false (changed stays set) when the file could not be written.
     bool save(const String& path);
+    // Writes the time stamp and the joined groups as read() takes them back.
+    void write(std::FILE* out) const;
 
     // The first entry named exactly name, added unjoined when there is none.
     // Marks the newsrc changed, since callers change what they get.

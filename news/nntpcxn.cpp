@@ -1,10 +1,13 @@
 #include "news/nntpcxn.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "engine/debuglog.h"
+#include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "news/newsrc.h"
@@ -18,13 +21,16 @@ CxnList& sharedlist()
     return list;
 }
 
-long leadingnumber(const String& word)
+// The digits a word begins with, held at INT32_MAX so no run of them wraps.
+std::int32_t leadingnumber(std::string_view word)
 {
-    long n = 0;
-    for (long i = 0; i < word.length() && word[i] >= '0' && word[i] <= '9'; ++i)
-        n = n * 10 + (word[i] - '0');
-    return n;
+    std::int64_t n = 0;
+    for (std::size_t i = 0; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i)
+        n = std::min<std::int64_t>(n * 10 + (word[i] - '0'), INT32_MAX);
+    return static_cast<std::int32_t>(n);
 }
+
+constexpr std::uint16_t nntpport = 119;
 
 }
 
@@ -40,33 +46,95 @@ NNTPCxn::~NNTPCxn()
     stream().sendline("QUIT");
 }
 
+GroupReply GroupReply::read(const String& reply)
+{
+    GroupReply r;
+    String rest = reply;
+    if (rest.cuthead(' ') != "211")
+        return r;
+    rest.cuthead(' ');
+    r.selected = true;
+    r.first = leadingnumber(rest.cuthead(' '));
+    r.last = leadingnumber(rest.cuthead(' '));
+    return r;
+}
+
+XhdrLine XhdrLine::read(std::string_view line)
+{
+    XhdrLine x;
+    std::size_t blank = line.find(' ');
+    x.number = leadingnumber(line.substr(0, blank));
+    if (blank != std::string_view::npos)
+        x.subject = line.substr(blank + 1);
+    return x;
+}
+
+String listedgroup(const String& line)
+{
+    long blank = line.find(' ');
+    return blank < 0 ? line : String(line.sub(0, blank));
+}
+
+bool NNTPCxn::ready()
+{
+    if (!abandoned() && !stream().failed())
+        return true;
+    debug("Connecting afresh to the news server");
+    // The group selected on the old connection is not selected on the new one.
+    m_currentgroup = String();
+    // The old connection goes first: a server may serve one at a time.
+    stream().rdbuf()->close();
+    auto fresh = std::make_unique<sockstream>(name(), nntpport);
+    if (fresh->failed())
+        return false;
+    reopen(std::move(fresh));
+    if (okayresp('2'))
+        return true;
+    abandon();
+    return false;
+}
+
+bool NNTPCxn::ask(const String& text, char expected)
+{
+    return ready() && command(text, expected);
+}
+
+bool NNTPCxn::replyline(String& line)
+{
+    if (!int_flag && stream().readline(line))
+        return line != ".";
+    abandon();
+    return false;
+}
+
 bool NNTPCxn::selectgroup(const String& name)
 {
+    // Connecting afresh forgets the group selected, so that comes first.
+    if (!ready())
+        return false;
     if (name == m_currentgroup)
         return true;
     stream().sendline("GROUP " + name);
     String reply;
     stream().readline(reply);
     m_currentgroup = "none";
-    if (reply.cuthead(' ') != "211")
+    GroupReply r = GroupReply::read(reply);
+    if (!r.selected)
         return false;
-    reply.cuthead(' ');
-    std::int32_t first = static_cast<std::int32_t>(leadingnumber(reply.cuthead(' ')));
-    std::int32_t last = static_cast<std::int32_t>(leadingnumber(reply.cuthead(' ')));
-    m_first = first;
-    m_last = last;
+    m_first = r.first;
+    m_last = r.last;
     m_currentgroup = name;
     return true;
 }
 
 bool NNTPCxn::xhdrsubject(std::int32_t first, std::int32_t last)
 {
-    return command("XHDR Subject " + std::to_string(first) + "-" + std::to_string(last), '2');
+    return ask("XHDR Subject " + std::to_string(first) + "-" + std::to_string(last), '2');
 }
 
 bool NNTPCxn::listgroups()
 {
-    return command("LIST", '2');
+    return ask("LIST", '2');
 }
 
 String newgroupsdate(std::int32_t seconds)
@@ -91,6 +159,8 @@ bool NNTPCxn::newgroups()
     char when[32];
     std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", &local);
     debug(std::string("The time is ") + when);
+    if (!ready())
+        return false;
     stream().sendline("NEWGROUPS " + newgroupsdate(rc.timestamp()));
     rc.settimestamp(static_cast<std::int32_t>(std::time(nullptr)));
     return okayresp('2');
@@ -98,17 +168,17 @@ bool NNTPCxn::newgroups()
 
 bool NNTPCxn::article(std::int32_t number)
 {
-    return command("ARTICLE " + std::to_string(number), '2');
+    return ask("ARTICLE " + std::to_string(number), '2');
 }
 
 bool NNTPCxn::head(std::int32_t number)
 {
-    return command("HEAD " + std::to_string(number), '2');
+    return ask("HEAD " + std::to_string(number), '2');
 }
 
 bool NNTPCxn::post()
 {
-    return command("POST", '3');
+    return ask("POST", '3');
 }
 
 NNTPCxn* sharednewscxn()
@@ -132,7 +202,7 @@ NNTPCxn* getnewscxn()
     showstatus("Connecting to news server...");
     debug("Creating the news socket...");
     const String& host = settings().nntphost;
-    auto stream = std::make_unique<sockstream>(host, 119);
+    auto stream = std::make_unique<sockstream>(host, nntpport);
     if (stream->failed()) {
         reportnow("Could not connect to news server " + host);
         return nullptr;

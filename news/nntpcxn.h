@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "net/cxn.h"
 
@@ -29,12 +30,23 @@ public:
     // True when the server asks for the article.
     bool post();
 
+    // The next line of the multi-line reply a command announced; false at
+    // its "." line, and also on Cancel, a failed connection or an overlong
+    // line, which abandon the connection. A caller that stops reading before
+    // the "." abandons it too.
+    bool replyline(String& line);
+
     const String& currentgroup() const { return m_currentgroup; }
     std::int32_t firstarticle() const { return m_first; }
     std::int32_t lastarticle() const { return m_last; }
 
 private:
     friend NNTPCxn* getnewscxn();
+    // Connects afresh in place of an abandoned or failed connection, so the
+    // objects that hold this one go on working; false when that failed.
+    bool ready();
+    bool ask(const String& text, char expected);
+
     bool m_greeted = false;
     String m_currentgroup;
     std::int32_t m_first = 0;
@@ -50,6 +62,28 @@ NNTPCxn* holdnewscxn(NNTPCxn* cxn);
 void releasenewscxn(NNTPCxn* cxn);
 // The shared connection, null when there is none.
 NNTPCxn* sharednewscxn();
+
+// What a "211 count first last name" reply to GROUP tells: whether the
+// group was selected, and its first and last article numbers (from 0 to
+// INT32_MAX, larger ones held there; no number gives 0).
+struct GroupReply {
+    bool selected = false;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    static GroupReply read(const String& reply);
+};
+
+// One "number subject" line of an XHDR reply: the article number (from 0
+// to INT32_MAX as above) and the text after the first blank, a view into
+// the line read.
+struct XhdrLine {
+    std::int32_t number = 0;
+    std::string_view subject;
+    static XhdrLine read(std::string_view line);
+};
+
+// The group a LIST or NEWGROUPS line names: the text before its first blank.
+String listedgroup(const String& line);
 
 // "YYMMDD HHMMSS" in local time for a NEWGROUPS request; a time before the
 // start of 1970 in local time is sent as that start, since servers refuse

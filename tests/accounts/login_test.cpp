@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -18,10 +16,10 @@
 #include "tests/support/casenames.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
+#include "tests/support/hostile.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -346,28 +344,6 @@ TEST(LoginAddress, FourBytesReadLittleEndian)
 
 }
 
-namespace {
-
-// Presses Cancel from outside, as the interrupt signal does, once the server
-// has been sending flat out for a while.
-std::chrono::milliseconds pressandtime(const FakeServer& server, const std::function<void()>& run)
-{
-    Clock::time_point pressed;
-    std::thread presser([&] {
-        auto give = Clock::now() + std::chrono::seconds(20);
-        while (server.flooded() < 8u * 1024 * 1024 && Clock::now() < give)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        pressed = Clock::now();
-        int_flag = 1;
-    });
-    run();
-    auto ended = Clock::now();
-    presser.join();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(ended - pressed);
-}
-
-}
-
 TEST_F(AccountLogin, AProfileWithoutEndStopsOnCancel)
 {
     FakeServer server(join({{greeting, fake::expect(auth("smith", password)), fake::sendlines({"200 ok"})},
@@ -376,12 +352,18 @@ TEST_F(AccountLogin, AProfileWithoutEndStopsOnCancel)
     pointat(server.port());
     fe.answerform({1, {"smith", password}, std::nullopt});
     int result = -1;
-    std::chrono::milliseconds stopped = pressandtime(server, [&] { result = account_login(); });
+    std::chrono::milliseconds stopped{};
+    {
+        hostile::Presser presser(server, 8u * 1024 * 1024);
+        result = account_login();
+        stopped = presser.since();
+    }
     int_flag = 0;
-    EXPECT_LT(stopped.count(), 100);
+    EXPECT_LT(stopped.count(), hostile::stoplimitms);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(fe.messages, std::vector<std::string>{"Login cancelled"});
-    EXPECT_FALSE(user().loggedin);
+    // The name and the profile lines read so far are not kept: nobody logged in.
+    EXPECT_EQ(identity(), placeholder);
     EXPECT_EQ(server.received(), sent({auth("smith", password), "PROF ME"}));
     expectnoleak();
 }

@@ -26,7 +26,7 @@ TEST_P(Records, ReadAsTheServerKeepsThem)
     BellCxn* cxn = bellvar_connect("Bellvar", "127.0.0.1", server.port());
     ASSERT_NE(cxn, nullptr);
     ASSERT_TRUE(cxn->getrc());
-    std::unique_ptr<TopicRC> rc = read_rc(cxn->stream());
+    std::unique_ptr<TopicRC> rc = read_rc(*cxn);
     EXPECT_EQ(rc->joined, c.joined);
     EXPECT_EQ(rc->read.write().str(), c.read);
     EXPECT_FALSE(rc->changed);

@@ -25,12 +25,6 @@ struct ListingCase {
 
 class FTPListing : public ::testing::WithParamInterface<ListingCase>, public FTPTest {};
 
-std::unique_ptr<FTP> directory(const FakeServer& server, const std::string& path)
-{
-    std::unique_ptr<Node> made = makeobject(Command(op::none, item('1', "Archive", server, path)), nullptr);
-    return std::unique_ptr<FTP>(dynamic_cast<FTP*>(made.release()));
-}
-
 // The row an item shows and the path it leads to.
 std::pair<std::string, std::string> shown(const Node* node)
 {

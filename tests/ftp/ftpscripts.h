@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "engine/factory.h"
 #include "ftp/ftpcxn.h"
+#include "ftp/ftpmenu.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
@@ -79,6 +82,13 @@ inline std::string sentlogin()
 inline std::string item(char type, const std::string& name, const FakeServer& server, const std::string& path)
 {
     return type + name + "\tftp:" + server.hostport() + "@" + path + "\t" + server.hostport() + "\t21";
+}
+
+// The FTP menu of path on server, as the factory makes it.
+inline std::unique_ptr<FTP> directory(const FakeServer& server, const std::string& path)
+{
+    std::unique_ptr<Node> made = makeobject(Command(op::none, item('1', "Archive", server, path)), nullptr);
+    return std::unique_ptr<FTP>(dynamic_cast<FTP*>(made.release()));
 }
 
 // Presses Cancel as soon as the client has read all the server sent and waits for more.

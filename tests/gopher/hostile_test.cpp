@@ -16,16 +16,17 @@
 #include "net/sockstream.h"
 #include "tests/gopher/gopherscripts.h"
 #include "tests/support/files.h"
+#include "tests/support/hostile.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
 using namespace gopherscript;
 using Clock = std::chrono::steady_clock;
+using hostile::Presser;
+using hostile::written;
 
 namespace {
 
-// Servers that misbehave on purpose: each test checks the message the user
-// gets, how soon the transfer stops, and that nothing else was written.
 class HostileServer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -37,17 +38,6 @@ protected:
     {
         fe.onevents = nullptr;
         int_flag = 0;
-    }
-
-    // The files of the working directory other than the debug log.
-    static std::vector<std::string> written()
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator("."))
-            if (entry.path().filename() != "debug.out")
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     TempDir dir;
@@ -64,38 +54,6 @@ template <typename T> std::unique_ptr<T> itemas(const std::string& line)
     std::unique_ptr<Node> made = item(line);
     return std::unique_ptr<T>(dynamic_cast<T*>(made.release()));
 }
-
-// Presses Cancel as a signal handler would, from outside the transfer, once
-// the server has been sending flat out for a while; tells when it pressed.
-class Presser {
-public:
-    explicit Presser(const FakeServer& server)
-        : m_thread([this, &server] {
-              auto give = Clock::now() + std::chrono::seconds(20);
-              while (server.flooded() < 16u * 1024 * 1024 && Clock::now() < give)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              m_pressed = Clock::now();
-              int_flag = 1;
-          })
-    {
-    }
-    ~Presser()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    // How long after the press the transfer ended (now).
-    std::chrono::milliseconds since()
-    {
-        auto ended = Clock::now();
-        m_thread.join();
-        return std::chrono::duration_cast<std::chrono::milliseconds>(ended - m_pressed);
-    }
-
-private:
-    Clock::time_point m_pressed;
-    std::thread m_thread;
-};
 
 struct FloodCase {
     const char* name;
@@ -137,7 +95,7 @@ TEST_P(EndlessReply, CancelStopsItAtOnceAndKeepsWhatArrived)
         stopped = presser.since();
     }
     RecordProperty("stopms", static_cast<int>(stopped.count()));
-    EXPECT_LT(stopped.count(), 100) << "Cancel took effect after " << stopped.count() << " ms";
+    EXPECT_LT(stopped.count(), hostile::stoplimitms) << "Cancel took effect after " << stopped.count() << " ms";
     EXPECT_TRUE(fetched);
     EXPECT_EQ(server.received(), c.request + "\r\n");
     EXPECT_TRUE(fe.messages.empty());

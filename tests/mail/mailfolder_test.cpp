@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "mail/mailfile.h"
 #include "mail/mailheader.h"
+#include "menus/menu.h"
 #include "tests/support/fakeserver.h"
 #include "tests/mail/mailfixture.h"
 
@@ -310,4 +312,42 @@ TEST_F(MailFolderTest, CancelStopsTheListingAndTheCopyWithNothingHalfDone)
     EXPECT_EQ(messagetext(), "Retrieval aborted by user.");
     EXPECT_TRUE(message(*f, 0)->fetch(true)) << "and the next try copies it whole";
     EXPECT_NE(readfile(message(*f, 0)->filename().str()).find(">From the kitchen: soup.\n"), std::string::npos);
+}
+
+// A folder of more messages than a menu takes lists as many as it can and
+// says so; the ones listed are the first, in order.
+TEST_F(MailFolderTest, AFolderBeyondTheMenuCapStopsWhenFull)
+{
+    std::string box;
+    box.reserve(static_cast<std::size_t>(Menu::maxitems + 10) * 9);
+    for (int i = 0; i < Menu::maxitems + 10; ++i)
+        box += "From a\n\nb\n";
+    inbox(box);
+    std::unique_ptr<MailFolder> f = folder("mail:" + mailfile("jdoe"));
+    ASSERT_TRUE(f->fetch());
+    EXPECT_EQ(f->count(), Menu::maxitems);
+    EXPECT_EQ(f->item(Menu::maxitems - 1)->number(), Menu::maxitems);
+    EXPECT_TRUE(errorpending());
+    EXPECT_EQ(messagetext(), Menu::fullmessage());
+}
+
+// A line of a mail file without end is cut at the line cap: the list and
+// the message's copy stay bounded, the messages after it are still found,
+// and the copy says it was cut.
+TEST_F(MailFolderTest, AnEndlessLineIsCutAndTheRestStillRead)
+{
+    const std::string huge(String::linelimit + 1000, 'x');
+    inbox("From a\nSubject: " + huge + "\n\n" + huge + "\nend of one\nFrom b\nSubject: two\n\nbody\n");
+    std::unique_ptr<MailFolder> f = folder("mail:" + mailfile("jdoe"));
+    ASSERT_TRUE(f->fetch());
+    ASSERT_EQ(f->count(), 2);
+    EXPECT_LE(f->item(0)->name().length(), static_cast<long>(String::linelimit) + 21);
+    EXPECT_EQ(f->item(1)->name().str(), std::string("b") + std::string(20, ' ') + "two");
+
+    ASSERT_TRUE(message(*f, 0)->fetch(true));
+    std::string copy = readfile(message(*f, 0)->filename().str());
+    EXPECT_LT(copy.size(), 2 * String::linelimit + 200);
+    EXPECT_NE(copy.find("\n" + std::string(String::linelimit, 'x') + "\nend of one\n"), std::string::npos);
+    EXPECT_EQ(fe.messages, std::vector<std::string>{MailFile::cutmessage().str()});
+    EXPECT_FALSE(errorpending()) << messagetext().str();
 }

@@ -2,7 +2,9 @@
 
 #include "mail/smtp.h"
 #include "tests/mail/mailfixture.h"
+#include "net/sockstream.h"
 #include "tests/support/fakeserver.h"
+#include "tests/support/hostile.h"
 
 namespace {
 
@@ -230,6 +232,53 @@ TEST_F(Smtp, ContinuedRepliesAreReadToTheirLastLine)
     sendsmtp(mail("hi\n"));
     EXPECT_EQ(messagetext(), "Mail message has been sent");
     EXPECT_EQ(server.failures(), std::vector<std::string>{});
+}
+
+// A reply without end: a continued one stops at Cancel, one endless line at
+// its cap; nothing more is sent and nothing written.
+TEST_F(Smtp, AnEndlessReplyStops)
+{
+    struct Case {
+        const char* name;
+        FakeScript script;
+        bool cancel;
+        std::string sent;
+        std::string error;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"GreetingWithoutEnd", {fake::flood("220-campus.edu welcome\r\n")}, true, "", "Sending mail cancelled", {}},
+        {"HeloReplyWithoutEnd",
+         {fake::send("220 ready\r\n"), fake::expect("HELO pc7.campus"), fake::flood("250-more\r\n")},
+         true,
+         "HELO pc7.campus\r\n",
+         "Sending mail cancelled",
+         {}},
+        {"OneEndlessGreetingLine", {fake::flood("220 x")}, false, "", "Bad response from mail server",
+         {sockstream::overlongmessage().str()}},
+    };
+    Outgoing m = mail("hi\n");
+    const std::vector<std::string> before = hostile::written();
+    for (const Case& c : cases) {
+        clearmessages();
+        fe.messages.clear();
+        FakeServer server(c.script);
+        use(server);
+        if (c.cancel) {
+            hostile::Presser presser(server);
+            sendsmtp(m);
+            auto stopped = presser.since();
+            EXPECT_LT(stopped.count(), hostile::stoplimitms) << c.name;
+        } else {
+            sendsmtp(m);
+        }
+        EXPECT_EQ(messagetext().str(), c.error) << c.name;
+        EXPECT_TRUE(errorpending()) << c.name;
+        EXPECT_EQ(fe.messages, c.shown) << c.name;
+        EXPECT_EQ(int_flag, 0) << c.name;
+        EXPECT_EQ(server.received(), c.sent) << c.name;
+        EXPECT_EQ(hostile::written(), before) << c.name;
+    }
 }
 
 TEST(CopyAddresses, SplitAtCommasWithBlanksAndEmptiesDropped)

@@ -187,6 +187,11 @@ FakeStep sendopen(std::string bytes)
     return {FakeStep::Kind::sendopen, std::move(bytes)};
 }
 
+FakeStep flooddata(std::string bytes)
+{
+    return {FakeStep::Kind::flooddata, std::move(bytes)};
+}
+
 FakeStep nodata()
 {
     return {FakeStep::Kind::nodata, {}};
@@ -397,6 +402,12 @@ bool FakeServer::play(int fd, std::size_t index)
         case FakeStep::Kind::senddata:
         case FakeStep::Kind::sendopen:
             senddata(index, received(index), step.bytes, step.kind == FakeStep::Kind::sendopen);
+            break;
+        case FakeStep::Kind::flooddata:
+            senddata(index, received(index), std::string(), true);
+            if (m_data >= 0)
+                flood(m_data, step.bytes);
+            closedata();
             break;
         case FakeStep::Kind::nodata:
             if (!announced(received(index)))

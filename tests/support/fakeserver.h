@@ -13,7 +13,7 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, sendhere, flood, close, reset, hang, senddata, sendopen, nodata };
+    enum class Kind { expect, expectany, until, send, sendhere, flood, close, reset, hang, senddata, sendopen, flooddata, nodata };
     Kind kind;
     std::string bytes;
 };
@@ -60,6 +60,10 @@ FakeStep senddata(std::string bytes);
 // it) until the next data step or the end of the script, as for a transfer
 // the client breaks off.
 FakeStep sendopen(std::string bytes);
+// Connects to the announced data port as senddata does and floods it as a
+// flood step would, until the client closes the data connection; the script
+// then goes on.
+FakeStep flooddata(std::string bytes);
 // Checks that the client announced a PORT and never connects to it, so the
 // client's wait for its data connection can only end by its time-out.
 FakeStep nodata();

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/frontend.h"
+#include "tests/support/fakeserver.h"
+
+// Pieces of the tests against servers that misbehave on purpose: each checks
+// the message the user gets, how soon a transfer stops, and that nothing else
+// was written.
+namespace hostile {
+
+using Clock = std::chrono::steady_clock;
+
+// The files of the working directory other than the debug log.
+inline std::vector<std::string> written()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename() != "debug.out")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Presses Cancel as a signal handler would, from outside the transfer, once
+// the server has sent flat out at least bytes; tells when it pressed.
+class Presser {
+public:
+    explicit Presser(const FakeServer& server, std::uint64_t bytes = 16u * 1024 * 1024)
+        : m_thread([this, &server, bytes] {
+              auto give = Clock::now() + std::chrono::seconds(20);
+              while (server.flooded() < bytes && Clock::now() < give)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              m_pressed = Clock::now();
+              int_flag = 1;
+          })
+    {
+    }
+    ~Presser()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    Presser(const Presser&) = delete;
+    Presser& operator=(const Presser&) = delete;
+
+    // How long after the press the transfer ended (now).
+    std::chrono::milliseconds since()
+    {
+        auto ended = Clock::now();
+        m_thread.join();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(ended - m_pressed);
+    }
+
+private:
+    Clock::time_point m_pressed;
+    std::thread m_thread;
+};
+
+// Cancel must take effect this soon, however fast the server sends. The
+// sanitizer build runs every step several times slower, and its suite runs
+// all at once: there the promise is checked with that factor.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int stoplimitms = 400;
+#else
+inline constexpr int stoplimitms = 100;
+#endif
+
+}
