@@ -246,3 +246,18 @@ TEST_F(MenuTest, ShortHelpAndLeavingFreesTheItems)
     EXPECT_EQ(sub->leave(), menu);
     EXPECT_EQ(CannedMenu::destroyed(), before + 1);
 }
+
+TEST_F(MenuTest, RowsPastAnySixteenBitNumberAreReached)
+{
+    constexpr int rows = 40001;
+    CannedMenu* menu = root([](CannedMenu& m) {
+        for (int i = 0; i < rows; ++i)
+            m.document("Item\tx", "x.txt");
+        return true;
+    });
+    ASSERT_EQ(menu->current(nocommand()), menu);
+    EXPECT_EQ(window->pointat(rows), rows - 1);
+    EXPECT_EQ(menu->currentrow(), rows - 1);
+    EXPECT_EQ(window->pointat(40000), 39999);
+    EXPECT_EQ(menu->currentrow(), 39999);
+}
