@@ -12,7 +12,6 @@
 
 using namespace bell;
 using hostile::Clock;
-using hostile::Presser;
 using hostile::written;
 
 namespace {
@@ -86,16 +85,8 @@ TEST_P(BellReplyFlood, StopsKeepsWhatArrivedAndTheConnectionWorksAgain)
         fe.answerconfirm(false);
     const std::vector<std::string> before = written();
 
-    bool fetched;
     auto start = Clock::now();
-    if (c.cancel) {
-        Presser presser(server);
-        fetched = fetch();
-        auto stopped = presser.since();
-        EXPECT_LT(stopped.count(), hostile::stoplimitms) << "Cancel took effect after " << stopped.count() << " ms";
-    } else {
-        fetched = fetch();
-    }
+    bool fetched = hostile::fetchwithcancel(server, c.cancel ? hostile::floodbytes : 0, fetch);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(fetched, c.fetched);
     EXPECT_EQ(errorpending() ? messagetext().str() : std::string(), c.error);

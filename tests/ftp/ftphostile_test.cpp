@@ -12,7 +12,6 @@
 
 using namespace ftpscript;
 using hostile::Clock;
-using hostile::Presser;
 using hostile::written;
 
 namespace {
@@ -46,16 +45,8 @@ TEST_P(FTPListingFlood, StopsKeepsWhatArrivedAndTheNextFetchWorks)
                                               fake::flooddata(c.flood)};
     FakeServer server({endless, login() + listing("/pub/", "again\r\n")}, {});
     std::unique_ptr<FTP> menu = directory(server, "/pub/");
-    bool fetched;
     auto start = Clock::now();
-    if (c.pressat > 0) {
-        Presser presser(server, c.pressat);
-        fetched = menu->fetch();
-        auto stopped = presser.since();
-        EXPECT_LT(stopped.count(), hostile::stoplimitms) << "Cancel took effect after " << stopped.count() << " ms";
-    } else {
-        fetched = menu->fetch();
-    }
+    bool fetched = hostile::fetchwithcancel(server, c.pressat, [&menu] { return menu->fetch(); });
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(fetched, c.fetched);
     EXPECT_EQ(errorpending() ? messagetext().str() : std::string(), c.error);
@@ -104,15 +95,9 @@ TEST_F(FTPTest, AnEndlessGreetingStops)
         fe.messages.clear();
         FakeServer server({{fake::flood(c.flood)}}, {});
         std::unique_ptr<FTP> menu = directory(server, "/pub/");
-        bool fetched;
-        if (c.cancel) {
-            Presser presser(server);
-            fetched = menu->fetch();
-            auto stopped = presser.since();
-            EXPECT_LT(stopped.count(), hostile::stoplimitms) << c.name;
-        } else {
-            fetched = menu->fetch();
-        }
+        SCOPED_TRACE(c.name);
+        bool fetched =
+            hostile::fetchwithcancel(server, c.cancel ? hostile::floodbytes : 0, [&menu] { return menu->fetch(); });
         EXPECT_FALSE(fetched) << c.name;
         EXPECT_EQ(messagetext().str(), c.error) << c.name;
         EXPECT_EQ(fe.messages, c.shown) << c.name;

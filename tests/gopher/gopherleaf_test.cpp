@@ -46,22 +46,7 @@ protected:
     ScriptedFrontEnd fe;
 };
 
-class GopherLeafTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        clearmessages();
-        int_flag = 0;
-    }
-    void TearDown() override
-    {
-        fe.onevents = nullptr;
-        int_flag = 0;
-    }
-
-    TempDir dir;
-    ScriptedFrontEnd fe;
-};
+class GopherLeafTest : public gopherscript::FetchTest {};
 
 std::unique_ptr<GopherLeaf> document(char type, const std::string& selector, const FakeServer& s,
                                      const std::string& plus = "")

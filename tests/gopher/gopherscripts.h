@@ -1,10 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "engine/frontend.h"
+#include "engine/messages.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/scriptedfrontend.h"
+#include "tests/support/tempdir.h"
 
 // Connections of a Gopher-style server for FakeServer: each reads the whole
 // request, answers, and ends its reply by ending the connection. A reply may
@@ -51,5 +55,24 @@ inline std::string at(const FakeServer& server)
 {
     return "\t127.0.0.1\t" + std::to_string(server.port());
 }
+
+// A Gopher fetch's test: its own directory and front end, no message or
+// interrupt left from another, and no event hook left behind.
+class FetchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearmessages();
+        int_flag = 0;
+    }
+    void TearDown() override
+    {
+        fe.onevents = nullptr;
+        int_flag = 0;
+    }
+
+    TempDir dir;
+    ScriptedFrontEnd fe;
+};
 
 }

@@ -27,22 +27,7 @@ using hostile::written;
 
 namespace {
 
-class HostileServer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        clearmessages();
-        int_flag = 0;
-    }
-    void TearDown() override
-    {
-        fe.onevents = nullptr;
-        int_flag = 0;
-    }
-
-    TempDir dir;
-    ScriptedFrontEnd fe;
-};
+class HostileServer : public gopherscript::FetchTest {};
 
 std::unique_ptr<Node> item(const std::string& line)
 {

@@ -16,7 +16,6 @@
 
 using namespace newsscript;
 using hostile::Clock;
-using hostile::Presser;
 using hostile::written;
 
 namespace {
@@ -88,16 +87,8 @@ TEST_P(NewsReplyFlood, StopsKeepsWhatArrivedAndTheNextCommandWorks)
     }
 
     const std::vector<std::string> before = written();
-    bool fetched;
     auto start = Clock::now();
-    if (c.pressat > 0) {
-        Presser presser(server, c.pressat);
-        fetched = fetch();
-        auto stopped = presser.since();
-        EXPECT_LT(stopped.count(), hostile::stoplimitms) << "Cancel took effect after " << stopped.count() << " ms";
-    } else {
-        fetched = fetch();
-    }
+    bool fetched = hostile::fetchwithcancel(server, c.pressat, fetch);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(fetched, c.fetched);
     EXPECT_EQ(errorpending() ? messagetext().str() : std::string(), c.error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -29,11 +31,14 @@ inline std::vector<std::string> written()
     return names;
 }
 
+// Bytes a flood sends before Cancel is pressed: past every socket buffer.
+inline constexpr std::uint64_t floodbytes = 16u * 1024 * 1024;
+
 // Presses Cancel as a signal handler would, from outside the transfer, once
 // the server has sent flat out at least bytes; tells when it pressed.
 class Presser {
 public:
-    explicit Presser(const FakeServer& server, std::uint64_t bytes = 16u * 1024 * 1024)
+    explicit Presser(const FakeServer& server, std::uint64_t bytes = floodbytes)
         : m_thread([this, &server, bytes] {
               auto give = Clock::now() + std::chrono::seconds(20);
               while (server.flooded() < bytes && Clock::now() < give)
@@ -72,5 +77,20 @@ inline constexpr int stoplimitms = 400;
 #else
 inline constexpr int stoplimitms = 100;
 #endif
+
+// Runs fetch; with press above 0, Cancel is pressed once the server has sent
+// that many bytes, and the transfer must end within the limit. Answers what
+// fetch answered.
+template <typename Fetch>
+bool fetchwithcancel(const FakeServer& server, std::uint64_t press, Fetch fetch)
+{
+    if (press == 0)
+        return fetch();
+    Presser presser(server, press);
+    bool fetched = fetch();
+    auto stopped = presser.since();
+    EXPECT_LT(stopped.count(), stoplimitms) << "Cancel took effect after " << stopped.count() << " ms";
+    return fetched;
+}
 
 }
