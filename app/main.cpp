@@ -9,7 +9,7 @@
 #include "engine/string.h"
 #include "tty/ttymain.h"
 #ifdef WINMORLO_GUI
-#include "winui/qtmain.h"
+#include "app/windowmodule.h"
 #endif
 
 namespace {
@@ -99,8 +99,9 @@ int main(int argc, char** argv)
     setstartup(startprogram);
     removetemporariesonsignal();
 #ifdef WINMORLO_GUI
-    if (!tty && displayavailable())
-        return runqt(argc, argv, start);
+    int status = 0;
+    if (!tty && displayavailable() && runwindow(argc, argv, start, status))
+        return status;
 #else
     (void)tty;
     (void)displayavailable;

@@ -33,7 +33,8 @@ void* operator new(std::size_t size)
     return p;
 }
 
-void operator delete(void* p) noexcept
+// Not inlined: g++ would take the free() inside for a mismatch with new.
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     if (p)
         g_heap -= malloc_usable_size(p);
