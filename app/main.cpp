@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/families.h"
+#include "app/heap.h"
 #include "app/startup.h"
 #include "engine/engine.h"
 #include "engine/localfiles.h"
@@ -67,6 +68,7 @@ bool displayavailable()
 
 int main(int argc, char** argv)
 {
+    prepareheap();
     bool tty = false;
     bool optionsdone = false;
     const char* address = nullptr;

@@ -20,14 +20,14 @@ std::string_view cutfield(std::string_view& rest)
 ItemAddress ItemAddress::read(const String& descriptor)
 {
     // Menus of many thousand items read one descriptor each: views, no copies.
-    ItemAddress a;
     std::string_view rest = descriptor;
     cutfield(rest);
-    a.selector = cutfield(rest);
-    a.host = cutfield(rest);
+    std::string_view selector = cutfield(rest);
+    std::string_view host = cutfield(rest);
+    ItemAddress a{String(selector), String(host)};
     // A port outside 1 to 65535 would quietly become another one; 0 stands
     // for none, and connecting there fails as with a server out of reach.
-    long port = String(cutfield(rest)).tonumber();
+    long port = tonumber(cutfield(rest));
     a.port = port >= 1 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
     if (!rest.empty()) {
         a.gopherplus = 1;

@@ -53,8 +53,11 @@ std::unique_ptr<Node> makeobject(const String& arg, Node* parent)
 {
     if (arg.empty())
         return nullptr;
-    char type = arg[0];
-    String descriptor(arg.sub(1));
+    return makeobject(arg[0], String(arg.sub(1)), parent);
+}
+
+std::unique_ptr<Node> makeobject(char type, const String& descriptor, Node* parent)
+{
     // What follows the name: the selector and the rest of the line.
     std::string_view selector = descriptor;
     std::size_t tab = selector.find('\t');

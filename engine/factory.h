@@ -32,8 +32,11 @@ void clearfactoryrows();
 // Makes the object a full descriptor (type character first) describes, or
 // null for a type no row answers to.
 std::unique_ptr<Node> makeobject(const Command& cmd, Node* parent);
-// The same from the descriptor itself, for a reply's lines: no copy into a command each.
+// The same from the descriptor itself.
 std::unique_ptr<Node> makeobject(const String& descriptor, Node* parent);
+// The same from the type character and the rest of the descriptor apart, for
+// a reply's lines: no copy of a line each.
+std::unique_ptr<Node> makeobject(char type, const String& descriptor, Node* parent);
 
 // The menu the help operation of any object adopts: a menu of the help
 // server that collapses a single item. Its family supplies the maker.

@@ -1,19 +1,30 @@
 #include "engine/node.h"
 
+#include <string_view>
+
 #include "engine/engine.h"
 #include "engine/factory.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
 
+namespace {
+
+// The descriptor's first field, the name: made once, straight into place.
+String namefield(std::string_view descriptor)
+{
+    return String(descriptor.substr(0, descriptor.find('\t')));
+}
+
+}
+
 Node::Node(Node* parent, const String& descriptor, const char* annotation, char type)
     : m_window(parent ? parent->window() : nullptr),
+      m_name(namefield(descriptor)),
       m_annotation(annotation),
       m_type(type),
       m_parent(parent ? parent : this)
 {
-    long tab = descriptor.find('\t');
-    m_name = tab < 0 ? descriptor : String(descriptor.sub(0, tab));
 }
 
 Node::~Node() = default;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "engine/command.h"
 #include "engine/string.h"
@@ -73,7 +74,7 @@ public:
     const String& name() const { return m_name; }
     void setname(const String& name) { m_name = name; }
     void setname(String&& name) { m_name = std::move(name); }
-    String annotation() const { return m_annotation; }
+    std::string_view annotation() const { return m_annotation ? m_annotation : ""; }
     void setannotation(const char* text) { m_annotation = text; }
     char type() const { return m_type; }
     std::int16_t kind() const { return m_kind; }

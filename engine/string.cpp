@@ -98,19 +98,29 @@ String String::cuthead(char sep)
 
 long String::tonumber() const
 {
+    return ::tonumber(m_bytes);
+}
+
+long tonumber(std::string_view text)
+{
     std::size_t i = 0;
-    while (i < m_bytes.size() && (m_bytes[i] == ' ' || m_bytes[i] == '\t'))
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
     bool negative = false;
-    if (i < m_bytes.size() && (m_bytes[i] == '-' || m_bytes[i] == '+'))
-        negative = m_bytes[i++] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
     // Digits accumulate as a negative number, whose range reaches one further;
-    // a value beyond the range stops at its end rather than wrapping.
+    // a value beyond the range stops at its end rather than wrapping. The
+    // bounds are constants: a division for every digit would cost more than
+    // the rest of reading a long menu's ports.
     long value = 0;
     constexpr long least = std::numeric_limits<long>::min();
-    for (; i < m_bytes.size() && std::isdigit(static_cast<unsigned char>(m_bytes[i])); ++i) {
-        long digit = m_bytes[i] - '0';
-        value = value < (least + digit) / 10 ? least : value * 10 - digit;
+    constexpr long limit = least / 10;
+    constexpr long lastdigit = -(least % 10);
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        long digit = text[i] - '0';
+        bool beyond = value < limit || (value == limit && digit > lastdigit);
+        value = beyond ? least : value * 10 - digit;
     }
     if (negative)
         return value;

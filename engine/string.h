@@ -73,8 +73,7 @@ public:
 
     // Removes and answers the text before the first sep (and the sep itself).
     String cuthead(char sep);
-    // Decimal value of the leading part: blanks, a sign, digits; 0 when there
-    // are none. A value beyond the range of long gives the nearest end of it.
+    // Decimal value of the leading part, as ::tonumber reads it.
     long tonumber() const;
     long cutnumber(char sep) { return cuthead(sep).tonumber(); }
     void stripcr();
@@ -98,6 +97,10 @@ public:
 private:
     std::string m_bytes;
 };
+
+// Decimal value of the leading part of text: blanks, a sign, digits; 0 when
+// there are none. A value beyond the range of long gives the nearest end of it.
+long tonumber(std::string_view text);
 
 // The length of the control character at pos: 1 for a C0 control, DEL or a
 // C1 control standing alone as one byte (0x80 to 0x9f), 2 for a C1 control in

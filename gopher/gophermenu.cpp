@@ -104,7 +104,10 @@ int GopherMenu::readitems(sockstream& in, String line, bool have, String& server
                 break;
             if (line[0] == '.')
                 line.str().erase(0, 1);
-            if (std::unique_ptr<Node> made = makeobject(line, this)) {
+            char type = line[0];
+            // The rest of the line is the descriptor, taken off in place.
+            line.str().erase(0, 1);
+            if (std::unique_ptr<Node> made = makeobject(type, line, this)) {
                 bool selectable = made->selectable();
                 if (selectable)
                     made->setnumber(numbered + 1);
@@ -112,9 +115,8 @@ int GopherMenu::readitems(sockstream& in, String line, bool have, String& server
                     break;
                 if (selectable)
                     ++numbered;
-            } else if (line[0] == '3' && servererror.empty()) {
-                String text(line.sub(1));
-                servererror = text.cuthead('\t');
+            } else if (type == '3' && servererror.empty()) {
+                servererror = line.cuthead('\t');
             }
         }
         have = in.readline(line);

@@ -1,8 +1,11 @@
 #include "tty/ttyfrontend.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <functional>
 #include <ostream>
+#include <string_view>
 
 #include "engine/debuglog.h"
 #include "engine/node.h"
@@ -160,14 +163,20 @@ void TtyFrontEnd::flush(bool modal)
 
 namespace {
 
-// Appends row i as the menu shows it, with its line end.
-void appendrow(std::string& out, const TtyWindow& w, std::size_t i)
+// The room the row numbers take: the widest one's digits, at least two.
+std::size_t numberwidth(const TtyWindow& w)
 {
-    std::size_t width = std::max<std::size_t>(2, std::to_string(w.rowcount()).size());
-    std::string number = std::to_string(i + 1);
+    return std::max<std::size_t>(2, std::to_string(w.rowcount()).size());
+}
+
+// Appends row i as the menu shows it, with its line end; width from numberwidth.
+void appendrow(std::string& out, const TtyWindow& w, std::size_t i, std::size_t width)
+{
+    char number[24];
+    std::string_view digits(number, static_cast<std::size_t>(std::to_chars(number, std::end(number), i + 1).ptr - number));
     out += static_cast<int>(i + 1) == w.selectedrow() ? "--> " : "    ";
-    out.append(width - number.size(), ' ');
-    out += number;
+    out.append(width - digits.size(), ' ');
+    out += digits;
     out += '.';
     // Rows begin with the item's type character, a blank for most items.
     std::string_view row = w.row(i);
@@ -194,8 +203,9 @@ void menutext(const TtyWindow& w, bool lead, Put put)
         block += line;
         block += '\n';
     }
+    std::size_t width = numberwidth(w);
     for (std::size_t i = 0; i < static_cast<std::size_t>(w.rowcount()); ++i) {
-        appendrow(block, w, i);
+        appendrow(block, w, i, width);
         if (block.size() >= 65536) {
             put(block);
             block.clear();
@@ -265,7 +275,7 @@ void TtyFrontEnd::printpointer(TtyWindow& w)
     if (w.m_selected < 1 || w.m_selected > w.rowcount())
         return;
     std::string row;
-    appendrow(row, w, static_cast<std::size_t>(w.m_selected - 1));
+    appendrow(row, w, static_cast<std::size_t>(w.m_selected - 1), numberwidth(w));
     m_screen.makesafe(row);
     m_screen.print() << row;
     m_lastmenu = nullptr;

@@ -28,7 +28,7 @@ class FTPListing : public ::testing::WithParamInterface<ListingCase>, public FTP
 // The row an item shows and the path it leads to.
 std::pair<std::string, std::string> shown(const Node* node)
 {
-    std::string row = node->type() + node->name().str() + node->annotation().str();
+    std::string row = node->type() + node->name().str() + std::string(node->annotation());
     if (const auto* menu = dynamic_cast<const FTP*>(node))
         return {row, menu->path().str()};
     if (const auto* file = dynamic_cast<const FTPLeaf*>(node))

@@ -84,7 +84,7 @@ TEST_F(LeafTest, KindsThatCannotBeShownReturnToTheMenu)
 {
     kind = 9;
     menu->current(nocommand());
-    EXPECT_EQ(doc->annotation().str(), " <Image>");
+    EXPECT_EQ(doc->annotation(), " <Image>");
     EXPECT_EQ(menu->choose(nocommand()), menu);
     EXPECT_EQ(fe.messages, std::vector<std::string>{"This is an image file; you cannot view it."});
     EXPECT_EQ(window->rows, std::vector<std::string>{" Counted <Image>"});
