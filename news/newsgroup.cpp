@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -19,6 +19,53 @@
 #include "news/newstexts.h"
 #include "news/newsthread.h"
 #include "news/nntpcxn.h"
+#include "news/threadindex.h"
+
+namespace {
+
+// The articles of each thread, numbered as the index numbers them, gathered
+// while the subject lines are read and handed to the threads at the end: a
+// line then touches only memory near the lines read just before it, never
+// the thread itself, which lies wherever it was made.
+class ArticleLists {
+public:
+    explicit ArticleLists(std::size_t expected) { m_links.reserve(expected); }
+
+    // The first article of the next thread.
+    void start(std::int32_t number)
+    {
+        auto at = static_cast<std::uint32_t>(m_links.size());
+        m_chains.push_back(Chain{at, at});
+        m_links.push_back(Link{number, none});
+    }
+    void add(std::uint32_t thread, std::int32_t number)
+    {
+        auto at = static_cast<std::uint32_t>(m_links.size());
+        m_links[m_chains[thread].last].next = at;
+        m_chains[thread].last = at;
+        m_links.push_back(Link{number, none});
+    }
+    void handover(std::uint32_t thread, NewsThread& to) const
+    {
+        for (std::uint32_t at = m_chains[thread].first; at != none; at = m_links[at].next)
+            to.addarticle(m_links[at].number);
+    }
+
+private:
+    static constexpr std::uint32_t none = UINT32_MAX;
+    struct Link {
+        std::int32_t number;
+        std::uint32_t next;
+    };
+    struct Chain {
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+    std::vector<Link> m_links;
+    std::vector<Chain> m_chains;
+};
+
+}
 
 NewsGroup::NewsGroup(Node* parent, const String& name, std::int16_t mode, NNTPCxn* cxn)
     : Menu(parent, name, true), m_mode(mode), m_groupname(name)
@@ -209,14 +256,15 @@ bool NewsGroup::fetch()
     }
     std::int64_t prev = static_cast<std::int64_t>(first) - 1;
     int threads = 0;
-    // Keyed by views of the threads' own keys, so that a line costs no copy.
-    std::unordered_map<std::string_view, NewsThread*> bykey;
-    // Room for a thread an article, within reason: growing a large table
-    // step by step costs more than the reading.
-    bykey.reserve(static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{last} - first + 1, 1 << 20)));
-    String line;
+    // No thread is left that uses a key kept before.
+    m_keys.clear();
+    ThreadIndex bykey;
+    // Room for an article a number, within reason.
+    ArticleLists articles(static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{last} - first + 1, 1 << 20)));
+    // The receive ticks the front end while the reply comes in, so a line
+    // costs no tick of its own.
+    std::string_view line;
     while (m_cxn->replyline(line)) {
-        frontend().busy();
         XhdrLine x = XhdrLine::read(line);
         std::int32_t n = x.number;
         if (n > prev + 1)
@@ -224,31 +272,36 @@ bool NewsGroup::fetch()
         prev = n;
         if ((m_mode & newsmode::unread) && read.contains(n))
             continue;
-        auto found = bykey.find(subjectkey(x.subject));
-        if (found != bykey.end()) {
-            found->second->addarticle(n);
+        std::string_view key = subjectkey(x.subject);
+        std::uint64_t hash = ThreadIndex::hash(key);
+        if (std::uint32_t found = bykey.find(key, hash); found != ThreadIndex::none) {
+            articles.add(found, n);
             continue;
         }
-        auto thread = std::make_unique<NewsThread>(this, m_groupname, String(x.subject), m_cxn);
-        thread->addarticle(n);
+        auto thread = std::make_unique<NewsThread>(this, m_keys.keep(key));
         thread->setnumber(threads + 1);
-        NewsThread* kept = thread.get();
+        std::string_view kept = thread->key();
         // A thread the full menu refused is gone: it is no key for later lines.
         if (!additem(std::move(thread))) {
             m_cxn->abandon();
             break;
         }
         ++threads;
-        bykey.emplace(std::string_view(kept->key()), kept);
+        bykey.add(kept, hash);
+        articles.start(n);
     }
     bool cancelled = int_flag != 0;
     // A reply cut off by its length before any article is no list at all;
     // the cap has been shown already.
     if (!cancelled && threads == 0 && m_cxn->stream().refusedoverlong())
         return false;
-    for (int i = 0; i < count(); ++i)
-        if (auto* thread = dynamic_cast<NewsThread*>(item(i)))
-            thread->retitle();
+    // Every item is a thread made here, in the order of the index: the menu
+    // was empty to begin with.
+    for (int i = 0; i < count(); ++i) {
+        auto* thread = static_cast<NewsThread*>(item(i));
+        articles.handover(static_cast<std::uint32_t>(i), *thread);
+        thread->retitle();
+    }
     entry.read = read;
     // The numbers found missing are read now: the title says so.
     retitle();

@@ -18,22 +18,9 @@ std::string_view subjectkey(std::string_view subject)
     return subject;
 }
 
-NewsThread::NewsThread(NewsGroup* group, const String& groupname, const String& subject, NNTPCxn* cxn)
-    : Menu(group, subject, false), m_cxn(holdnewscxn(cxn)), m_key(subjectkey(subject)), m_groupname(groupname)
+NewsThread::NewsThread(NewsGroup* group, std::string_view key) : Menu(group, String(), false), m_group(group), m_key(key)
 {
     setannotation("");
-}
-
-NewsThread::~NewsThread()
-{
-    // The open article holds a reference too.
-    deletechild();
-    releasenewscxn(m_cxn);
-}
-
-NewsGroup* NewsThread::group() const
-{
-    return dynamic_cast<NewsGroup*>(parent());
 }
 
 long NewsThread::unread() const
@@ -44,8 +31,7 @@ long NewsThread::unread() const
 void NewsThread::retitle()
 {
     // Built in one piece: a large group retitles tens of thousands of threads.
-    std::string_view key = m_key;
-    std::string title(key.substr(0, 40));
+    std::string title(m_key.substr(0, 40));
     title.resize(40, ' ');
     long n = unread();
     title += "   ";
@@ -56,7 +42,7 @@ void NewsThread::retitle()
 
 void NewsThread::markread()
 {
-    NewsrcEntry& entry = newsrc().entryfor(m_groupname);
+    NewsrcEntry& entry = newsrc().entryfor(m_group->groupname());
     entry.read.insert(m_articles);
     m_current = largest();
     retitle();
@@ -65,7 +51,7 @@ void NewsThread::markread()
 Node* NewsThread::open(std::int32_t number)
 {
     m_current = number;
-    return adopt(std::make_unique<NewsNote>(this, m_groupname, number, m_key, m_cxn));
+    return adopt(std::make_unique<NewsNote>(this, m_group->groupname(), number, String(m_key), m_group->cxn()));
 }
 
 Node* NewsThread::up(const Command& cmd)
@@ -90,14 +76,11 @@ Node* NewsThread::next(const Command&)
     if (m_current == largest()) {
         release();
         m_opened = 0;
-        NewsGroup* g = group();
-        if (!g)
-            return up(nocommand());
-        if (g->unread() > 0) {
+        if (m_group->unread() > 0) {
             showstatus("End of thread.  Reading next thread.");
-            return g->next(nocommand());
+            return m_group->next(nocommand());
         }
-        return g->current(nocommand());
+        return m_group->current(nocommand());
     }
     return open(m_articles.nextmember(m_current));
 }
@@ -119,6 +102,5 @@ Node* NewsThread::junk(const Command&)
 
 Node* NewsThread::write(const Command& cmd)
 {
-    NewsGroup* g = group();
-    return g ? g->write(cmd) : Node::write(cmd);
+    return m_group->write(cmd);
 }
