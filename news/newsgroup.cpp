@@ -51,14 +51,28 @@ public:
     }
     void handover(std::uint32_t thread, NewsThread& to) const
     {
-        const Chain& c = m_chains[thread];
-        for (std::uint32_t i = 0; i < c.held; ++i)
-            to.addarticle(c.numbers[i]);
-        for (std::uint32_t at = c.first; at != none; at = m_links[at].next)
-            to.addarticle(m_links[at].number);
+        // The runs of consecutive numbers are as many as the ranges, or
+        // more when the numbers came out of order: room for them all at once.
+        std::size_t runs = 0;
+        std::int64_t before = -2;
+        visit(thread, [&](std::int32_t n) {
+            runs += n != before + 1;
+            before = n;
+        });
+        to.reservearticles(runs);
+        visit(thread, [&](std::int32_t n) { to.addarticle(n); });
     }
 
 private:
+    template <typename F> void visit(std::uint32_t thread, F&& f) const
+    {
+        const Chain& c = m_chains[thread];
+        for (std::uint32_t i = 0; i < c.held; ++i)
+            f(c.numbers[i]);
+        for (std::uint32_t at = c.first; at != none; at = m_links[at].next)
+            f(m_links[at].number);
+    }
+
     static constexpr std::uint32_t none = UINT32_MAX;
     static constexpr std::uint32_t inlined = 3;
     struct Link {

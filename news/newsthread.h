@@ -31,6 +31,8 @@ public:
     bool fetch() override { return true; }
 
     void addarticle(std::int32_t number) { m_articles.insert(number); }
+    // Room for this many ranges of articles, for a thread about to be filled.
+    void reservearticles(std::size_t ranges) { m_articles.reserve(ranges); }
     // Its articles after the one read last.
     long unread() const;
     void retitle();
