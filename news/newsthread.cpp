@@ -1,5 +1,6 @@
 #include "news/newsthread.h"
 
+#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,13 +31,20 @@ long NewsThread::unread() const
 
 void NewsThread::retitle()
 {
-    // Built in one piece: a large group retitles tens of thousands of threads.
-    std::string title(m_key.substr(0, 40));
-    title.resize(40, ' ');
+    // Built in one piece, in room taken once: a large group retitles tens
+    // of thousands of threads.
+    constexpr std::size_t width = 40;
     long n = unread();
-    title += "   ";
-    title += std::to_string(n);
-    title += n == 1 ? " note" : " notes";
+    char count[24];
+    char* end = std::to_chars(count, count + sizeof count, n).ptr;
+    std::string_view suffix = n == 1 ? " note" : " notes";
+    std::string title;
+    title.reserve(width + 3 + static_cast<std::size_t>(end - count) + suffix.size());
+    title.append(m_key.substr(0, width));
+    title.resize(width, ' ');
+    title.append("   ");
+    title.append(count, end);
+    title.append(suffix);
     setname(String(std::move(title)));
 }
 
