@@ -59,15 +59,8 @@ std::size_t ThreadIndex::probe(std::string_view key, std::uint32_t hash) const
 
 std::uint32_t ThreadIndex::find(std::string_view key, std::uint64_t hash) const
 {
-    auto h = static_cast<std::uint32_t>(hash);
-    Slot& r = recent(h);
-    if (r.entry != 0 && r.hash == h && m_keys[r.entry - 1] == key)
-        return r.entry - 1;
-    const Slot& s = m_slots[probe(key, h)];
-    if (s.entry == 0)
-        return none;
-    r = s;
-    return s.entry - 1;
+    const Slot& s = m_slots[probe(key, static_cast<std::uint32_t>(hash))];
+    return s.entry == 0 ? none : s.entry - 1;
 }
 
 void ThreadIndex::add(std::string_view key, std::uint64_t hash)
@@ -79,7 +72,6 @@ void ThreadIndex::add(std::string_view key, std::uint64_t hash)
     std::size_t at = probe(key, h);
     m_keys.push_back(key);
     m_slots[at] = Slot{h, static_cast<std::uint32_t>(m_keys.size())};
-    recent(h) = m_slots[at];
 }
 
 void ThreadIndex::grow()

@@ -31,13 +31,6 @@ private:
     std::size_t probe(std::string_view key, std::uint32_t hash) const;
     void grow();
 
-    // The slot each key was last found in, by hash: lines mostly name
-    // recent threads, and this small table stays in the cache where the
-    // large one does not.
-    Slot& recent(std::uint32_t hash) const { return m_recent[(hash >> 16) & (recentsize - 1)]; }
-    static constexpr std::size_t recentsize = 4096;
-
     std::vector<Slot> m_slots = std::vector<Slot>(1024);
-    mutable std::vector<Slot> m_recent = std::vector<Slot>(recentsize);
     std::vector<std::string_view> m_keys;
 };
