@@ -6,9 +6,8 @@
 
 // Numbers a group's subject keys in the order they are first seen, while
 // its subject lines are read: a table of open addressing over views of keys
-// that outlive it. Its slots are small and its keys lie in the order filed,
-// so the keys a line most likely names (the recent ones) are compared
-// without a trip to memory.
+// that outlive it, so a line costs one hash, mostly one comparison, and no
+// allocation.
 class ThreadIndex final {
 public:
     static constexpr std::uint32_t none = UINT32_MAX;
