@@ -30,7 +30,8 @@ namespace {
 // articles lie with it, the rest in a chain.
 class ArticleLists {
 public:
-    explicit ArticleLists(std::size_t expected) { m_chains.reserve(std::min<std::size_t>(expected, 1 << 16)); }
+    // articles: about how many the reply lists; the threads are fewer.
+    explicit ArticleLists(std::size_t articles) { m_chains.reserve(std::min<std::size_t>(articles, 1 << 16)); }
 
     // The first article of the next thread.
     void start(std::int32_t number) { m_chains.push_back(Chain{{number, 0, 0}, 1, none, none}); }
@@ -283,7 +284,7 @@ bool NewsGroup::fetch()
     // No thread is left that uses a key kept before.
     m_keys.clear();
     ThreadIndex bykey;
-    // Room for an article a number, within reason.
+    // About an article a number, within reason.
     ArticleLists articles(static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{last} - first + 1, 1 << 20)));
     // The receive ticks the front end while the reply comes in, so a line
     // costs no tick of its own.
