@@ -24,6 +24,8 @@ public:
     explicit RangeSet(const String& text);
 
     void clear() { m_ranges.clear(); }
+    // Room for this many ranges, for a set about to be filled.
+    void reserve(std::size_t ranges) { m_ranges.reserve(ranges); }
     void insert(std::int32_t value);
     void insert(std::int32_t lower, std::int32_t upper);
     void insert(const RangeSet& other);

@@ -241,6 +241,13 @@ std::streamsize sockbuf::readblock(char* area, std::streamsize n)
     return take;
 }
 
+std::string_view sockbuf::unread()
+{
+    if (gptr() == egptr())
+        underflow();
+    return std::string_view(gptr(), static_cast<std::size_t>(egptr() - gptr()));
+}
+
 int sockbuf::sync()
 {
     setg(m_base, m_base, m_base);
@@ -318,16 +325,43 @@ bool sockstream::readline(String& line)
     return true;
 }
 
+bool sockstream::fillline()
+{
+    if (String::readline(*this, m_line))
+        return true;
+    refusedoverlong();
+    return false;
+}
+
 bool sockstream::readrawline(String& line)
 {
     // Read into a buffer of the stream's own and copy: both keep their
     // capacity, so a long reply costs no allocation a line, and line stays
     // as it was when nothing is read.
-    if (!String::readline(*this, m_line)) {
-        refusedoverlong();
+    if (!fillline())
+        return false;
+    line.str().assign(m_line.str());
+    return true;
+}
+
+bool sockstream::readview(std::string_view& line)
+{
+    // A line whose end is buffered already is handed out where it lies; the
+    // rest (one that runs past the buffer, end of input, a failed stream)
+    // goes the way readline goes.
+    std::string_view block = good() ? m_buf.unread() : std::string_view();
+    const void* lf = block.empty() ? nullptr : std::memchr(block.data(), '\n', block.size());
+    if (lf) {
+        std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data());
+        m_buf.consume(length + 1);
+        line = block.substr(0, length);
+    } else if (fillline()) {
+        line = m_line;
+    } else {
         return false;
     }
-    line.str().assign(m_line.str());
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
     return true;
 }
 

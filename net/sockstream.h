@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <streambuf>
+#include <string_view>
 
 #include "engine/string.h"
 #include "net/address.h"
@@ -58,6 +59,11 @@ public:
     // True once a receive found the connection reset by the peer (rather
     // than ended in order): what arrived may be cut short.
     bool wasreset() const { return m_reset; }
+    // The unread buffered bytes, after one receive when there are none
+    // (empty at end of input, on failure or on int_flag), and the step past
+    // n of them: for a reader that takes lines in place.
+    std::string_view unread();
+    void consume(std::size_t n) { gbump(static_cast<int>(n)); }
 
 protected:
     // Refused with "Returning NULL from sockbuf::setbuf" once a buffer is set;
@@ -123,6 +129,10 @@ public:
     bool readline(String& line);
     // The same, keeping a carriage return before the line feed.
     bool readrawline(String& line);
+    // readline for a reader of many lines: the line is a view, into the
+    // stream's buffer when it lies there whole, that holds until the next
+    // read from this stream. Left unchanged when nothing is read.
+    bool readview(std::string_view& line);
     // Whether a line read from this stream, here or by String::readline, was
     // refused for its length; the first time it is seen the message is shown.
     bool refusedoverlong();
@@ -142,6 +152,9 @@ public:
     static void appendoneline(String& line, const String& text);
 
 private:
+    // Reads the next line into m_line, keeping its carriage return.
+    bool fillline();
+
     bool m_told = false;
     String m_line;
 };

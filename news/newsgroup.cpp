@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -19,6 +19,78 @@
 #include "news/newstexts.h"
 #include "news/newsthread.h"
 #include "news/nntpcxn.h"
+#include "news/threadindex.h"
+
+namespace {
+
+// The articles of each thread, numbered as the index numbers them, gathered
+// while the subject lines are read and handed to the threads at the end: a
+// line then touches only memory near the lines read just before it, never
+// the thread itself, which lies wherever it was made. A thread's first few
+// articles lie with it, the rest in a chain.
+class ArticleLists {
+public:
+    // articles: about how many the reply lists; the threads are fewer.
+    explicit ArticleLists(std::size_t articles) { m_chains.reserve(std::min<std::size_t>(articles, 1 << 16)); }
+
+    // The first article of the next thread.
+    void start(std::int32_t number) { m_chains.push_back(Chain{{number, 0, 0}, 1, none, none}); }
+    void add(std::uint32_t thread, std::int32_t number)
+    {
+        Chain& c = m_chains[thread];
+        if (c.held < inlined) {
+            c.numbers[c.held++] = number;
+            return;
+        }
+        auto at = static_cast<std::uint32_t>(m_links.size());
+        m_links.push_back(Link{number, none});
+        if (c.first == none)
+            c.first = at;
+        else
+            m_links[c.last].next = at;
+        c.last = at;
+    }
+    void handover(std::uint32_t thread, NewsThread& to) const
+    {
+        // The runs of consecutive numbers are as many as the ranges, or
+        // more when the numbers came out of order: room for them all at once.
+        std::size_t runs = 0;
+        std::int64_t before = -2;
+        visit(thread, [&](std::int32_t n) {
+            runs += n != before + 1;
+            before = n;
+        });
+        to.reservearticles(runs);
+        visit(thread, [&](std::int32_t n) { to.addarticle(n); });
+    }
+
+private:
+    template <typename F> void visit(std::uint32_t thread, F&& f) const
+    {
+        const Chain& c = m_chains[thread];
+        for (std::uint32_t i = 0; i < c.held; ++i)
+            f(c.numbers[i]);
+        for (std::uint32_t at = c.first; at != none; at = m_links[at].next)
+            f(m_links[at].number);
+    }
+
+    static constexpr std::uint32_t none = UINT32_MAX;
+    static constexpr std::uint32_t inlined = 3;
+    struct Link {
+        std::int32_t number;
+        std::uint32_t next;
+    };
+    struct Chain {
+        std::int32_t numbers[inlined];
+        std::uint32_t held;
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+    std::vector<Link> m_links;
+    std::vector<Chain> m_chains;
+};
+
+}
 
 NewsGroup::NewsGroup(Node* parent, const String& name, std::int16_t mode, NNTPCxn* cxn)
     : Menu(parent, name, true), m_mode(mode), m_groupname(name)
@@ -209,14 +281,15 @@ bool NewsGroup::fetch()
     }
     std::int64_t prev = static_cast<std::int64_t>(first) - 1;
     int threads = 0;
-    // Keyed by views of the threads' own keys, so that a line costs no copy.
-    std::unordered_map<std::string_view, NewsThread*> bykey;
-    // Room for a thread an article, within reason: growing a large table
-    // step by step costs more than the reading.
-    bykey.reserve(static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{last} - first + 1, 1 << 20)));
-    String line;
+    // No thread is left that uses a key kept before.
+    m_keys.clear();
+    ThreadIndex bykey;
+    // About an article a number, within reason.
+    ArticleLists articles(static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{last} - first + 1, 1 << 20)));
+    // The receive ticks the front end while the reply comes in, so a line
+    // costs no tick of its own.
+    std::string_view line;
     while (m_cxn->replyline(line)) {
-        frontend().busy();
         XhdrLine x = XhdrLine::read(line);
         std::int32_t n = x.number;
         if (n > prev + 1)
@@ -224,31 +297,36 @@ bool NewsGroup::fetch()
         prev = n;
         if ((m_mode & newsmode::unread) && read.contains(n))
             continue;
-        auto found = bykey.find(subjectkey(x.subject));
-        if (found != bykey.end()) {
-            found->second->addarticle(n);
+        std::string_view key = subjectkey(x.subject);
+        std::uint64_t hash = ThreadIndex::hash(key);
+        if (std::uint32_t found = bykey.find(key, hash); found != ThreadIndex::none) {
+            articles.add(found, n);
             continue;
         }
-        auto thread = std::make_unique<NewsThread>(this, m_groupname, String(x.subject), m_cxn);
-        thread->addarticle(n);
+        auto thread = std::make_unique<NewsThread>(this, m_keys.keep(key));
         thread->setnumber(threads + 1);
-        NewsThread* kept = thread.get();
+        std::string_view kept = thread->key();
         // A thread the full menu refused is gone: it is no key for later lines.
         if (!additem(std::move(thread))) {
             m_cxn->abandon();
             break;
         }
         ++threads;
-        bykey.emplace(std::string_view(kept->key()), kept);
+        bykey.add(kept, hash);
+        articles.start(n);
     }
     bool cancelled = int_flag != 0;
     // A reply cut off by its length before any article is no list at all;
     // the cap has been shown already.
     if (!cancelled && threads == 0 && m_cxn->stream().refusedoverlong())
         return false;
-    for (int i = 0; i < count(); ++i)
-        if (auto* thread = dynamic_cast<NewsThread*>(item(i)))
-            thread->retitle();
+    // Every item is a thread made here, in the order of the index: the menu
+    // was empty to begin with.
+    for (int i = 0; i < count(); ++i) {
+        auto* thread = static_cast<NewsThread*>(item(i));
+        articles.handover(static_cast<std::uint32_t>(i), *thread);
+        thread->retitle();
+    }
     entry.read = read;
     // The numbers found missing are read now: the title says so.
     retitle();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "menus/menu.h"
+#include "news/keyarena.h"
 
 class NNTPCxn;
 struct NewsrcEntry;
@@ -48,4 +49,6 @@ private:
     std::int32_t m_last = 0;
     std::int16_t m_mode;
     String m_groupname;
+    // The subject keys of the threads.
+    KeyArena m_keys;
 };

@@ -1,5 +1,6 @@
 #include "news/newsthread.h"
 
+#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,22 +19,9 @@ std::string_view subjectkey(std::string_view subject)
     return subject;
 }
 
-NewsThread::NewsThread(NewsGroup* group, const String& groupname, const String& subject, NNTPCxn* cxn)
-    : Menu(group, subject, false), m_cxn(holdnewscxn(cxn)), m_key(subjectkey(subject)), m_groupname(groupname)
+NewsThread::NewsThread(NewsGroup* group, std::string_view key) : Menu(group, String(), false), m_group(group), m_key(key)
 {
     setannotation("");
-}
-
-NewsThread::~NewsThread()
-{
-    // The open article holds a reference too.
-    deletechild();
-    releasenewscxn(m_cxn);
-}
-
-NewsGroup* NewsThread::group() const
-{
-    return dynamic_cast<NewsGroup*>(parent());
 }
 
 long NewsThread::unread() const
@@ -43,20 +31,26 @@ long NewsThread::unread() const
 
 void NewsThread::retitle()
 {
-    // Built in one piece: a large group retitles tens of thousands of threads.
-    std::string_view key = m_key;
-    std::string title(key.substr(0, 40));
-    title.resize(40, ' ');
+    // Built in one piece, in room taken once: a large group retitles tens
+    // of thousands of threads.
+    constexpr std::size_t width = 40;
     long n = unread();
-    title += "   ";
-    title += std::to_string(n);
-    title += n == 1 ? " note" : " notes";
+    char count[24];
+    char* end = std::to_chars(count, count + sizeof count, n).ptr;
+    std::string_view suffix = n == 1 ? " note" : " notes";
+    std::string title;
+    title.reserve(width + 3 + static_cast<std::size_t>(end - count) + suffix.size());
+    title.append(m_key.substr(0, width));
+    title.resize(width, ' ');
+    title.append("   ");
+    title.append(count, end);
+    title.append(suffix);
     setname(String(std::move(title)));
 }
 
 void NewsThread::markread()
 {
-    NewsrcEntry& entry = newsrc().entryfor(m_groupname);
+    NewsrcEntry& entry = newsrc().entryfor(m_group->groupname());
     entry.read.insert(m_articles);
     m_current = largest();
     retitle();
@@ -65,7 +59,7 @@ void NewsThread::markread()
 Node* NewsThread::open(std::int32_t number)
 {
     m_current = number;
-    return adopt(std::make_unique<NewsNote>(this, m_groupname, number, m_key, m_cxn));
+    return adopt(std::make_unique<NewsNote>(this, m_group->groupname(), number, String(m_key), m_group->cxn()));
 }
 
 Node* NewsThread::up(const Command& cmd)
@@ -90,14 +84,11 @@ Node* NewsThread::next(const Command&)
     if (m_current == largest()) {
         release();
         m_opened = 0;
-        NewsGroup* g = group();
-        if (!g)
-            return up(nocommand());
-        if (g->unread() > 0) {
+        if (m_group->unread() > 0) {
             showstatus("End of thread.  Reading next thread.");
-            return g->next(nocommand());
+            return m_group->next(nocommand());
         }
-        return g->current(nocommand());
+        return m_group->current(nocommand());
     }
     return open(m_articles.nextmember(m_current));
 }
@@ -119,6 +110,5 @@ Node* NewsThread::junk(const Command&)
 
 Node* NewsThread::write(const Command& cmd)
 {
-    NewsGroup* g = group();
-    return g ? g->write(cmd) : Node::write(cmd);
+    return m_group->write(cmd);
 }

@@ -6,7 +6,6 @@
 #include "engine/rangeset.h"
 #include "menus/menu.h"
 
-class NNTPCxn;
 class NewsGroup;
 
 // The key threads are filed under: the subject without one leading "re:"
@@ -15,11 +14,13 @@ std::string_view subjectkey(std::string_view subject);
 
 // The articles of one group that share a subject key. It is never shown as a
 // list: choosing it opens its next article, and next and previous walk
-// through its articles and then on to the group's next thread.
+// through its articles and then on to the group's next thread. It lives
+// inside its group and reads through the group's name and connection; its
+// name is its title, set by retitle.
 class NewsThread final : public Menu {
 public:
-    NewsThread(NewsGroup* group, const String& groupname, const String& subject, NNTPCxn* cxn);
-    ~NewsThread() override;
+    // key: kept by the group as long as its threads live.
+    NewsThread(NewsGroup* group, std::string_view key);
 
     Node* up(const Command& cmd) override;
     Node* current(const Command& cmd) override;
@@ -30,25 +31,25 @@ public:
     bool fetch() override { return true; }
 
     void addarticle(std::int32_t number) { m_articles.insert(number); }
+    // Room for this many ranges of articles, for a thread about to be filled.
+    void reservearticles(std::size_t ranges) { m_articles.reserve(ranges); }
     // Its articles after the one read last.
     long unread() const;
     void retitle();
     // Every article counts as read and the last one as opened.
     void markread();
 
-    const String& key() const { return m_key; }
+    std::string_view key() const { return m_key; }
     const RangeSet& articles() const { return m_articles; }
     std::int32_t currentarticle() const { return m_current; }
 
 private:
-    NewsGroup* group() const;
     Node* open(std::int32_t number);
     std::int32_t largest() const { return m_articles.empty() ? 0 : m_articles.ranges().back().upper; }
     std::int32_t smallest() const { return m_articles.empty() ? 0 : m_articles.ranges().front().lower; }
 
-    NNTPCxn* m_cxn;
-    String m_key;
-    String m_groupname;
+    NewsGroup* m_group;
+    std::string_view m_key;
     RangeSet m_articles;
     std::int32_t m_current = 0;
     std::int16_t m_opened = 0;

@@ -101,7 +101,16 @@ bool NNTPCxn::ask(const String& text, char expected)
 
 bool NNTPCxn::replyline(String& line)
 {
-    if (!int_flag && stream().readline(line))
+    std::string_view view;
+    if (!replyline(view))
+        return false;
+    line.str().assign(view);
+    return true;
+}
+
+bool NNTPCxn::replyline(std::string_view& line)
+{
+    if (!int_flag && stream().readview(line))
         return line != ".";
     abandon();
     return false;

@@ -35,6 +35,9 @@ public:
     // line, which abandon the connection. A caller that stops reading before
     // the "." abandons it too.
     bool replyline(String& line);
+    // The same, the line a view that holds until the next read (see
+    // sockstream::readview), for a reply of many lines.
+    bool replyline(std::string_view& line);
 
     const String& currentgroup() const { return m_currentgroup; }
     std::int32_t firstarticle() const { return m_first; }

@@ -1,6 +1,8 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <sys/resource.h>
@@ -148,7 +150,9 @@ struct LineCase {
 class LineReading : public NetTest, public ::testing::WithParamInterface<unsigned> {};
 
 // Every case is played whole and with the server's writes cut at random
-// points, so a line split across receives must still come out whole.
+// points, so a line split across receives must still come out whole; and
+// read by readline, by readview (lines in place in the buffer) and by both
+// in turn, which must take the same lines from the same buffer.
 TEST_P(LineReading, LinesComeOutWholeWithoutTheirLineEnds)
 {
     const std::string huge(1 << 20, 'x');
@@ -161,21 +165,36 @@ TEST_P(LineReading, LinesComeOutWholeWithoutTheirLineEnds)
         {"a 1 MB line", huge + "\r\nafter\r\n", {huge, "after"}},
         {"nothing at all", "", {}},
     };
-    for (const LineCase& c : cases) {
-        FakeServer server({{fake::send(c.sent)}}, {GetParam()});
-        sockstream s("127.0.0.1", server.port());
-        ASSERT_TRUE(s.good()) << c.name;
-        std::vector<std::string> got;
-        String line;
-        while (s.readline(line))
-            got.push_back(line.str());
-        EXPECT_TRUE(got == c.lines) << c.name;
-        EXPECT_TRUE(s.eof()) << c.name;
-        EXPECT_TRUE(s.failed()) << c.name;
-        String kept("kept");
-        EXPECT_FALSE(s.readline(kept)) << c.name;
-        EXPECT_EQ(kept.str(), "kept") << c.name;
-    }
+    enum class Reader { lines, views, both };
+    for (const LineCase& c : cases)
+        for (Reader reader : {Reader::lines, Reader::views, Reader::both}) {
+            std::string name = std::string(c.name) + " read by " +
+                               (reader == Reader::lines ? "lines" : reader == Reader::views ? "views" : "both");
+            FakeServer server({{fake::send(c.sent)}}, {GetParam()});
+            sockstream s("127.0.0.1", server.port());
+            ASSERT_TRUE(s.good()) << name;
+            std::vector<std::string> got;
+            auto next = [&] {
+                bool view = reader == Reader::views || (reader == Reader::both && got.size() % 2 == 1);
+                String line;
+                std::string_view seen;
+                if (view ? !s.readview(seen) : !s.readline(line))
+                    return false;
+                got.push_back(view ? std::string(seen) : line.str());
+                return true;
+            };
+            while (next()) {
+            }
+            EXPECT_TRUE(got == c.lines) << name;
+            EXPECT_TRUE(s.eof()) << name;
+            EXPECT_TRUE(s.failed()) << name;
+            String kept("kept");
+            EXPECT_FALSE(s.readline(kept)) << name;
+            EXPECT_EQ(kept.str(), "kept") << name;
+            std::string_view keptview = "kept";
+            EXPECT_FALSE(s.readview(keptview)) << name;
+            EXPECT_EQ(keptview, "kept") << name;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Splits, LineReading, ::testing::Values(0u, 1u, 2u, 3u), splitname);
