@@ -10,6 +10,9 @@
 
 #include "app/heap.h"
 
+// Only where the heap is the C library's own, as the program prepares it only there.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+
 namespace {
 
 // The heap mappings after prepareheap, read from the kernel's own account.
@@ -42,9 +45,6 @@ std::vector<Mapping> mappings()
 
 TEST(PrepareHeap, TheHeapGrowsByAGenerousStepThatMayUseHugePages)
 {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the allocator here is not the C library's";
-#else
     auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
     prepareheap();
     auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
@@ -55,5 +55,6 @@ TEST(PrepareHeap, TheHeapGrowsByAGenerousStepThatMayUseHugePages)
         if (m.hugepages && m.start >= before && m.end <= after)
             advised += m.end - m.start;
     EXPECT_GE(advised, std::uintptr_t{248} << 20) << "the grown heap carries the advice";
-#endif
 }
+
+#endif
