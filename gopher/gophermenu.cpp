@@ -1,6 +1,7 @@
 #include "gopher/gophermenu.h"
 
 #include <string>
+#include <string_view>
 
 #include "engine/debuglog.h"
 #include "engine/engine.h"
@@ -119,7 +120,11 @@ int GopherMenu::readitems(sockstream& in, String line, bool have, String& server
                 servererror = line.cuthead('\t');
             }
         }
-        have = in.readline(line);
+        // Taken where it lies in the stream's buffer; the copy keeps its room.
+        std::string_view next;
+        have = in.readview(next);
+        if (have)
+            line.str().assign(next);
     }
     return numbered;
 }
