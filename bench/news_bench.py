@@ -133,16 +133,20 @@ def main():
         server.shutdown()
         server.server_close()
     for row in rows:
-        if int(row[4]) != len(keys) or int(row[5]) != len(numbers):
-            sys.exit(f"the thread list has {row[4]} threads of {row[5]} articles; "
+        if int(row[6]) != len(keys) or int(row[7]) != len(numbers):
+            sys.exit(f"the thread list has {row[6]} threads of {row[7]} articles; "
                      f"expected {len(keys)} of {len(numbers)}")
     raw = [float(r[1]) for r in rows]
-    ours = [float(r[3]) for r in rows]
+    lines = [float(r[3]) for r in rows]
+    ours = [float(r[5]) for r in rows]
     ratios = [o / r for o, r in zip(ours, raw)]
+    line_ratios = [li / r for li, r in zip(lines, raw)]
     print(f"group of {len(numbers)} articles in {len(keys)} threads, "
           f"XHDR reply of {len(server.xhdr) / 1048576:.1f} MB, {RUNS} paired runs:")
     print(f"  raw read {statistics.median(raw) * 1000:.1f} ms, thread list {statistics.median(ours) * 1000:.1f} ms, "
           f"median ratio {statistics.median(ratios):.2f} (goal: at most 1.50)")
+    print(f"  the same reply through the program's line reader alone, nothing done with a line: "
+          f"{statistics.median(lines) * 1000:.1f} ms, median ratio {statistics.median(line_ratios):.2f}")
 
     with tempfile.TemporaryDirectory(prefix="wmnewsbench") as work:
         path = os.path.join(work, "newsrc.CNF")

@@ -1,7 +1,9 @@
 // newsthreads: times the thread list of one newsgroup (XHDR Subject over the
 // whole group and the threading) against reading the same XHDR reply raw
-// from a socket, in paired runs, behind a front end that shows nothing.
-// Prints one line a pair: "raw SECONDS threads SECONDS THREADS ARTICLES".
+// from a socket, in paired runs, behind a front end that shows nothing. Each
+// run also reads the reply through the program's line reader doing nothing
+// with the lines, the floor under any thread list.
+// Prints one line a run: "raw SECONDS lines SECONDS threads SECONDS THREADS ARTICLES".
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/families.h"
 #include "bench/headless.h"
@@ -126,6 +129,14 @@ int main(int argc, char** argv)
             return fail("the raw read failed");
         double rawtime = now() - t0;
 
+        t0 = now();
+        if (!cxn->xhdrsubject(cxn->firstarticle(), cxn->lastarticle()))
+            return fail("the line read failed");
+        std::string_view line;
+        while (cxn->replyline(line)) {
+        }
+        double linetime = now() - t0;
+
         auto listed = std::make_unique<NewsGroup>(nullptr, group, 0, cxn);
         t0 = now();
         if (!listed->fetch())
@@ -136,7 +147,8 @@ int main(int argc, char** argv)
             if (auto* thread = dynamic_cast<NewsThread*>(listed->item(i)))
                 for (const RangeSet::Range& r : thread->articles().ranges())
                     articles += r.upper - r.lower + 1;
-        std::printf("raw %.6f threads %.6f %d %ld\n", rawtime, threadtime, listed->count(), articles);
+        std::printf("raw %.6f lines %.6f threads %.6f %d %ld\n", rawtime, linetime, threadtime, listed->count(),
+                    articles);
         std::fflush(stdout);
     }
     releasenewscxn(cxn);
