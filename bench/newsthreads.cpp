@@ -136,6 +136,9 @@ int main(int argc, char** argv)
         while (cxn->replyline(line)) {
         }
         double linetime = now() - t0;
+        // A reply cut short gives a time that means nothing.
+        if (cxn->abandoned())
+            return fail("the line read ended before the reply did");
 
         auto listed = std::make_unique<NewsGroup>(nullptr, group, 0, cxn);
         t0 = now();
