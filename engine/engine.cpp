@@ -7,6 +7,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/node.h"
+#include "engine/options.h"
 #include "engine/settings.h"
 
 namespace {
@@ -106,6 +107,7 @@ void startengine()
     opendebuglog();
     debug("DEBUG Window opened");
     setplaceholderuser();
+    options::load();
     Node* root = g_startup ? g_startup() : nullptr;
     g_current = root ? root->current(nocommand()) : nullptr;
     frontend().allowwaitwindow(true);
