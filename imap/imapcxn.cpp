@@ -240,14 +240,12 @@ std::string ImapCxn::run(const ImapCommand& cmd, const Handler& handler, std::FI
 {
     bool failed = false;
     std::string status = exchange(cmd, handler, spool, failed);
+    // The folder selected goes with the old connection; the new one selects it again.
+    const String folder = m_selected;
     if (!failed || int_flag || !reconnect())
         return status;
-    if (!m_selected.empty()) {
-        const String folder = m_selected;
-        m_selected = String();
-        if (!select(folder, m_readonly))
-            return {};
-    }
+    if (!folder.empty() && !select(folder, m_readonly))
+        return {};
     return exchange(cmd, handler, spool, failed);
 }
 
