@@ -110,18 +110,23 @@ bool ImapFolders::fetch()
                     title += "  (" + std::to_string(messages) + (messages == 1 ? " message" : " messages") +
                              (unseen > 0 ? ", " + std::to_string(unseen) + " unread)" : std::string(")"));
             }
-            if (!additem(std::make_unique<ImapFolder>(this, title, m_place.at(folder.name))))
+            if (!addrow(std::make_unique<ImapFolder>(this, title, m_place.at(folder.name))))
                 break;
         }
-        if (folder.children && !additem(std::make_unique<ImapFolders>(this, shown + folder.delimiter, m_place,
-                                                                     folder.name + folder.delimiter)))
+        if (folder.children &&
+            !addrow(std::make_unique<ImapFolders>(this, shown + folder.delimiter, m_place, folder.name + folder.delimiter)))
             break;
     }
     if (skipped)
         reportnow("Folders whose names hold control characters are not shown");
     else if (!errorpending())
         showstatus("");
-    for (int i = 0; i < count(); ++i)
-        item(i)->setwindow(window());
     return true;
+}
+
+bool ImapFolders::addrow(std::unique_ptr<Node> row)
+{
+    row->setnumber(count() + 1);
+    row->setwindow(window());
+    return additem(std::move(row));
 }

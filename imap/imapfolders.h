@@ -21,6 +21,8 @@ public:
     void release() override;
 
 private:
+    bool addrow(std::unique_ptr<Node> row);
+
     ImapPlace m_place;
     String m_parentfolder;
     ImapCxn* m_cxn = nullptr;

@@ -1,7 +1,6 @@
 #include "imap/imapmessage.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "engine/engine.h"
@@ -38,47 +37,14 @@ std::string sender(const ImapValue& addresses)
     return std::string(a[2].str()) + (a[3].str().empty() ? "" : "@" + std::string(a[3].str()));
 }
 
-// The header fields a reply needs, read from the message as fetched.
-struct Heading {
-    String from;
-    String replyto;
-    String subject;
-};
-
-Heading heading(const String& file)
+// "mailbox@host" of an ENVELOPE's first address.
+std::string mailbox(const ImapValue& addresses)
 {
-    Heading h;
-    std::ifstream in(file.text());
-    std::string line;
-    String* last = nullptr;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            break;
-        if ((line[0] == ' ' || line[0] == '\t') && last) {
-            *last += String(line);
-            continue;
-        }
-        last = nullptr;
-        const auto colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        std::string name = line.substr(0, colon);
-        for (auto& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        if (name == "from")
-            last = &h.from;
-        else if (name == "reply-to")
-            last = &h.replyto;
-        else if (name == "subject")
-            last = &h.subject;
-        if (last)
-            *last = String(value);
-    }
-    return h;
+    if (!addresses.islist() || addresses.items.empty() || !addresses.items[0].islist() ||
+        addresses.items[0].items.size() < 4)
+        return {};
+    const auto& a = addresses.items[0].items;
+    return std::string(a[2].str()) + (a[3].str().empty() ? "" : "@" + std::string(a[3].str()));
 }
 
 }
@@ -168,13 +134,31 @@ Node* ImapMessage::reply(const Command&)
     Composer compose = composer();
     if (!compose)
         return refuse("Mail cannot be sent from here");
-    const Heading h = heading(filename());
-    String subject = h.subject.startswith("Re:") ? h.subject : "Re: " + h.subject;
-    Command to(op::none, h.replyto.empty() ? h.from : h.replyto);
+    // The envelope names the addresses apart from their display names.
+    std::string from, replyto, subject;
+    ImapCommand cmd("UID FETCH");
+    cmd.word(std::to_string(m_uid)).word("(ENVELOPE)");
+    m_folder->cxn()->run(cmd, [&](const ImapResponse& r) {
+        const ImapValue* uid = r.values.size() >= 3 ? r.values[2].find("UID") : nullptr;
+        const ImapValue* envelope = uid && uid->number() == m_uid ? r.values[2].find("ENVELOPE") : nullptr;
+        if (!envelope || envelope->items.size() < 10)
+            return;
+        subject = rowtext(envelope->items[1].str());
+        from = rowtext(sender(envelope->items[2]));
+        replyto = rowtext(mailbox(envelope->items[4]));
+        if (replyto.empty())
+            replyto = rowtext(mailbox(envelope->items[2]));
+    });
+    if (replyto.empty()) {
+        reportnow("Could not read the sender of the message");
+        return this;
+    }
+    String re = String(subject).startswith("Re:") ? String(subject) : "Re: " + String(subject);
+    Command to(op::none, String(replyto));
     if (frontend().confirm("Include text of note?"))
-        compose(to, String(), subject, h.from + " writes:", filename(), true);
+        compose(to, String(), re, String(from) + " writes:", filename(), true);
     else
-        compose(to, String(), subject, String(), String(), false);
+        compose(to, String(), re, String(), String(), false);
     Node* now = currentobject();
     return now ? now->current(nocommand()) : this;
 }

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Mail folders on a server, as a user meets them: the campus serves its
+users' mail over IMAP (INBOX is the mailbox its mail server delivers into,
+more folders come from campus/data/imap/), the Main Menu has a row for the
+demo user's folders, and a mail path that names the server keeps the inbox
+there."""
+
+import unittest
+
+from harness import CampusTest
+
+PASSWORD = "morlo"
+
+
+class ImapFolders(CampusTest):
+    def mailpath(self):
+        return f"imap://demo@127.0.0.1:{self.campus.ports['imap']}/"
+
+    def inbox(self, *script):
+        """A session logged in as demo whose inbox is on the server; the
+        mail server asks for the password once, which the script gives."""
+        return self.run_script("demo", "morlo", "inbox", PASSWORD, *script, startup="login",
+                               mailpath=self.mailpath())
+
+    def test_the_folder_list_nests_and_counts_and_folders_list_their_messages(self):
+        row = self.main_menu_row("Mail folders on the server (user demo)")
+        s = self.run_script(str(row), PASSWORD, "2", "up", "3", "1", "1", "up", "up", "up", "up")
+        self.assertRegex(s.output, r"1\. INBOX  \(3 messages(, \d unread)?\)\.\.\.")
+        # Archive's first message is marked read in the folder already.
+        self.assertIn("2. Archive  (2 messages, 1 unread)...", s.output)
+        self.assertIn("3. Lists/...", s.output)
+        self.assertRegex(s.output, r"1\. \+Registrar's Office +=\?UTF-8\?Q\?Fall")
+        self.assertRegex(s.output, r"2\. Campus Printing +Your poster proof")
+        self.assertIn("1. campus  (1 message", s.output)
+        self.assertIn("The chess club meets on Thursdays.", s.output)
+        self.assertEqual(s.output.count("Password for demo on imap"), 1)
+        sent = "\n".join(self.sent("imap"))
+        self.assertIn('LIST "" "%"', sent)
+        self.assertIn('LIST "" "Lists/%"', sent)
+        self.assertIn("LOGOUT", sent)
+
+    def test_a_message_read_is_marked_on_the_server_and_stays_read(self):
+        s = self.inbox("2", "up", "up")
+        self.assertIn("The following item is due back on Friday, September 17:", s.output)
+        self.assertIn("UID STORE 2 +FLAGS.SILENT (\\Seen)", "\n".join(self.sent("imap")))
+        # Another run sees the mark the server keeps.
+        again = self.inbox("up")
+        self.assertRegex(again.output, r"2\. \+Morlo Library Circul")
+        self.assertRegex(again.output, r"1\. Morlo Help Desk")
+
+    def test_a_reply_goes_out_by_mail_with_the_quoted_text(self):
+        box = self.campus.maildir / "helpdesk"
+        before = box.read_text(encoding="latin-1").count("\nFrom ") if box.exists() else 0
+        self.inbox("1", "reply", "y", "", "", "", "Thanks.", ".", "y", "up", "up")
+        text = box.read_text(encoding="latin-1")
+        self.assertGreater(("\n" + text).count("\nFrom "), before)
+        self.assertIn("To: helpdesk@localhost", text)
+        self.assertIn("Subject: Re: Welcome to Morlo mail", text)
+        self.assertIn(">Welcome to your Morlo mailbox.", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
