@@ -158,8 +158,8 @@ class Terminal(Workdir):
     through_script: started the way ./run starts it, by the campus script,
     which then runs a campus of its own in the same terminal."""
 
-    def __init__(self, ports, through_script=False, env=None):
-        super().__init__(ports, "wmpty")
+    def __init__(self, ports, through_script=False, env=None, maildir=None):
+        super().__init__(ports, "wmpty", maildir)
         self.out = b""
         self.status = None
         argv = [binary(), "--tty"]
