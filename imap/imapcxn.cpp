@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -242,7 +243,7 @@ std::string ImapCxn::run(const ImapCommand& cmd, const Handler& handler, std::FI
     std::string status = exchange(cmd, handler, spool, failed);
     // The folder selected goes with the old connection; the new one selects it again.
     const String folder = m_selected;
-    if (!failed || int_flag || !reconnect())
+    if (!failed || cancel::pressed() || !reconnect())
         return status;
     if (!folder.empty() && !select(folder, m_readonly))
         return {};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -94,7 +95,7 @@ bool ImapFolder::list()
         if (status != "OK") {
             // A list cut short would pass for the whole folder; the next visit reads it again.
             Menu::release();
-            reporterror(int_flag ? String("Retrieval aborted by user.")
+            reporterror(cancel::pressed() ? String("Retrieval aborted by user.")
                                  : "Cannot list the mail folder \"" + m_place.folder + "\"");
             return false;
         }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -86,7 +87,7 @@ bool ImapFolders::fetch()
             listed.push_back(std::move(folder));
     });
     if (status != "OK") {
-        reporterror(int_flag ? String("Retrieval aborted by user.")
+        reporterror(cancel::pressed() ? String("Retrieval aborted by user.")
                              : "Cannot list the mail folders on " + m_place.host);
         return false;
     }

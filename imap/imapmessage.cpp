@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/family.h"
 #include "engine/frontend.h"
@@ -105,7 +106,7 @@ bool ImapMessage::fetch(bool)
         },
         copy.out());
     if (status != "OK" || !arrived) {
-        reporterror(int_flag ? String("Retrieval aborted by user.")
+        reporterror(cancel::pressed() ? String("Retrieval aborted by user.")
                              : String("Could not retrieve mail message"));
         copy.keep(false);
         return false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/passwords.h"
@@ -23,13 +24,13 @@ protected:
         resetimap();
         passwords::forgetall();
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
     }
     void TearDown() override
     {
         resetimap();
         passwords::forgetall();
-        int_flag = 0;
+        cancel::reset();
     }
 
     ImapPlace place(const FakeServer& server) const
