@@ -32,6 +32,9 @@ void fuzzmbox(std::string_view input);
 void fuzzbellvar(std::string_view input);
 // An address given on the command line or handed over, through the URL reader.
 void fuzzurl(std::string_view input);
+// IMAP server responses one after another, literals and nested lists
+// included; every string read back goes out as an argument and reads the same.
+void fuzzimap(std::string_view input);
 
 class RangeSet;
 // The range-set invariants: ranges ordered and apart, lower <= upper, none negative.
@@ -48,5 +51,5 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
-    {"url", fuzzurl},
+    {"url", fuzzurl},           {"imap", fuzzimap},
 };
