@@ -4,14 +4,12 @@ free loopback port, with one passwd-file user whose maildir lies in a
 temporary folder; the identity comes from the demo campus's account server
 and the mail path names the Dovecot server, so the inbox is there."""
 
+import imaplib
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import time
-import imaplib
 import unittest
 from pathlib import Path
 
@@ -19,26 +17,13 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "scripts"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import democampus  # noqa: E402
+from dovecot import Dovecot, message  # noqa: E402
 from harness import Terminal  # noqa: E402
 
 WINMORLO = os.environ["WINMORLO"]
 USER = "peerreader"
 PASSWORD = "peer-imap-secret"
 MESSAGES = 5000
-NOBODY = 65534
-
-
-def freeport():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def message(n, subject, body, extra=""):
-    return (f"From: Sender {n} <sender{n}@example.org>\r\nTo: {USER}@localhost\r\n"
-            f"Subject: {subject}\r\nDate: Mon, 6 Sep 1993 08:{n % 60:02d}:00 -0400\r\n"
-            f"Message-Id: <{n}@example.org>\r\n{extra}\r\n{body}\r\n")
-
 
 ATTACHED = message(0, "Poster with attachment", "--b1\r\nContent-Type: text/plain\r\n\r\nSee the poster.\r\n"
                    "--b1\r\nContent-Type: application/octet-stream; name=\"poster.bin\"\r\n"
@@ -46,98 +31,28 @@ ATTACHED = message(0, "Poster with attachment", "--b1\r\nContent-Type: text/plai
                    "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n")
 
 
-class Dovecot(unittest.TestCase):
+class Folders(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory(prefix="wmdovecot")
-        base = Path(cls.tmp.name)
-        # Dovecot's own users (the mail user, the auth worker) read below here.
-        base.chmod(0o755)
-        cls.port = freeport()
-        home = base / "home" / USER
-        for folder in ("new", "cur", "tmp"):
-            (home / "Maildir" / folder).mkdir(parents=True)
-        new = home / "Maildir" / "new"
-        (new / "0000.peer:2,").write_text(ATTACHED)
-        for n in range(1, MESSAGES):
-            (new / f"{n:04d}.peer").write_text(message(n, f"Bulk message {n}", f"Body of message {n}."))
-        subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", str(base / "home")], check=True)
-        (base / "passwd").write_text(f"{USER}:{{PLAIN}}{PASSWORD}::::\n")
-        (base / "run").mkdir()
-        conf = base / "dovecot.conf"
-        conf.write_text(f"""
-protocols = imap
-listen = 127.0.0.1
-base_dir = {base}/run
-state_dir = {base}/state
-log_path = {base}/dovecot.log
-ssl = no
-disable_plaintext_auth = no
-auth_mechanisms = plain
-first_valid_uid = 1
-mail_location = maildir:{base}/home/%u/Maildir
-passdb {{
-  driver = passwd-file
-  args = scheme=PLAIN {base}/passwd
-}}
-userdb {{
-  driver = static
-  args = uid={NOBODY} gid={NOBODY} home={base}/home/%u
-}}
-service imap-login {{
-  inet_listener imap {{
-    address = 127.0.0.1
-    port = {cls.port}
-  }}
-  inet_listener imaps {{
-    port = 0
-  }}
-}}
-service anvil {{
-  chroot =
-}}
-service imap-login {{
-  chroot =
-}}
-""")
-        cls.conf = conf
-        cls.dovecot = subprocess.Popen(["dovecot", "-F", "-c", str(conf)], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE)
-        for _ in range(100):
-            try:
-                socket.create_connection(("127.0.0.1", cls.port), timeout=1).close()
-                break
-            except OSError:
-                time.sleep(0.1)
-        else:
-            cls.stop()
-            raise RuntimeError("Dovecot did not start: " + cls.log())
-        data = base / "data"
+        mail = [("0000.peer", ATTACHED)]
+        mail += [(f"{n:04d}.peer", message(n, f"Bulk message {n}", f"Body of message {n}.")) for n in range(1, MESSAGES)]
+        cls.dovecot = Dovecot(USER, PASSWORD, mail).__enter__()
+        cls.port = cls.dovecot.port
+        cls.tmp = tempfile.TemporaryDirectory(prefix="wmimappeer")
+        data = Path(cls.tmp.name) / "data"
         shutil.copytree(ROOT / "campus" / "data", data)
         (data / "accounts" / "users.txt").write_text(
             f"{USER}:campus-pass:Peer Reader:Peer:{USER}@localhost:active\n")
-        cls.campus = democampus.Campus(data=data).__enter__()
-
-    @classmethod
-    def log(cls):
-        path = Path(cls.tmp.name) / "dovecot.log"
-        return path.read_text("latin-1") if path.exists() else ""
-
-    @classmethod
-    def stop(cls):
-        if cls.dovecot.poll() is None:
-            cls.dovecot.terminate()
-            try:
-                cls.dovecot.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                cls.dovecot.kill()
-                cls.dovecot.wait()
-        cls.dovecot.stderr.close()
+        try:
+            cls.campus = democampus.Campus(data=data).__enter__()
+        except Exception:
+            cls.dovecot.stop()
+            raise
 
     @classmethod
     def tearDownClass(cls):
         cls.campus.stop()
-        cls.stop()
+        cls.dovecot.stop()
         cls.tmp.cleanup()
 
     def mailpath(self):
@@ -151,7 +66,7 @@ service imap-login {{
                              capture_output=True, timeout=120)
         output = run.stdout.decode("latin-1")
         self.assertEqual(run.returncode, 0, output[-3000:])
-        self.assertNotIn("Error!", output, self.log()[-2000:])
+        self.assertNotIn("Error!", output, self.dovecot.log()[-2000:])
         self.assertNotIn(PASSWORD, (workdir / "debug.out").read_text("latin-1") if (workdir / "debug.out").exists() else "")
         return output
 
@@ -195,8 +110,7 @@ service imap-login {{
             term.send(PASSWORD + "\r")
             # A long list is paged; the pager's prompt takes commands too.
             term.expect("--More--", timeout=60)
-            subprocess.run(["doveadm", "-c", str(self.conf), "kick", USER], check=True,
-                           capture_output=True)
+            self.dovecot.kick()
             term.send("2\r")
             shown = term.expect("Body of message 1.", timeout=30)
             self.assertNotIn("Error!", shown)
@@ -209,7 +123,7 @@ service imap-login {{
 
 
 if __name__ == "__main__":
-    if os.geteuid() != 0 or not shutil.which("dovecot"):
+    if os.geteuid() != 0 or not Dovecot.available():
         print("skipped: the Dovecot tests run as root with dovecot-imapd installed")
         sys.exit(77)
     unittest.main()
