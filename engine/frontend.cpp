@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/debuglog.h"
+#include "engine/ending.h"
 #include "engine/messages.h"
 #include "engine/node.h"
 
@@ -79,11 +80,12 @@ Command FrontEnd::waitforcommand(Node*& current)
 {
     int_flag = 0;
     idle();
-    while (m_pending.code() == op::none) {
+    while (m_pending.code() == op::none && !endingrequested()) {
         idle();
         waitevent();
     }
-    Command taken = m_pending;
+    // A signal that ends the program stands for the user's quit.
+    Command taken = endingrequested() ? Command(op::quit) : m_pending;
     m_pending = Command();
     busy();
 
@@ -96,6 +98,17 @@ Command FrontEnd::waitforcommand(Node*& current)
     if (current)
         debug("current object = " + current->name().str());
     return taken;
+}
+
+void FrontEnd::closeallwindows()
+{
+    Window* last = nullptr;
+    while (Window* w = activewindow()) {
+        if (w == last)
+            break;
+        closewindow(w);
+        last = w;
+    }
 }
 
 template <typename F> auto FrontEnd::modal(F&& show)
