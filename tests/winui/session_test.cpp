@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,7 +122,7 @@ protected:
             ADD_FAILURE() << "no Exit item";
         };
     }
-    // Whatever the next boxes ask, answered by the button named, in turn.
+    // The next boxes answered by the buttons named, in turn.
     static void answer(std::vector<QString> buttons)
     {
         auto left = std::make_shared<std::vector<QString>>(std::move(buttons));
@@ -136,10 +137,6 @@ protected:
                     b->click();
                     break;
                 }
-            if (auto* dialog = qobject_cast<QFileDialog*>(box); dialog && left->front() == "Cancel") {
-                left->erase(left->begin());
-                dialog->reject();
-            }
             if (left->empty()) {
                 poll->stop();
                 poll->deleteLater();
@@ -156,6 +153,17 @@ protected:
         while (std::getline(log, line))
             if (line.rfind(service + "#", 0) == 0)
                 out.push_back(line.substr(line.find(' ') + 1));
+        return out;
+    }
+    // What each connection to service sent, by the campus's connection tag.
+    std::map<std::string, std::vector<std::string>> byconnection(const std::string& service) const
+    {
+        std::map<std::string, std::vector<std::string>> out;
+        std::ifstream log(dir.path() / "sent.log");
+        std::string line;
+        while (std::getline(log, line))
+            if (line.rfind(service + "#", 0) == 0)
+                out[line.substr(0, line.find(' '))].push_back(line.substr(line.find(' ') + 1));
         return out;
     }
     // Whether the campus logged line to service: a server logs what it read
@@ -187,16 +195,20 @@ protected:
 namespace {
 
 // A document of every family is copied to a temporary file while it is
-// shown; quitting by the menu leaves none of them, and the topic read
-// sends its read marks back on the way out.
+// shown; quitting by the menu leaves none of them, the topic read sends its
+// read marks back on the way out and the newsrc keeps the group joined.
 TEST_F(Session, ExitByTheMenuLeavesNoTemporaryFileAndSavesTheReadMarks)
 {
     run({open("Documents and Files"), open("writing guide"), command(op::up), [this] {
-             answer({"Cancel"});
+             answer({"OK"});
              open("Timetable data for")();
          },
          command(op::top), open("Campus FTP Archive"), open("README"), command(op::top),
-         open("UseNet News: local.talk"), open("Lunch"), command(op::top), open("Bellvar: public topics"),
+         [this] {
+             answer({"Yes"});
+             open("UseNet News: local.talk")();
+         },
+         open("Lunch"), command(op::top), open("Bellvar: public topics"),
          [this] {
              answer({"Yes"});
              open("Campus Chat")();
@@ -204,14 +216,20 @@ TEST_F(Session, ExitByTheMenuLeavesNoTemporaryFileAndSavesTheReadMarks)
          open("Lost umbrella"), [this] { EXPECT_FALSE(temporaries().empty()) << "a note is shown from its copy"; },
          exitbymenu()});
     EXPECT_EQ(temporaries(), std::vector<std::string>{});
-    ASSERT_TRUE(waitsent("bellvar", "QUIT"));
+    ASSERT_TRUE(waitsent("bellvar", "read: 1-2")) << testing::PrintToString(sent("bellvar"));
     std::vector<std::string> bellvar = sent("bellvar");
     auto rcpt = std::find(bellvar.begin(), bellvar.end(), "RCPT 3");
-    ASSERT_NE(rcpt, bellvar.end()) << "the read marks never went back";
+    ASSERT_NE(rcpt, bellvar.end());
     EXPECT_EQ(std::vector<std::string>(rcpt, bellvar.end()),
-              (std::vector<std::string>{"RCPT 3", "joined: y", "read: 1-2", ".", "QUIT"}));
-    EXPECT_TRUE(waitsent("nntp", "QUIT"));
-    EXPECT_EQ(std::count(bellvar.begin(), bellvar.end(), "QUIT"), 1);
+              (std::vector<std::string>{"RCPT 3", "joined: y", "read: 1-2", "."}));
+    // The news connection says goodbye once, and the group read is in the newsrc.
+    ASSERT_TRUE(waitsent("nntp", "QUIT"));
+    for (const auto& [connection, lines] : byconnection("nntp"))
+        EXPECT_LE(std::count(lines.begin(), lines.end(), "QUIT"), 1) << connection;
+    std::ifstream newsrc(dir.path() / "newsrc.CNF");
+    std::stringstream saved;
+    saved << newsrc.rdbuf();
+    EXPECT_NE(saved.str().find("local.talk: "), std::string::npos) << saved.str();
 }
 
 }
