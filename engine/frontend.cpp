@@ -84,7 +84,10 @@ Command FrontEnd::waitforcommand(Node*& current)
         idle();
         waitevent();
     }
-    // A signal that ends the program stands for the user's quit.
+    // A signal that ends the program stands for the user's quit; what it
+    // interrupted is over, and the release work must not stop short.
+    if (endingrequested())
+        int_flag = 0;
     Command taken = endingrequested() ? Command(op::quit) : m_pending;
     m_pending = Command();
     busy();
