@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 
@@ -29,7 +30,7 @@ void onending(int signal)
         return;
     }
     g_signal = signal;
-    int_flag = 1;
+    cancel::press();
     if (g_pipe[1] >= 0) {
         char byte = 1;
         ssize_t ignored = ::write(g_pipe[1], &byte, 1);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/ending.h"
 #include "engine/messages.h"
@@ -78,7 +79,7 @@ String Form::visiblelabel(std::size_t i) const
 
 Command FrontEnd::waitforcommand(Node*& current)
 {
-    int_flag = 0;
+    cancel::reset();
     idle();
     while (m_pending.code() == op::none && !endingrequested()) {
         idle();
@@ -87,7 +88,7 @@ Command FrontEnd::waitforcommand(Node*& current)
     // A signal that ends the program stands for the user's quit; what it
     // interrupted is over, and the release work must not stop short.
     if (endingrequested())
-        int_flag = 0;
+        cancel::reset();
     Command taken = endingrequested() ? Command(op::quit) : m_pending;
     m_pending = Command();
     busy();
@@ -221,7 +222,7 @@ void FrontEnd::idle()
 
 void FrontEnd::cancelwait()
 {
-    int_flag = 1;
+    cancel::press();
     if (m_waitshown) {
         closewaitwindow();
         m_waitshown = false;
