@@ -7,6 +7,9 @@
 #include "engine/messages.h"
 #include "mail/composemail.h"
 #include "mail/mailfile.h"
+#include "mime/columns.h"
+#include "mime/mimemessage.h"
+#include "mime/partsave.h"
 
 namespace {
 
@@ -44,12 +47,13 @@ MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
     }
     if (file.failed())
         line = String();
+    head.decode();
 
     // Built at its exact size: a folder may hold a hundred thousand of these rows.
     std::string shown;
-    shown.reserve(static_cast<std::size_t>(fromwidth + 1 + head.subject.length()));
-    shown.append(head.from.str(), 0, static_cast<std::size_t>(fromwidth));
-    shown.append(static_cast<std::size_t>(fromwidth + 1) - shown.size(), ' ');
+    shown.reserve(static_cast<std::size_t>(4 * fromwidth + 1 + head.subject.length()));
+    appendcolumns(shown, head.from.str(), fromwidth);
+    shown += ' ';
     shown += head.subject.str();
     setname(String(std::move(shown)));
 }
@@ -66,6 +70,7 @@ MailHeader MailMessage::header() const
     head.envelope(line);
     while (m_file.readline(line) && !line.empty() && !startsmessage(line))
         head.field(line);
+    head.decode();
     return head;
 }
 
@@ -82,26 +87,33 @@ bool MailMessage::fetch(bool)
         return true;
     showstatus("Retrieving mail message...");
     MailHeader head = header();
-    LocalCopy copy;
-    if (!copy.out())
-        return false;
-    std::FILE* out = copy.out();
-    String top = "From: " + head.from + " on " + head.date + "\nSubject: " + head.subject + "\n\n";
-    bool written = std::fputs(top.text(), out) >= 0;
-    m_file.seek(m_body);
+    // The message lies from the line after its "From " line to the next
+    // message's "From " line, or the end of the file.
+    m_file.seek(m_header);
     String line;
-    bool cut = false;
-    while (written && !int_flag && m_file.readline(line) && !startsmessage(line)) {
-        cut = cut || m_file.cut();
-        written = std::fwrite(line.text(), 1, static_cast<std::size_t>(line.length()), out) ==
-                      static_cast<std::size_t>(line.length()) &&
-                  std::fputc('\n', out) != EOF;
-    }
+    m_file.readline(line);
+    std::int64_t start = m_file.tell();
+    m_file.seek(m_body);
+    m_file.skiptofrom();
+    std::int64_t end = m_file.tell();
+    if (!int_flag && !m_mime)
+        m_mime = MimeMessage::read(m_file.path(), start, end);
     if (int_flag) {
         int_flag = 0;
         reporterror("Retrieval aborted by user.");
         return false;
     }
+    if (!m_mime) {
+        reporterror("Could not read the mail file");
+        return false;
+    }
+    LocalCopy copy;
+    if (!copy.out())
+        return false;
+    std::FILE* out = copy.out();
+    String top = "From: " + head.from + " on " + head.date + "\nSubject: " + head.subject + "\n\n";
+    bool cut = false;
+    bool written = std::fputs(top.text(), out) >= 0 && writeshown(out, shownbody(*m_mime), cut);
     String kept = copy.keep(written);
     if (kept.empty())
         return false;
@@ -111,6 +123,16 @@ bool MailMessage::fetch(bool)
     if (!errorpending())
         showstatus("");
     return true;
+}
+
+Node* MailMessage::save(const Command& cmd)
+{
+    if (!fetch(false)) {
+        reportnow("Could not fetch file.");
+        return this;
+    }
+    savemessagepart(*m_mime, cmd);
+    return this;
 }
 
 Node* MailMessage::reply(const Command&)

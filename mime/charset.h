@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text of a message part in UTF-8. A declared character set that the system
+// converts from is used; an undeclared or unknown one, or bytes that do not
+// fit the one declared, are taken as UTF-8 when they are valid UTF-8 and as
+// Windows-1252 (a superset of Latin-1) otherwise. Never fails: every byte
+// becomes a character.
+std::string toutf8(std::string_view bytes, std::string_view charset);
+
+// Whether the bytes are valid UTF-8 (plain ASCII is).
+bool isutf8(std::string_view bytes);
+bool isascii(std::string_view bytes);
+
+// CR LF as LF: what a mail file or the wire had, a reader shows as lines.
+void unixlines(std::string& text);
