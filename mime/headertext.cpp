@@ -12,11 +12,6 @@ bool control(unsigned char c)
     return c < 0x20 || c == 0x7f;
 }
 
-bool plain(std::string_view raw)
-{
-    return raw.find("=?") == std::string_view::npos && isascii(raw);
-}
-
 // Controls as blanks; a tab, which headers carry as a blank, stays.
 void blankcontrols(std::string& text)
 {
@@ -27,9 +22,14 @@ void blankcontrols(std::string& text)
 
 }
 
+bool plainheader(std::string_view raw)
+{
+    return raw.find("=?") == std::string_view::npos && isascii(raw);
+}
+
 void decodeheader(String& value)
 {
-    if (plain(value))
+    if (plainheader(value))
         blankcontrols(value.str());
     else
         value = decodedheader(value);
@@ -38,7 +38,7 @@ void decodeheader(String& value)
 String decodedheader(std::string_view raw)
 {
     std::string out;
-    if (plain(raw)) {
+    if (plainheader(raw)) {
         out.assign(raw);
     } else {
         // GMime reads up to a NUL; what a NUL hides is lost, as in any reader.

@@ -11,6 +11,8 @@
 // with neither "=?" nor a byte above 127 is left as it is, cheaply: a folder
 // lists a hundred thousand of them.
 String decodedheader(std::string_view raw);
+// Whether raw needs no decoding: neither "=?" nor a byte above 127.
+bool plainheader(std::string_view raw);
 // The same in place: a plain value costs a look at its bytes and no copy.
 void decodeheader(String& value);
 
