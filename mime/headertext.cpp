@@ -1,6 +1,7 @@
 #include "mime/headertext.h"
 
 #include <gmime/gmime.h>
+#include <vector>
 
 #include "mime/charset.h"
 #include "mime/gmimesetup.h"
@@ -18,6 +19,35 @@ void blankcontrols(std::string& text)
     for (char& c : text)
         if (control(static_cast<unsigned char>(c)) && c != '\t')
             c = ' ';
+}
+
+// Where raw may be decoded in separate pieces: after a base64 word that
+// ends in padding and is followed, past blanks, by another word. GMime
+// joins the payloads of neighbouring words before decoding them, and
+// padding inside the joined text would end it there.
+std::vector<std::string_view> decodepieces(std::string_view raw)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t from = 0;
+    std::size_t at = 0;
+    while ((at = raw.find("=?", at)) != std::string_view::npos) {
+        std::size_t charsetend = raw.find('?', at + 2);
+        std::size_t encodingend = charsetend == std::string_view::npos ? charsetend : raw.find('?', charsetend + 1);
+        std::size_t close = encodingend == std::string_view::npos ? encodingend : raw.find("?=", encodingend + 1);
+        if (close == std::string_view::npos)
+            break;
+        std::size_t end = close + 2;
+        bool base64 = encodingend == charsetend + 2 && (raw[charsetend + 1] | 0x20) == 'b';
+        bool padded = close > encodingend + 1 && raw[close - 1] == '=';
+        std::size_t next = raw.find_first_not_of(" \t", end);
+        if (base64 && padded && next != std::string_view::npos && raw.compare(next, 2, "=?") == 0) {
+            pieces.push_back(raw.substr(from, end - from));
+            from = next;
+        }
+        at = end;
+    }
+    pieces.push_back(raw.substr(from));
+    return pieces;
 }
 
 }
@@ -42,10 +72,12 @@ String decodedheader(std::string_view raw)
         out.assign(raw);
     } else {
         // GMime reads up to a NUL; what a NUL hides is lost, as in any reader.
-        std::string text(raw.substr(0, raw.find('\0')));
-        char* decoded = g_mime_utils_header_decode_text(mimeoptions(), text.c_str());
-        out = decoded ? decoded : text;
-        g_free(decoded);
+        for (std::string_view piece : decodepieces(raw.substr(0, raw.find('\0')))) {
+            std::string text(piece);
+            char* decoded = g_mime_utils_header_decode_text(mimeoptions(), text.c_str());
+            out += decoded ? decoded : text;
+            g_free(decoded);
+        }
         if (!isutf8(out))
             out = toutf8(out, "");
     }

@@ -124,8 +124,10 @@ std::string htmltext(std::string_view html)
         }
         if (c == '&') {
             std::size_t semi = html.find(';', pos + 1);
+            if (space)
+                out += ' ';
+            space = false;
             if (semi != std::string_view::npos && semi - pos <= 10 && entity(html.substr(pos + 1, semi - pos - 1), out)) {
-                space = false;
                 pos = semi + 1;
                 continue;
             }

@@ -209,7 +209,8 @@ private:
         if (html)
             text = htmltext(text);
         endline();
-        if (!m_into.m_text.empty() && !text.empty())
+        const std::string& sofar = m_into.m_text;
+        if (!sofar.empty() && !text.empty() && !sofar.ends_with("\n\n"))
             line("");
         m_into.m_text += text;
         endline();
@@ -228,8 +229,11 @@ private:
         if (GMIME_IS_PART(object)) {
             row.size = decodedsize(GMIME_PART(object));
         } else {
+            // An attached message counts as the message it holds.
+            GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
             GMimeStream* null = g_mime_stream_null_new();
-            g_mime_object_write_to_stream(object, nullptr, null);
+            if (inner)
+                g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, null);
             row.size = static_cast<std::int64_t>(GMIME_STREAM_NULL(null)->written);
             g_object_unref(null);
         }
