@@ -51,7 +51,7 @@ MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
 
     // Built at its exact size: a folder may hold a hundred thousand of these rows.
     std::string shown;
-    shown.reserve(static_cast<std::size_t>(4 * fromwidth + 1 + head.subject.length()));
+    shown.reserve(columnsbytes(head.from.str(), fromwidth) + 1 + head.subject.str().size());
     appendcolumns(shown, head.from.str(), fromwidth);
     shown += ' ';
     shown += head.subject.str();

@@ -82,12 +82,3 @@ std::string toutf8(std::string_view bytes, std::string_view charset)
         return std::string(bytes);
     return fromwindows1252(bytes);
 }
-
-void unixlines(std::string& text)
-{
-    std::size_t to = 0;
-    for (std::size_t from = 0; from < text.size(); ++from)
-        if (!(text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n'))
-            text[to++] = text[from];
-    text.resize(to);
-}

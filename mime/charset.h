@@ -13,6 +13,3 @@ std::string toutf8(std::string_view bytes, std::string_view charset);
 // Whether the bytes are valid UTF-8 (plain ASCII is).
 bool isutf8(std::string_view bytes);
 bool isascii(std::string_view bytes);
-
-// CR LF as LF: what a mail file or the wire had, a reader shows as lines.
-void unixlines(std::string& text);

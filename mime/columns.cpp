@@ -1,5 +1,7 @@
 #include "mime/columns.h"
 
+#include <utility>
+
 namespace {
 
 bool continuation(unsigned char c)
@@ -20,9 +22,8 @@ std::size_t characterlength(std::string_view text, std::size_t pos)
     return n == want ? n : 1;
 }
 
-}
-
-void appendcolumns(std::string& out, std::string_view text, std::size_t width)
+// The bytes of the first width characters of text, and how many there are.
+std::pair<std::size_t, std::size_t> prefix(std::string_view text, std::size_t width)
 {
     std::size_t pos = 0;
     std::size_t characters = 0;
@@ -30,6 +31,20 @@ void appendcolumns(std::string& out, std::string_view text, std::size_t width)
         pos += characterlength(text, pos);
         ++characters;
     }
-    out.append(text.substr(0, pos));
+    return {pos, characters};
+}
+
+}
+
+void appendcolumns(std::string& out, std::string_view text, std::size_t width)
+{
+    auto [bytes, characters] = prefix(text, width);
+    out.append(text.substr(0, bytes));
     out.append(width - characters, ' ');
+}
+
+std::size_t columnsbytes(std::string_view text, std::size_t width)
+{
+    auto [bytes, characters] = prefix(text, width);
+    return bytes + width - characters;
 }

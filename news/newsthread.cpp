@@ -40,7 +40,7 @@ void NewsThread::retitle()
     char* end = std::to_chars(count, count + sizeof count, n).ptr;
     std::string_view suffix = n == 1 ? " note" : " notes";
     std::string title;
-    title.reserve(4 * width + 3 + static_cast<std::size_t>(end - count) + suffix.size());
+    title.reserve(columnsbytes(m_key, width) + 3 + static_cast<std::size_t>(end - count) + suffix.size());
     appendcolumns(title, m_key, width);
     title.append("   ");
     title.append(count, end);
