@@ -34,6 +34,7 @@ MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
             if (inheader)
                 debug("WARNING: No body found for a message!");
             ++m_lines;
+            m_end = file.linestart();
             break;
         }
         if (line.empty()) {
@@ -45,8 +46,10 @@ MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
         }
         head.field(line);
     }
-    if (file.failed())
+    if (file.failed()) {
         line = String();
+        m_end = file.tell();
+    }
     head.decode();
 
     // Built at its exact size: a folder may hold a hundred thousand of these rows.
@@ -93,11 +96,8 @@ bool MailMessage::fetch(bool)
     String line;
     m_file.readline(line);
     std::int64_t start = m_file.tell();
-    m_file.seek(m_body);
-    m_file.skiptofrom();
-    std::int64_t end = m_file.tell();
     if (!int_flag && !m_mime)
-        m_mime = MimeMessage::read(m_file.path(), start, end);
+        m_mime = MimeMessage::read(m_file.path(), start, m_end);
     if (int_flag) {
         int_flag = 0;
         reporterror("Retrieval aborted by user.");

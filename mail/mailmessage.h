@@ -42,6 +42,8 @@ private:
     std::unique_ptr<MimeMessage> m_mime;
     std::int64_t m_header;
     std::int64_t m_body;
+    // Where the next message's "From " line starts, or the end of the file.
+    std::int64_t m_end = 0;
     std::int32_t m_lines = 0;
     std::int16_t m_read = 0;
 };

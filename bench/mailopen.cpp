@@ -1,0 +1,51 @@
+// mailopen: opens the first message of a mailbox the way the program does
+// when the inbox is listed and the message chosen (listed, read into its
+// parts, its text and attachment rows written to the local copy), behind a
+// front end that shows nothing; prints the seconds the opening took and the
+// bytes of the local copy, for the benchmark of a message with a large
+// attachment.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+#include "app/families.h"
+#include "bench/headless.h"
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "engine/settings.h"
+#include "mail/mailmessage.h"
+#include "menus/location.h"
+#include "menus/menu.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("Usage: mailopen MAILBOX\n\nOpens the first message of MAILBOX and prints: SECONDS seconds, "
+                   "BYTES bytes shown.\n",
+                   stderr);
+        return 2;
+    }
+    std::string path = argv[1];
+    std::size_t slash = path.rfind('/');
+    HeadlessFrontEnd fe;
+    setfrontend(&fe);
+    plugfamilies();
+    settings().mailpath = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    user().loginname = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    auto start = std::chrono::steady_clock::now();
+    Node* shown = location::opendescriptor(Command(op::none, "1Incoming Mail\tmail:inbox"));
+    auto* inbox = dynamic_cast<Menu*>(shown);
+    auto* message = inbox && inbox->count() > 0 ? dynamic_cast<MailMessage*>(inbox->item(0)) : nullptr;
+    if (!message || !message->fetch(true)) {
+        std::fprintf(stderr, "mailopen: %s\n", errorpending() ? messagetext().text() : "no message opened");
+        return 1;
+    }
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    struct stat copy {};
+    ::stat(message->filename().text(), &copy);
+    std::printf("%.3f seconds, %lld bytes shown\n", took.count(), static_cast<long long>(copy.st_size));
+    return 0;
+}
