@@ -1,9 +1,8 @@
-// mailopen: opens the first message of a mailbox the way the program does
-// when the inbox is listed and the message chosen (listed, read into its
-// parts, its text and attachment rows written to the local copy), behind a
-// front end that shows nothing; prints the seconds the opening took and the
-// bytes of the local copy, for the benchmark of a message with a large
-// attachment.
+// mailopen: lists a mailbox as the inbox and opens its first message the way
+// the program does when it is chosen (read into its parts, its text and
+// attachment rows written to the local copy), behind a front end that shows
+// nothing; prints the seconds the listing and the opening took and the bytes
+// of the local copy, for the benchmark of a message with a large attachment.
 
 #include <chrono>
 #include <cstdio>
@@ -22,8 +21,8 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fputs("Usage: mailopen MAILBOX\n\nOpens the first message of MAILBOX and prints: SECONDS seconds, "
-                   "BYTES bytes shown.\n",
+        std::fputs("Usage: mailopen MAILBOX\n\nOpens the first message of MAILBOX and prints: SECONDS seconds "
+                   "listing, SECONDS opening, BYTES bytes shown.\n",
                    stderr);
         return 2;
     }
@@ -35,17 +34,21 @@ int main(int argc, char** argv)
     settings().mailpath = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
     user().loginname = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
     Node* shown = location::opendescriptor(Command(op::none, "1Incoming Mail\tmail:inbox"));
     auto* inbox = dynamic_cast<Menu*>(shown);
     auto* message = inbox && inbox->count() > 0 ? dynamic_cast<MailMessage*>(inbox->item(0)) : nullptr;
+    auto listed = Clock::now();
     if (!message || !message->fetch(true)) {
         std::fprintf(stderr, "mailopen: %s\n", errorpending() ? messagetext().text() : "no message opened");
         return 1;
     }
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::chrono::duration<double> listing = listed - start;
+    std::chrono::duration<double> opening = Clock::now() - listed;
     struct stat copy {};
     ::stat(message->filename().text(), &copy);
-    std::printf("%.3f seconds, %lld bytes shown\n", took.count(), static_cast<long long>(copy.st_size));
+    std::printf("%.3f seconds listing, %.3f seconds opening, %lld bytes shown\n", listing.count(), opening.count(),
+                static_cast<long long>(copy.st_size));
     return 0;
 }
