@@ -11,12 +11,9 @@
 
 #include "app/families.h"
 #include "bench/headless.h"
-#include "engine/engine.h"
+#include "bench/mailboxinbox.h"
 #include "engine/messages.h"
-#include "engine/settings.h"
 #include "mail/mailmessage.h"
-#include "menus/location.h"
-#include "menus/menu.h"
 
 int main(int argc, char** argv)
 {
@@ -26,18 +23,13 @@ int main(int argc, char** argv)
                    stderr);
         return 2;
     }
-    std::string path = argv[1];
-    std::size_t slash = path.rfind('/');
     HeadlessFrontEnd fe;
     setfrontend(&fe);
     plugfamilies();
-    settings().mailpath = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    user().loginname = slash == std::string::npos ? path : path.substr(slash + 1);
 
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
-    Node* shown = location::opendescriptor(Command(op::none, "1Incoming Mail\tmail:inbox"));
-    auto* inbox = dynamic_cast<Menu*>(shown);
+    Menu* inbox = openasinbox(argv[1]);
     auto* message = inbox && inbox->count() > 0 ? dynamic_cast<MailMessage*>(inbox->item(0)) : nullptr;
     auto listed = Clock::now();
     if (!message || !message->fetch(true)) {

@@ -42,6 +42,18 @@ FakeScript ehlodialogue(const std::vector<std::string>& extensions, const std::s
     return s;
 }
 
+// A mail of the given text to alice, sent on a fixed date.
+Outgoing mailto(const std::string& text, const std::string& subject)
+{
+    writefile("text", text);
+    Outgoing mail;
+    mail.recipient = "alice@campus.edu";
+    mail.subject = subject;
+    mail.textfile = "text";
+    mail.date = "Sat Jan 02 10:00:00 2027";
+    return mail;
+}
+
 }
 
 // Each fixture in a folder: its row decoded and laid out in characters, its
@@ -122,13 +134,7 @@ TEST_F(MailMime, TextBeyondAsciiGoesOutAsUtf8Mime)
     for (const Case& c : cases) {
         FakeServer server({ehlodialogue(c.extensions, c.mailfrom)}, {});
         settings().mailhost = server.hostport();
-        writefile("text", "Grüße aus Köln\n.und tschüss\n");
-        Outgoing mail;
-        mail.recipient = "alice@campus.edu";
-        mail.subject = "Grüße";
-        mail.textfile = "text";
-        mail.date = "Sat Jan 02 10:00:00 2027";
-        sendsmtp(mail);
+        sendsmtp(mailto("Grüße aus Köln\n.und tschüss\n", "Grüße"));
         ASSERT_TRUE(server.waitdone());
         EXPECT_EQ(server.failures(), std::vector<std::string>{});
         EXPECT_EQ(messagetext(), "Mail message has been sent");
@@ -163,12 +169,7 @@ TEST_F(MailMime, AServerWithoutEhloGetsHeloAndQuotedPrintable)
     s.push_back(fake::send("250 queued\r\n"));
     FakeServer server({s}, {});
     settings().mailhost = server.hostport();
-    writefile("text", "café\n");
-    Outgoing mail;
-    mail.recipient = "alice@campus.edu";
-    mail.textfile = "text";
-    mail.date = "Sat Jan 02 10:00:00 2027";
-    sendsmtp(mail);
+    sendsmtp(mailto("café\n", ""));
     ASSERT_TRUE(server.waitdone());
     EXPECT_EQ(messagetext(), "Mail message has been sent");
     EXPECT_NE(server.received().find("Content-Transfer-Encoding: quoted-printable\r\n\r\ncaf=C3=A9\r\n"),

@@ -29,17 +29,6 @@ protected:
 
 class MimeFixtures : public MimeMessageTest, public ::testing::WithParamInterface<MimeFixture> {};
 
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 }
 
 TEST_P(MimeFixtures, ShowTheirTextAndListTheirAttachments)
