@@ -113,7 +113,7 @@ bool MailMessage::fetch(bool)
     std::FILE* out = copy.out();
     String top = "From: " + head.from + " on " + head.date + "\nSubject: " + head.subject + "\n\n";
     bool cut = false;
-    bool written = std::fputs(top.text(), out) >= 0 && writeshown(out, shownbody(*m_mime), cut);
+    bool written = std::fputs(top.text(), out) >= 0 && writeshown(out, *m_mime, cut);
     String kept = copy.keep(written);
     if (kept.empty())
         return false;

@@ -59,10 +59,10 @@ bool isutf8(std::string_view bytes)
     return isascii(bytes) || g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
 }
 
-std::string toutf8(std::string_view bytes, std::string_view charset)
+std::string toutf8(std::string bytes, std::string_view charset)
 {
     if (isascii(bytes))
-        return std::string(bytes);
+        return bytes;
     // Latin-1 declared is nearly always Windows-1252 written: the two agree
     // wherever Latin-1 has printable characters.
     bool undeclared = charset.empty() || named(charset, {"us-ascii", "ascii", "utf-8", "utf8", "iso-8859-1",
@@ -79,6 +79,6 @@ std::string toutf8(std::string_view bytes, std::string_view charset)
         }
     }
     if (!named(charset, {"iso-8859-1", "latin1", "windows-1252", "cp1252"}) && isutf8(bytes))
-        return std::string(bytes);
+        return bytes;
     return fromwindows1252(bytes);
 }

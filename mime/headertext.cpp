@@ -79,7 +79,7 @@ String decodedheader(std::string_view raw)
             g_free(decoded);
         }
         if (!isutf8(out))
-            out = toutf8(out, "");
+            out = toutf8(std::move(out), "");
     }
     blankcontrols(out);
     return String(std::move(out));

@@ -204,7 +204,7 @@ private:
         bool whole = decodedcontent(part, MimeMessage::textlimit, bytes);
         GMimeContentType* type = g_mime_object_get_content_type(object);
         const char* charset = type ? g_mime_content_type_get_parameter(type, "charset") : nullptr;
-        std::string text = toutf8(bytes, charset ? charset : "");
+        std::string text = toutf8(std::move(bytes), charset ? charset : "");
         unixlines(text);
         if (html)
             text = htmltext(text);
@@ -212,7 +212,11 @@ private:
         const std::string& sofar = m_into.m_text;
         if (!sofar.empty() && !text.empty() && !sofar.ends_with("\n\n"))
             line("");
-        m_into.m_text += text;
+        // A long text is most of the memory in use: the first is not copied.
+        if (m_into.m_text.empty())
+            m_into.m_text = std::move(text);
+        else
+            m_into.m_text += text;
         endline();
         if (!whole) {
             endline();
@@ -333,18 +337,35 @@ String attachmentrow(std::size_t index, const MimeAttachment& attachment)
     return " " + String(std::to_string(index + 1)) + "  " + name + "  " + attachment.type + "  " + String(amount);
 }
 
-std::string shownbody(const MimeMessage& message)
+namespace {
+
+// The block below the text: an empty line, "Attachments:" and the rows.
+std::string rowsblock(const MimeMessage& message)
 {
-    std::string out = message.text();
     const auto& rows = message.attachments();
     if (rows.empty())
-        return out;
-    if (!out.empty() && out.back() != '\n')
-        out += '\n';
+        return std::string();
+    const std::string& text = message.text();
+    std::string out = !text.empty() && text.back() != '\n' ? "\n" : "";
     out += "\nAttachments:\n";
     for (std::size_t i = 0; i < rows.size(); ++i)
         out += attachmentrow(i, rows[i]).str() + '\n';
     return out;
+}
+
+}
+
+std::string shownbody(const MimeMessage& message)
+{
+    return message.text() + rowsblock(message);
+}
+
+bool writeshown(std::FILE* out, const MimeMessage& message, bool& cut)
+{
+    bool rowscut = false;
+    bool written = writeshown(out, message.text(), cut) && writeshown(out, rowsblock(message), rowscut);
+    cut = cut || rowscut;
+    return written;
 }
 
 bool writeshown(std::FILE* out, std::string_view text, bool& cut)

@@ -42,7 +42,7 @@ OutgoingText::OutgoingText(const String& textfile, const String& subject)
     m_text = m_ascii ? std::move(bytes) : toutf8(bytes, "");
     if (!m_ascii)
         unixlines(m_text);
-    m_subject = m_ascii ? subject : String(toutf8(subject, ""));
+    m_subject = m_ascii ? subject : String(toutf8(subject.str(), ""));
 }
 
 String OutgoingText::subject() const

@@ -189,7 +189,7 @@ bool NewsNote::fetch(bool)
         m_mime = MimeMessage::read(m_rawfile, 0, -1);
         bool cut = false;
         if (m_mime)
-            writeshown(out, shownbody(*m_mime), cut);
+            writeshown(out, *m_mime, cut);
     }
     if (!errorpending())
         showstatus("");
