@@ -56,7 +56,16 @@ bool isascii(std::string_view bytes)
 
 bool isutf8(std::string_view bytes)
 {
-    return isascii(bytes) || g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+    if (isascii(bytes))
+        return true;
+    // GLib counts a NUL as invalid; here it is a character like any other.
+    for (std::size_t start = 0; start <= bytes.size();) {
+        std::size_t nul = std::min(bytes.find('\0', start), bytes.size());
+        if (!g_utf8_validate(bytes.data() + start, static_cast<gssize>(nul - start), nullptr))
+            return false;
+        start = nul + 1;
+    }
+    return true;
 }
 
 std::string toutf8(std::string bytes, std::string_view charset)

@@ -71,6 +71,7 @@ TEST_F(MimeMessageTest, CharacterSetsDeclaredUnknownOrWrong)
         {"x-no-such-set", "caf\xe9\n", "café\n"},
         {"utf-8", "caf\xe9 and caf\xc3\xa9\n", "café and cafÃ©\n"},
         {"iso-8859-1", "caf\xe9\n", "café\n"},
+        {"utf-8", std::string("caf\xc3\xa9\0!\n", 8), std::string("café\0!\n", 8)},
     };
     for (const Case& c : cases) {
         auto message = read(std::string("Subject: x\nContent-Type: text/plain; charset=") + c.charset + "\n\n" + c.body);
