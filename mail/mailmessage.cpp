@@ -1,5 +1,6 @@
 #include "mail/mailmessage.h"
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -96,10 +97,9 @@ bool MailMessage::fetch(bool)
     String line;
     m_file.readline(line);
     std::int64_t start = m_file.tell();
-    if (!int_flag && !m_mime)
+    if (!cancel::pressed() && !m_mime)
         m_mime = MimeMessage::read(m_file.path(), start, m_end);
-    if (int_flag) {
-        int_flag = 0;
+    if (cancel::pressed()) {
         reporterror("Retrieval aborted by user.");
         return false;
     }

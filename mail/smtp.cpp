@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
@@ -57,7 +58,7 @@ int ehlo(Cxn& server, bool& eightbit)
     sockstream& in = server.stream();
     in.sendline("EHLO " + user().machinename);
     String line;
-    for (int n = 0; n < mostlines && !int_flag && in.readline(line); ++n) {
+    for (int n = 0; n < mostlines && !cancel::pressed() && in.readline(line); ++n) {
         line.stripcr();
         if (line.length() < 3)
             return 0;
@@ -145,7 +146,7 @@ bool sendtext(sockstream& out, const String& textfile)
     }
     bool sent = true;
     eachline(in, [&](const String& text) {
-        if (int_flag) {
+        if (cancel::pressed()) {
             reporterror("Sending mail cancelled");
             return sent = false;
         }
@@ -180,7 +181,6 @@ void sendsmtp(const Outgoing& mail)
     debug("Connecting to mail server...");
     auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
     if (!stream->rdbuf()->connected()) {
-        int_flag = 0;
         reporterror("Cannot connect to mail server");
         return;
     }
@@ -191,8 +191,7 @@ void sendsmtp(const Outgoing& mail)
     String failure = opening(server, mail, !text.ascii(), eightbit);
     if (!failure.empty()) {
         // A Cancel while a reply was awaited is no fault of the server's.
-        if (int_flag) {
-            int_flag = 0;
+        if (cancel::pressed()) {
             failure = "Sending mail cancelled";
         }
         reporterror(failure);
@@ -208,7 +207,6 @@ void sendsmtp(const Outgoing& mail)
     // A text cut short must not be delivered as if whole: without the final
     // dot the server drops it when the connection closes.
     if (!sendtext(out, text.ascii() ? mail.textfile : body)) {
-        int_flag = 0;
         if (!errorpending())
             reporterror("Could not send mail: the connection broke off");
         return;

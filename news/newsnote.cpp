@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
@@ -181,7 +182,7 @@ bool NewsNote::fetch(bool)
     }
     // An article cut short is shown as far as it came, as it came: there
     // is no whole message to read into parts.
-    if (int_flag || m_cxn->abandoned()) {
+    if (cancel::pressed() || m_cxn->abandoned()) {
         copybody(m_rawfile, out);
         removefile(m_rawfile);
     } else {
