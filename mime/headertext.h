@@ -8,8 +8,8 @@
 // 8-bit text taken as UTF-8 or else Windows-1252, and control characters
 // (a line break an encoded word smuggled in, a NUL) turned into blanks, so a
 // shown value is always one line and can go back into a header. A value
-// with neither "=?" nor a byte above 127 is left as it is, cheaply: a folder
-// lists a hundred thousand of them.
+// with neither "=?" nor a byte above 127 costs only a look at its bytes: a
+// folder lists a hundred thousand of them.
 String decodedheader(std::string_view raw);
 // Whether raw needs no decoding: neither "=?" nor a byte above 127.
 bool plainheader(std::string_view raw);

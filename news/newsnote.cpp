@@ -1,7 +1,6 @@
 #include "news/newsnote.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -31,17 +30,20 @@ void writeline(std::FILE* out, const String& line)
     std::fputc('\n', out);
 }
 
-// The lines of an article from the empty line that ends its header on.
-void copybody(const String& article, std::FILE* out)
+// The bytes of an article file from offset on, copied in blocks: an
+// article cut short by Cancel is shown at once, however long it had grown.
+void copybody(const String& article, long offset, std::FILE* out)
 {
-    std::ifstream in(article.str(), std::ios::binary);
-    String line;
-    bool body = false;
-    while (String::readline(in, line)) {
-        body = body || line.empty();
-        if (body)
-            writeline(out, line);
+    std::FILE* in = std::fopen(article.text(), "rb");
+    if (!in)
+        return;
+    if (std::fseek(in, offset, SEEK_SET) == 0) {
+        char block[65536];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, in)) > 0 && std::fwrite(block, 1, got, out) == got) {
+        }
     }
+    std::fclose(in);
 }
 
 // The value of a header line from pos, leading blanks dropped.
@@ -153,6 +155,7 @@ bool NewsNote::fetch(bool)
     // the last such lines, in the body too, as a follow-up quotes them.
     std::vector<String> shown;
     bool body = false;
+    long bodyat = -1;
     String line;
     while (m_cxn->replyline(line)) {
         if (std::ferror(raw)) {
@@ -161,9 +164,11 @@ bool NewsNote::fetch(bool)
         }
         if (line.startswith("."))
             line = line.sub(1);
-        writeline(raw, line);
-        if (!body && line.empty())
+        if (!body && line.empty()) {
             body = true;
+            bodyat = std::ftell(raw);
+        }
+        writeline(raw, line);
         if (!body && (line.startswith("Subject:") || line.startswith("From:")))
             shown.push_back(line);
         if (line.startswith("Subject:"))
@@ -183,7 +188,8 @@ bool NewsNote::fetch(bool)
     // An article cut short is shown as far as it came, as it came: there
     // is no whole message to read into parts.
     if (cancel::pressed() || m_cxn->abandoned()) {
-        copybody(m_rawfile, out);
+        if (bodyat >= 0)
+            copybody(m_rawfile, bodyat, out);
         removefile(m_rawfile);
     } else {
         writeline(out, String());
