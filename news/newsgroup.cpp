@@ -15,6 +15,7 @@
 #include "menus/leaf.h"
 #include "mime/headertext.h"
 #include "news/articlelists.h"
+#include "news/newsmenu.h"
 #include "news/newsmode.h"
 #include "news/newspost.h"
 #include "news/newsrc.h"
@@ -130,7 +131,12 @@ Node* NewsGroup::junk(const Command& cmd)
     if (iscurrent && hasparent()) {
         release();
         retitle();
-        return parent()->next(nocommand());
+        // Only a list of groups knows which group comes next; the next row
+        // of any other menu may be anything at all.
+        if (dynamic_cast<NewsMenu*>(parent()))
+            return parent()->next(nocommand());
+        reporterror("No more unread groups.");
+        return parent()->current(nocommand());
     }
     if (iscurrent) {
         for (int i = 0; i < count(); ++i)
