@@ -13,7 +13,9 @@
 #include "menus/fetchsteps.h"
 #include "menus/helptexts.h"
 #include "menus/leaf.h"
+#include "mime/headertext.h"
 #include "news/articlelists.h"
+#include "news/newsmenu.h"
 #include "news/newsmode.h"
 #include "news/newspost.h"
 #include "news/newsrc.h"
@@ -129,7 +131,12 @@ Node* NewsGroup::junk(const Command& cmd)
     if (iscurrent && hasparent()) {
         release();
         retitle();
-        return parent()->next(nocommand());
+        // Only a list of groups knows which group comes next; the next row
+        // of any other menu may be anything at all.
+        if (dynamic_cast<NewsMenu*>(parent()))
+            return parent()->next(nocommand());
+        reporterror("No more unread groups.");
+        return parent()->current(nocommand());
     }
     if (iscurrent) {
         for (int i = 0; i < count(); ++i)
@@ -229,7 +236,14 @@ bool NewsGroup::fetch()
         prev = n;
         if ((m_mode & newsmode::unread) && read.contains(n))
             continue;
-        std::string_view key = subjectkey(x.subject);
+        // Threads gather by the subject as shown, whichever words encoded it.
+        String decoded;
+        std::string_view subject = x.subject;
+        if (!plainheader(subject)) {
+            decoded = decodedheader(subject);
+            subject = decoded;
+        }
+        std::string_view key = subjectkey(subject);
         std::uint64_t hash = ThreadIndex::hash(key);
         if (std::uint32_t found = bykey.find(key, hash); found != ThreadIndex::none) {
             articles.add(found, n);
