@@ -20,7 +20,6 @@ constexpr long long batch = 5000;
 struct Row {
     String text;
     std::uint32_t uid = 0;
-    std::int64_t size = 0;
     bool seen = false;
 };
 
@@ -72,7 +71,7 @@ bool ImapFolder::list()
         const long long last = std::min(total, first + batch - 1);
         std::vector<Row> rows(static_cast<std::size_t>(last - first + 1));
         ImapCommand cmd("FETCH");
-        cmd.word(std::to_string(first) + ":" + std::to_string(last)).word("(UID FLAGS RFC822.SIZE ENVELOPE)");
+        cmd.word(std::to_string(first) + ":" + std::to_string(last)).word("(UID FLAGS ENVELOPE)");
         const std::string status = m_cxn->run(cmd, [&](const ImapResponse& r) {
             if (r.name() != "FETCH" || r.values.size() < 3 || !r.values[2].islist())
                 return;
@@ -84,8 +83,6 @@ bool ImapFolder::list()
                 return;
             Row& row = rows[static_cast<std::size_t>(n - first)];
             row.uid = static_cast<std::uint32_t>(std::min<long long>(uid->number(), UINT32_MAX));
-            if (const ImapValue* size = attrs.find("RFC822.SIZE"))
-                row.size = size->number();
             if (const ImapValue* flags = attrs.find("FLAGS"))
                 row.seen = std::any_of(flags->items.begin(), flags->items.end(),
                                        [](const ImapValue& f) { return f.isatom("\\Seen"); });
@@ -102,7 +99,7 @@ bool ImapFolder::list()
         for (Row& row : rows) {
             if (row.uid == 0)
                 continue;
-            auto message = std::make_unique<ImapMessage>(this, row.text, row.uid, row.size, row.seen);
+            auto message = std::make_unique<ImapMessage>(this, row.text, row.uid, row.seen);
             message->setnumber(count() + 1);
             message->setwindow(window());
             if (!additem(std::move(message)))

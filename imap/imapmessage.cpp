@@ -9,22 +9,17 @@
 #include "engine/frontend.h"
 #include "engine/localcopy.h"
 #include "engine/messages.h"
+#include "engine/localfiles.h"
 #include "imap/imapcxn.h"
 #include "imap/imapfolder.h"
+#include "mime/columns.h"
+#include "mime/headertext.h"
+#include "mime/mimemessage.h"
+#include "mime/partsave.h"
 
 namespace {
 
 constexpr std::size_t fromwidth = 20;
-
-// Tabs and control bytes would break a row (and a descriptor) apart.
-std::string rowtext(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
-            c = ' ';
-    return out;
-}
 
 // "Name <mailbox@host>" of an ENVELOPE's first address, the name alone when it has one.
 std::string sender(const ImapValue& addresses)
@@ -50,24 +45,32 @@ std::string mailbox(const ImapValue& addresses)
 
 }
 
-ImapMessage::ImapMessage(ImapFolder* folder, const String& row, std::uint32_t uid, std::int64_t size, bool seen)
-    : LeafFile(folder, row, String(), false), m_folder(folder), m_uid(uid), m_size(size), m_seen(seen)
+ImapMessage::ImapMessage(ImapFolder* folder, const String& row, std::uint32_t uid, bool seen)
+    : LeafFile(folder, row, String(), false), m_folder(folder), m_uid(uid), m_seen(seen)
 {
     if (seen)
         settype('+');
 }
 
-ImapMessage::~ImapMessage() = default;
+ImapMessage::~ImapMessage()
+{
+    if (!m_raw.empty())
+        removetemporary(m_raw);
+}
 
 String ImapMessage::row(const ImapValue& envelope)
 {
     if (!envelope.islist() || envelope.items.size() < 10)
         return String("(no envelope)");
-    std::string from = rowtext(sender(envelope.items[2]));
-    if (from.size() > fromwidth)
-        from.resize(fromwidth);
-    from.append(fromwidth + 1 - from.size(), ' ');
-    return String(from + rowtext(envelope.items[1].str()));
+    // Servers send header values as they came: encoded words and all.
+    const String from = decodedheader(sender(envelope.items[2]));
+    const String subject = decodedheader(envelope.items[1].str());
+    std::string shown;
+    shown.reserve(columnsbytes(from.str(), fromwidth) + 1 + static_cast<std::size_t>(subject.length()));
+    appendcolumns(shown, from.str(), fromwidth);
+    shown += ' ';
+    shown += subject.str();
+    return String(std::move(shown));
 }
 
 Node* ImapMessage::current(const Command& cmd)
@@ -82,6 +85,41 @@ bool ImapMessage::fetch(bool)
     if (!m_folder->ready())
         return false;
     showstatus("Retrieving mail message...");
+    if (m_raw.empty() && !fetchraw())
+        return false;
+    m_mime = MimeMessage::read(m_raw, 0, -1);
+    if (!m_mime) {
+        reporterror("Could not read the mail message");
+        return false;
+    }
+    LocalCopy copy;
+    if (!copy.out())
+        return false;
+    const String top = "From: " + m_mime->header("From") + " on " + m_mime->header("Date") +
+                       "\nSubject: " + m_mime->header("Subject") + "\n\n";
+    bool cut = false;
+    const bool written = std::fputs(top.text(), copy.out()) >= 0 && writeshown(copy.out(), *m_mime, cut);
+    const String kept = copy.keep(written);
+    if (kept.empty())
+        return false;
+    setfilename(kept);
+    // Read on the server only now that the text is here.
+    if (!m_seen) {
+        ImapCommand mark("UID STORE");
+        mark.word(std::to_string(m_uid)).word("+FLAGS.SILENT (\\Seen)");
+        if (m_folder->cxn()->run(mark) == "OK")
+            m_seen = true;
+    }
+    settype('+');
+    if (cut)
+        reportnow(cutlinemessage());
+    else if (!errorpending())
+        showstatus("");
+    return true;
+}
+
+bool ImapMessage::fetchraw()
+{
     LocalCopy copy;
     if (!copy.out())
         return false;
@@ -89,8 +127,7 @@ bool ImapMessage::fetch(bool)
     bool written = true;
     ImapCommand cmd("UID FETCH");
     cmd.word(std::to_string(m_uid)).word("(BODY.PEEK[])");
-    ImapCxn* cxn = m_folder->cxn();
-    const std::string status = cxn->run(
+    const std::string status = m_folder->cxn()->run(
         cmd,
         [&](const ImapResponse& r) {
             if (r.name() != "FETCH" || r.values.size() < 3)
@@ -107,25 +144,22 @@ bool ImapMessage::fetch(bool)
         copy.out());
     if (status != "OK" || !arrived) {
         reporterror(cancel::pressed() ? String("Retrieval aborted by user.")
-                             : String("Could not retrieve mail message"));
+                                      : String("Could not retrieve mail message"));
         copy.keep(false);
         return false;
     }
-    const String kept = copy.keep(written);
-    if (kept.empty())
-        return false;
-    setfilename(kept);
-    // Read on the server only now that the text is here.
-    if (!m_seen) {
-        ImapCommand mark("UID STORE");
-        mark.word(std::to_string(m_uid)).word("+FLAGS.SILENT (\\Seen)");
-        if (cxn->run(mark) == "OK")
-            m_seen = true;
+    m_raw = copy.keep(written);
+    return !m_raw.empty();
+}
+
+Node* ImapMessage::save(const Command& cmd)
+{
+    if (!fetch(false)) {
+        reportnow("Could not fetch file.");
+        return this;
     }
-    settype('+');
-    if (!errorpending())
-        showstatus("");
-    return true;
+    savemessagepart(*m_mime, cmd);
+    return this;
 }
 
 Node* ImapMessage::reply(const Command&)
@@ -144,11 +178,11 @@ Node* ImapMessage::reply(const Command&)
         const ImapValue* envelope = uid && uid->number() == m_uid ? r.values[2].find("ENVELOPE") : nullptr;
         if (!envelope || envelope->items.size() < 10)
             return;
-        subject = rowtext(envelope->items[1].str());
-        from = rowtext(sender(envelope->items[2]));
-        replyto = rowtext(mailbox(envelope->items[4]));
+        subject = decodedheader(envelope->items[1].str()).str();
+        from = decodedheader(sender(envelope->items[2])).str();
+        replyto = decodedheader(mailbox(envelope->items[4])).str();
         if (replyto.empty())
-            replyto = rowtext(mailbox(envelope->items[2]));
+            replyto = decodedheader(mailbox(envelope->items[2])).str();
     });
     if (replyto.empty()) {
         reportnow("Could not read the sender of the message");

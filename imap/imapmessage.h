@@ -1,34 +1,43 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "menus/leaf.h"
 
 class ImapFolder;
+class MimeMessage;
 struct ImapValue;
 
-// One message of a folder on the server. Listing keeps its UID, size and the
-// row it shows; the text is fetched (without marking it read) the first time
-// it is shown, and only once it has arrived whole is it marked \Seen.
+// One message of a folder on the server. Listing keeps its UID and the row it
+// shows; the message is fetched (without marking it read) the first time it
+// is shown, read into its parts and shown as its decoded text with its
+// attachments below, and only once it has arrived whole is it marked \Seen.
+// save writes the message as received, or an attachment.
 class ImapMessage final : public LeafFile {
 public:
-    ImapMessage(ImapFolder* folder, const String& row, std::uint32_t uid, std::int64_t size, bool seen);
+    ImapMessage(ImapFolder* folder, const String& row, std::uint32_t uid, bool seen);
     ~ImapMessage() override;
 
     Node* current(const Command& cmd) override;
     Node* reply(const Command& cmd) override;
+    Node* save(const Command& cmd) override;
     bool fetch(bool interactive) override;
 
     std::uint32_t uid() const { return m_uid; }
     bool seen() const { return m_seen; }
 
-    // The row of a FETCH's ENVELOPE: sender (20 columns), subject; tabs and
-    // control bytes become blanks.
+    // The row of a FETCH's ENVELOPE: sender (20 characters), subject, both
+    // decoded; control bytes become blanks.
     static String row(const ImapValue& envelope);
 
 private:
+    // The message as the server holds it, into a temporary file of its own.
+    bool fetchraw();
+
     ImapFolder* m_folder;
     std::uint32_t m_uid;
-    std::int64_t m_size;
     bool m_seen;
+    String m_raw;
+    std::unique_ptr<MimeMessage> m_mime;
 };

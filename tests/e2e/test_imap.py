@@ -12,6 +12,11 @@ from harness import CampusTest
 PASSWORD = "morlo"
 
 
+def utf8(text):
+    """text as the program's UTF-8 output reads in the harness's Latin-1."""
+    return text.encode("utf-8").decode("latin-1")
+
+
 class ImapFolders(CampusTest):
     def mailpath(self):
         return f"imap://demo@127.0.0.1:{self.campus.ports['imap']}/"
@@ -24,20 +29,24 @@ class ImapFolders(CampusTest):
 
     def test_the_folder_list_nests_and_counts_and_folders_list_their_messages(self):
         row = self.main_menu_row("Mail folders on the server (user demo)")
-        s = self.run_script(str(row), PASSWORD, "2", "up", "3", "1", "1", "up", "up", "up", "up")
+        s = self.run_script(str(row), PASSWORD, "2", "2", "up", "up", "3", "1", "1", "up", "up", "up", "up")
         self.assertRegex(s.output, r"1\. INBOX  \(3 messages(, \d unread)?\)\.\.\.")
         # Archive's first message is marked read in the folder already.
         self.assertIn("2. Archive  (2 messages, 1 unread)...", s.output)
         self.assertIn("3. Lists/...", s.output)
-        self.assertRegex(s.output, r"1\. \+Registrar's Office +=\?UTF-8\?Q\?Fall")
-        self.assertRegex(s.output, r"2\. Campus Printing +Your poster proof")
+        # Rows show headers decoded, in columns that count characters.
+        self.assertIn("1. +Registrar's Office   " + utf8("Fall term résumé of dates"), s.output)
+        self.assertIn("2. Campus Printing      Your poster proof", s.output)
+        # A message shows its text, its attachments listed below it.
+        self.assertIn("The proof of your poster is attached.", s.output)
+        self.assertIn("poster.txt", s.output)
         self.assertIn("1. campus  (1 message", s.output)
         self.assertIn("The chess club meets on Thursdays.", s.output)
         self.assertEqual(s.output.count("Password for demo on imap"), 1)
         sent = "\n".join(self.sent("imap"))
         self.assertIn('LIST "" "%"', sent)
         self.assertIn('LIST "" "Lists/%"', sent)
-        self.assertIn("LOGOUT", sent)
+        self.wait_sent("Z LOGOUT", service="imap")
 
     def test_a_message_read_is_marked_on_the_server_and_stays_read(self):
         s = self.inbox("2", "up", "up")
