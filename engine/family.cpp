@@ -1,8 +1,16 @@
 #include "engine/family.h"
 
+#include <vector>
+
 namespace {
 
 Composer g_composer = nullptr;
+
+std::vector<SchemeRow>& schemes()
+{
+    static std::vector<SchemeRow> rows;
+    return rows;
+}
 
 }
 
@@ -14,6 +22,12 @@ void plugin(const Family& family)
         sethelpmaker(family.helpmenu);
     if (family.composer)
         g_composer = family.composer;
+    schemes().insert(schemes().end(), family.schemes.begin(), family.schemes.end());
+}
+
+std::span<const SchemeRow> schemerows()
+{
+    return schemes();
 }
 
 void unplugall()
@@ -22,6 +36,7 @@ void unplugall()
     clearactions();
     sethelpmaker(nullptr);
     g_composer = nullptr;
+    schemes().clear();
 }
 
 Composer composer()

@@ -7,6 +7,7 @@
 #include "gopher/gopherlocation.h"
 #include "gopher/gophermenu.h"
 #include "gopher/gophersearch.h"
+#include "gopher/gopherurl.h"
 #include "gopher/phonebook.h"
 #include "gopher/telnetitem.h"
 
@@ -62,10 +63,12 @@ constexpr ActionRow actions[] = {
     {op::gopher, location::gopher},
 };
 
+constexpr SchemeRow schemes[] = {{"gopher", readgopherurl}};
+
 }
 
 const Family& gopherfamily()
 {
-    static const Family family{rows, actions, helpmenu};
+    static const Family family{.rows = rows, .actions = actions, .helpmenu = helpmenu, .schemes = schemes};
     return family;
 }
