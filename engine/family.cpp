@@ -18,8 +18,6 @@ void plugin(const Family& family)
 {
     addfactoryrows(family.rows);
     addactions(family.actions);
-    if (family.helpmenu)
-        sethelpmaker(family.helpmenu);
     if (family.composer)
         g_composer = family.composer;
     schemes().insert(schemes().end(), family.schemes.begin(), family.schemes.end());
@@ -34,7 +32,6 @@ void unplugall()
 {
     clearfactoryrows();
     clearactions();
-    sethelpmaker(nullptr);
     g_composer = nullptr;
     schemes().clear();
 }

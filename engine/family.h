@@ -16,12 +16,10 @@ using Composer = void (*)(const Command& cmd, const String& copies, const String
 
 // What one protocol family plugs into the engine: its rows of the object
 // factory, its global actions (location commands), for the family that
-// serves the online help, the maker of the help menu, for the family that
 // sends mail, its composer, and the address schemes it opens.
 struct Family {
     std::span<const FactoryRow> rows = {};
     std::span<const ActionRow> actions = {};
-    Maker helpmenu = nullptr;
     Composer composer = nullptr;
     std::span<const SchemeRow> schemes = {};
 };
@@ -30,7 +28,7 @@ struct Family {
 void plugin(const Family& family);
 // The address schemes plugged in, in the order their families came.
 std::span<const SchemeRow> schemerows();
-// Forgets every row, action, help maker, composer and scheme (for tests that assemble their own).
+// Forgets every row, action, composer and scheme (for tests that assemble their own).
 void unplugall();
 // The composer a family plugged in; null while no family sends mail.
 Composer composer();

@@ -24,12 +24,6 @@ std::unique_ptr<Node> menu(Node* parent, const String& descriptor, char)
     return std::make_unique<GopherMenu>(parent, descriptor, true);
 }
 
-// The help menu collapses a single item.
-std::unique_ptr<Node> helpmenu(Node* parent, const String& descriptor, char)
-{
-    return std::make_unique<GopherMenu>(parent, descriptor, false);
-}
-
 std::unique_ptr<Node> phonebook(Node* parent, const String& descriptor, char)
 {
     return std::make_unique<PhoneBook>(parent, descriptor);
@@ -69,6 +63,6 @@ constexpr SchemeRow schemes[] = {{"gopher", readgopherurl}};
 
 const Family& gopherfamily()
 {
-    static const Family family{.rows = rows, .actions = actions, .helpmenu = helpmenu, .schemes = schemes};
+    static const Family family{.rows = rows, .actions = actions, .schemes = schemes};
     return family;
 }

@@ -20,7 +20,7 @@ Menu::~Menu()
     m_items.clear();
 }
 
-bool Menu::iskind(ClassTag t) const
+bool Menu::isa(ClassTag t) const
 {
     return t == &Menu::tag;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/debuglog.h"
+#include "engine/dockind.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/node.h"
@@ -182,27 +183,11 @@ int MemoryViewer::percent() const
     return m_total == 0 ? 100 : Viewer::percent();
 }
 
-namespace {
-
-String novertext(int kind)
+NoViewer::NoViewer(int kind, Node* document) : Viewer(document), m_kindtext(kindunviewable(kind))
 {
-    switch (kind) {
-    case 3: return "a MSDOS binary";
-    case 4: return "a Unix binary";
-    case 5: return "a sound";
-    case 6: return "a GIF (graphic)";
-    case 7: return "a HMTL (hypertext)";
-    case 8: return "a MIME (multi-media)";
-    case 9:
+    if (kind == dockind::image)
         debug("Viewing an image file");
-        return "an image";
-    default: return "not a text";
-    }
 }
-
-}
-
-NoViewer::NoViewer(int kind, Node* document) : Viewer(document), m_kindtext(novertext(kind)) {}
 
 int NoViewer::show()
 {
@@ -213,8 +198,8 @@ int NoViewer::show()
 std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Node* document)
 {
     switch (kind) {
-    case 1: return std::make_unique<TextViewer>(file, document);
-    case 2: return std::make_unique<RtfViewer>(file, document);
+    case dockind::text: return std::make_unique<TextViewer>(file, document);
+    case dockind::richtext: return std::make_unique<RtfViewer>(file, document);
     default: return std::make_unique<NoViewer>(kind, document);
     }
 }

@@ -163,7 +163,7 @@ TEST(DocumentKinds, AnnotationsTextsAndTransfer)
         {0, " <Unknown>", "not a text", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(kindannotation(c.kind).str(), c.annotation) << c.kind;
+        EXPECT_STREQ(kindannotation(c.kind), c.annotation) << c.kind;
         EXPECT_EQ(kindtext(c.kind).str(), c.text) << c.kind;
         EXPECT_EQ(kindbinary(c.kind), c.binary) << c.kind;
     }

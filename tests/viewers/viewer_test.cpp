@@ -122,6 +122,7 @@ TEST_F(ViewerTest, KindsThatCannotBeViewed)
         {7, "This is a HMTL (hypertext) file; you cannot view it."},
         {8, "This is a MIME (multi-media) file; you cannot view it."},
         {9, "This is an image file; you cannot view it."},
+        {10, "This is not a text file; you cannot view it."},
         {11, "This is not a text file; you cannot view it."},
         {12, "This is not a text file; you cannot view it."},
     };
