@@ -223,7 +223,7 @@ void Menu::display()
                 if (i == m_row)
                     selected = row;
             } else {
-                block += "\r\n";
+                block += '\n';
                 block += it->name();
             }
         }

@@ -139,12 +139,12 @@ TEST_F(GopherLocation, InfoShowsWhereAnItemLives)
         const char* where;
     };
     const Case cases[] = {
-        {0, "Information on a Menu", "This item is a menu of resources or data, and is located at:\r\n",
-         "     Item name   : Library\r\n     Machine name: lib.campus\r\n     Port number : 7070\r\n"
-         "     Path name   : /lib\r\n"},
-        {1, "Information on an Item", "This item is a Unix binary file, at:\r\n",
-         "     Item name   : Tool\r\n     Machine name: tools.campus\r\n     Port number : 70\r\n"
-         "     Path name   : /bin/tool\r\n"},
+        {0, "Information on a Menu", "This item is a menu of resources or data, and is located at:\n",
+         "     Item name   : Library\n     Machine name: lib.campus\n     Port number : 7070\n"
+         "     Path name   : /lib\n"},
+        {1, "Information on an Item", "This item is a Unix binary file, at:\n",
+         "     Item name   : Tool\n     Machine name: tools.campus\n     Port number : 70\n"
+         "     Path name   : /bin/tool\n"},
     };
     for (const Case& c : cases) {
         menu->setcurrentrow(c.row);
@@ -153,8 +153,8 @@ TEST_F(GopherLocation, InfoShowsWhereAnItemLives)
         ASSERT_NE(text, nullptr) << c.title;
         EXPECT_EQ(text->name(), c.title);
         std::string panel = w->panel;
-        EXPECT_EQ(panel.rfind("\r\n    This is an item located on a document retrieval server", 0), 0u) << panel;
-        EXPECT_NE(panel.find("can no longer be accessed.\r\n\r\n" + std::string(c.what) + c.where), std::string::npos)
+        EXPECT_EQ(panel.rfind("\n    This is an item located on a document retrieval server", 0), 0u) << panel;
+        EXPECT_NE(panel.find("can no longer be accessed.\n\n" + std::string(c.what) + c.where), std::string::npos)
             << panel;
         (void)shown;
         setcurrentobject(menu->current(nocommand()));
