@@ -6,6 +6,7 @@
 #include "engine/settings.h"
 #include "gopher/gophermenu.h"
 #include "menus/leaf.h"
+#include "menus/location.h"
 #include "gopher/gopherlocation.h"
 #include "tests/gopher/gopherscripts.h"
 #include "tests/support/scriptedfrontend.h"
@@ -114,7 +115,7 @@ TEST_F(GopherLocation, HelpOpensTheHelpTree)
     FakeServer server({answer("0Menus\t/doc/menus\th\t70\r\n0Keys\t/doc/keys\th\t70\r\n.\r\n")}, split());
     settings().helphost = "127.0.0.1";
     settings().helpport = server.port();
-    Node* result = dispatch(Command(op::help));
+    Node* result = location::help(Command(op::help));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(server.receivedall(), std::vector<std::string>{"1/doc/usersman.curses\r\n"});
     EXPECT_EQ(fe.active()->caption, "Morlo Online Help");
