@@ -5,6 +5,7 @@
 #include "engine/messages.h"
 #include "imap/imapfolder.h"
 #include "imap/imapfolders.h"
+#include "imap/imapurl.h"
 
 namespace {
 
@@ -29,11 +30,12 @@ std::unique_ptr<Node> open(Node* parent, const String& descriptor, char)
 }
 
 constexpr FactoryRow rows[] = {{'1', "imap://", open}, {'1', "imaps://", open}};
+constexpr SchemeRow schemes[] = {{"imap", readimapurl}, {"imaps", readimapsurl}};
 
 }
 
 const Family& imapfamily()
 {
-    static const Family family{rows, {}};
+    static const Family family{.rows = rows, .schemes = schemes};
     return family;
 }

@@ -67,6 +67,17 @@ class ImapFolders(CampusTest):
         self.assertIn("Subject: Re: Welcome to Morlo mail", text)
         self.assertIn(">Welcome to your Morlo mailbox.", text)
 
+    def test_an_address_opens_a_folder_or_the_folder_list_and_a_bad_one_says_why(self):
+        port = self.campus.ports["imap"]
+        s = self.run_script(PASSWORD, "up", args=[f"imap://demo@127.0.0.1:{port}/Lists/campus"])
+        self.assertIn("1. Campus List          Weekly notices", s.output)
+        s = self.run_script(PASSWORD, "up", args=[f"imap://demo@127.0.0.1:{port}/"])
+        self.assertIn("2. Archive  (2 messages", s.output)
+        for address in (f"imap://127.0.0.1:{port}/INBOX", f"imap://demo@127.0.0.1:{port}/IN%0ABOX"):
+            s = self.run_script(args=[address])
+            self.assertIn("Error! Not a mail server's address", s.output)
+            self.assertIn("Welcome to Morlo, the campus information system", s.output)
+
 
 if __name__ == "__main__":
     unittest.main()
