@@ -45,17 +45,30 @@ std::string mailbox(const ImapValue& addresses)
 
 }
 
+struct ImapMessage::Fetched {
+    // The message as the server sent it, a temporary file.
+    String raw;
+    std::unique_ptr<MimeMessage> mime;
+
+    ~Fetched()
+    {
+        if (!raw.empty())
+            removetemporary(raw);
+    }
+};
+
 ImapMessage::ImapMessage(ImapFolder* folder, const String& row, std::uint32_t uid, bool seen)
-    : LeafFile(folder, row, String(), false), m_folder(folder), m_uid(uid), m_seen(seen)
+    : LeafFile(folder, row, String(), false), m_uid(uid), m_seen(seen)
 {
     if (seen)
         settype('+');
 }
 
-ImapMessage::~ImapMessage()
+ImapMessage::~ImapMessage() = default;
+
+ImapFolder* ImapMessage::folder() const
 {
-    if (!m_raw.empty())
-        removetemporary(m_raw);
+    return static_cast<ImapFolder*>(parent());
 }
 
 String ImapMessage::row(const ImapValue& envelope)
@@ -82,23 +95,24 @@ bool ImapMessage::fetch(bool)
 {
     if (!filename().empty())
         return true;
-    if (!m_folder->ready())
+    if (!folder()->ready())
         return false;
     showstatus("Retrieving mail message...");
-    if (m_raw.empty() && !fetchraw())
+    if (!m_fetched && !fetchraw())
         return false;
-    m_mime = MimeMessage::read(m_raw, 0, -1);
-    if (!m_mime) {
+    m_fetched->mime = MimeMessage::read(m_fetched->raw, 0, -1);
+    const MimeMessage* mime = m_fetched->mime.get();
+    if (!mime) {
         reporterror("Could not read the mail message");
         return false;
     }
     LocalCopy copy;
     if (!copy.out())
         return false;
-    const String top = "From: " + m_mime->header("From") + " on " + m_mime->header("Date") +
-                       "\nSubject: " + m_mime->header("Subject") + "\n\n";
+    const String top = "From: " + mime->header("From") + " on " + mime->header("Date") +
+                       "\nSubject: " + mime->header("Subject") + "\n\n";
     bool cut = false;
-    const bool written = std::fputs(top.text(), copy.out()) >= 0 && writeshown(copy.out(), *m_mime, cut);
+    const bool written = std::fputs(top.text(), copy.out()) >= 0 && writeshown(copy.out(), *mime, cut);
     const String kept = copy.keep(written);
     if (kept.empty())
         return false;
@@ -107,7 +121,7 @@ bool ImapMessage::fetch(bool)
     if (!m_seen) {
         ImapCommand mark("UID STORE");
         mark.word(std::to_string(m_uid)).word("+FLAGS.SILENT (\\Seen)");
-        if (m_folder->cxn()->run(mark) == "OK")
+        if (folder()->cxn()->run(mark) == "OK")
             m_seen = true;
     }
     settype('+');
@@ -127,7 +141,7 @@ bool ImapMessage::fetchraw()
     bool written = true;
     ImapCommand cmd("UID FETCH");
     cmd.word(std::to_string(m_uid)).word("(BODY.PEEK[])");
-    const std::string status = m_folder->cxn()->run(
+    const std::string status = folder()->cxn()->run(
         cmd,
         [&](const ImapResponse& r) {
             if (r.name() != "FETCH" || r.values.size() < 3)
@@ -148,8 +162,12 @@ bool ImapMessage::fetchraw()
         copy.keep(false);
         return false;
     }
-    m_raw = copy.keep(written);
-    return !m_raw.empty();
+    String raw = copy.keep(written);
+    if (raw.empty())
+        return false;
+    m_fetched = std::make_unique<Fetched>();
+    m_fetched->raw = std::move(raw);
+    return true;
 }
 
 Node* ImapMessage::save(const Command& cmd)
@@ -158,7 +176,7 @@ Node* ImapMessage::save(const Command& cmd)
         reportnow("Could not fetch file.");
         return this;
     }
-    savemessagepart(*m_mime, cmd);
+    savemessagepart(*m_fetched->mime, cmd);
     return this;
 }
 
@@ -173,7 +191,7 @@ Node* ImapMessage::reply(const Command&)
     std::string from, replyto, subject;
     ImapCommand cmd("UID FETCH");
     cmd.word(std::to_string(m_uid)).word("(ENVELOPE)");
-    m_folder->cxn()->run(cmd, [&](const ImapResponse& r) {
+    folder()->cxn()->run(cmd, [&](const ImapResponse& r) {
         const ImapValue* uid = r.values.size() >= 3 ? r.values[2].find("UID") : nullptr;
         const ImapValue* envelope = uid && uid->number() == m_uid ? r.values[2].find("ENVELOPE") : nullptr;
         if (!envelope || envelope->items.size() < 10)

@@ -35,9 +35,12 @@ private:
     // The message as the server holds it, into a temporary file of its own.
     bool fetchraw();
 
-    ImapFolder* m_folder;
+    ImapFolder* folder() const;
+
+    // What a message has once it was fetched; most rows of a long folder
+    // never are, and pay a pointer for it.
+    struct Fetched;
+    std::unique_ptr<Fetched> m_fetched;
     std::uint32_t m_uid;
     bool m_seen;
-    String m_raw;
-    std::unique_ptr<MimeMessage> m_mime;
 };
