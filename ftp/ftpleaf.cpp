@@ -20,6 +20,12 @@ FTPLeaf::FTPLeaf(Node* parent, const String& descriptor) : LeafFile(parent, desc
     setkindannotation(ftpkind(m_path));
 }
 
+void FTPLeaf::setfacts(long long size, const String& modified)
+{
+    m_size = size;
+    m_modified = modified;
+}
+
 Node* FTPLeaf::info(const Command&)
 {
     return showlocation(this, "Information on an FTP File",

@@ -14,6 +14,10 @@ public:
 
     const String& host() const { return m_host; }
     const String& path() const { return m_path; }
+    // What a machine listing told of the file: its size (-1 unknown) and its
+    // modification time ("YYYYMMDDHHMMSS", empty when unknown).
+    void setfacts(long long size, const String& modified);
+    long long knownsize() const { return m_size; }
 
 protected:
     String savename() const override;
@@ -25,4 +29,6 @@ private:
     String m_path;
     String m_host;
     FTPHold m_cxn;
+    long long m_size = -1;
+    String m_modified;
 };

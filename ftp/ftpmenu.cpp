@@ -8,6 +8,7 @@
 #include "engine/messages.h"
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpreference.h"
+#include "ftp/ftpreplies.h"
 #include "menus/fetchsteps.h"
 #include "net/sockstream.h"
 
@@ -42,7 +43,7 @@ bool FTP::fetch()
     if (!data)
         return false;
     bool whole = false;
-    int n = readlisting(*data, whole);
+    int n = readlisting(*data, whole, cxn->machinelisting());
     data.reset();
 
     if (int_flag) {
@@ -74,7 +75,33 @@ String FTP::entry(const String& line) const
     return line;
 }
 
-int FTP::readlisting(sockstream& data, bool& whole)
+std::unique_ptr<Node> FTP::itemfor(const String& line, bool machine)
+{
+    if (machine) {
+        std::optional<MlsdEntry> e = readmlsd(line);
+        if (!e)
+            return nullptr;
+        bool directory = e->kind == MlsdEntry::Kind::directory;
+        String descriptor =
+            e->name + '\t' + m_host + '@' + m_path + e->name + (directory ? "/" : "") + '\t' + m_host + "\t21";
+        if (directory)
+            return std::make_unique<FTP>(this, descriptor, true);
+        auto file = std::make_unique<FTPLeaf>(this, descriptor);
+        file->setfacts(e->size, e->modified);
+        return file;
+    }
+    String e = entry(line);
+    String name = unmarked(e);
+    // Some servers list the directory itself and its parent too.
+    if (name.empty() || name == "." || name == "..")
+        return nullptr;
+    String descriptor = name + '\t' + m_host + '@' + m_path + e + '\t' + m_host + "\t21";
+    if (e[e.length() - 1] == '/')
+        return std::make_unique<FTP>(this, descriptor, true);
+    return std::make_unique<FTPLeaf>(this, descriptor);
+}
+
+int FTP::readlisting(sockstream& data, bool& whole, bool machine)
 {
     int n = 0;
     String line;
@@ -87,17 +114,9 @@ int FTP::readlisting(sockstream& data, bool& whole)
         }
         frontend().busy();
         debug("Read: " + line.str());
-        String e = entry(line);
-        String name = unmarked(e);
-        // Some servers list the directory itself and its parent too.
-        if (name.empty() || name == "." || name == "..")
+        std::unique_ptr<Node> item = itemfor(line, machine);
+        if (!item)
             continue;
-        String descriptor = name + '\t' + m_host + '@' + m_path + e + '\t' + m_host + "\t21";
-        std::unique_ptr<Node> item;
-        if (e[e.length() - 1] == '/')
-            item = std::make_unique<FTP>(this, descriptor, true);
-        else
-            item = std::make_unique<FTPLeaf>(this, descriptor);
         item->setnumber(n + 1);
         if (!additem(std::move(item)))
             return n;
