@@ -1,5 +1,6 @@
 #include "app/url.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,14 +186,42 @@ String site(const Place& a, long usual)
     return a.portgiven && a.port != usual ? a.host + ':' + std::to_string(a.port) : a.host;
 }
 
-// ftp://host[:port]/path: anonymous; a path ending in "/" is a directory.
+// The user of ftp://user@host/...: letters, digits and ".-_+" only, so the
+// name reaches the server's USER command as typed; a password in the address
+// is refused, as the log-in asks for it without showing it. Answers the
+// address without the user, which is left in user.
+std::string withoutuser(std::string_view rest, String& user, String& error)
+{
+    if (rest.substr(0, 2) != "//")
+        return std::string(rest);
+    std::string_view authority = rest.substr(2, rest.find('/', 2) - 2);
+    std::size_t at = authority.rfind('@');
+    if (at == std::string_view::npos)
+        return std::string(rest);
+    std::string_view name = authority.substr(0, at);
+    if (name.find(':') != std::string_view::npos)
+        error = "The address carries a password; WinMorlo asks for it when it logs in.";
+    else if (name.empty() || name.size() > 64 ||
+             !std::all_of(name.begin(), name.end(),
+                          [](char c) { return alphanumeric(c) || c == '.' || c == '-' || c == '_' || c == '+'; }))
+        error = "The user " + quoted(name) + " in the address is not a name WinMorlo logs in with.";
+    user = String(name);
+    return "//" + std::string(rest.substr(2 + at + 1));
+}
+
+// ftp://[user@]host[:port]/path: anonymous unless a user is named; a path
+// ending in "/" is a directory.
 Url readftp(std::string_view rest)
 {
-    Place a = readplace(rest, "ftp", 21);
+    String user, error;
+    std::string place = withoutuser(rest, user, error);
+    if (!error.empty())
+        return failure(error);
+    Place a = readplace(place, "ftp", 21);
     String decoded;
     if (!a.error.empty() || !decode(a.path.empty() ? "/" : a.path, "", decoded, a.error))
         return failure(a.error);
-    String where = site(a, 21);
+    String where = user.empty() ? site(a, 21) : user + '@' + site(a, 21);
     Url url;
     url.kind = UrlKind::ftp;
     url.descriptor = "FTP to " + where + '\t' + where + '@' + decoded + '\t' + where + "\t21";
