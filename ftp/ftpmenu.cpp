@@ -5,10 +5,12 @@
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
+#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpreference.h"
 #include "ftp/ftpreplies.h"
+#include "ftp/ftptree.h"
 #include "menus/fetchsteps.h"
 #include "net/sockstream.h"
 
@@ -25,6 +27,35 @@ Node* FTP::info(const Command& cmd)
         return Menu::info(cmd);
     return showlocation(this, "Information on an FTP Menu",
                         ftplocation("This item is a menu of items available via ftp.  It is located", m_host, m_path));
+}
+
+Node* FTP::save(const Command& cmd)
+{
+    return currentobject() == this ? Menu::save(cmd) : fetchwhole(cmd);
+}
+
+Node* FTP::download(const Command& cmd)
+{
+    return currentobject() == this ? Menu::download(cmd) : fetchwhole(cmd);
+}
+
+Node* FTP::fetchwhole(const Command& cmd)
+{
+    String dir = unmarked(m_path);
+    String name(dir.sub(dir.rfind('/') + 1));
+    if (name.empty()) {
+        // The site's root is named after the site.
+        String user, site;
+        splituser(m_host, user, site);
+        name = site.cuthead(':');
+    }
+    bool named = !cmd.argument().empty();
+    String chosen = offeredname(named ? cmd.argument() : name, true);
+    if (!frontend().savedialog(chosen))
+        return this;
+    TreeSummary summary = fetchtree(*this, chosen);
+    showstatus("");
+    return showlocation(this, "Directory fetched", summary.text(chosen));
 }
 
 bool FTP::fetch()

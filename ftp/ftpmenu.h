@@ -15,11 +15,17 @@ public:
 
     Node* info(const Command& cmd) override;
     bool fetch() override;
+    // On the directory's row (the menu not itself current): fetches the
+    // whole tree below it into a local folder of its name. Inside the
+    // menu: what every menu does, on its current item.
+    Node* save(const Command& cmd) override;
+    Node* download(const Command& cmd) override;
 
     const String& host() const { return m_host; }
     const String& path() const { return m_path; }
 
 private:
+    Node* fetchwhole(const Command& cmd);
     // Turns the listing's lines into items; answers how many. whole tells
     // whether the listing was read to its end: Cancel, a full menu and an
     // overlong line stop it early.
