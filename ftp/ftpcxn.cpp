@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -16,8 +17,7 @@ constexpr char aborted[] = "Connection aborted by user";
 // else with the step's own message.
 void loginfailed(const String& message)
 {
-    if (int_flag) {
-        int_flag = 0;
+    if (cancel::pressed()) {
         reporterror(aborted);
         return;
     }
@@ -83,8 +83,7 @@ FTPCxn* FTPCxn::connect(const String& host)
     splituser(host, user, site);
     showstatus("Connecting to FTP server...");
     auto stream = std::make_unique<sockstream>(site, 21);
-    if (int_flag) {
-        int_flag = 0;
+    if (cancel::pressed()) {
         reporterror(aborted);
         return nullptr;
     }
@@ -160,7 +159,7 @@ void FTPCxn::readfeatures()
     if (line[3] != '-')
         return;
     std::string code = line.str().substr(0, 3);
-    while (!int_flag && stream().readline(line)) {
+    while (!cancel::pressed() && stream().readline(line)) {
         if (line.startswith(code.c_str()) && line.length() >= 4 && line[3] == ' ')
             break;
         m_features.take(line);

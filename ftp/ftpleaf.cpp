@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/localcopy.h"
@@ -101,7 +102,7 @@ bool FTPLeaf::fetch(bool)
 
 bool FTPLeaf::finish(FTPCxn& cxn, bool stored)
 {
-    if (!stored || int_flag) {
+    if (!stored || cancel::pressed()) {
         // Broken off: the server's verdict on the transfer is not waited for.
         cxn.abandon();
         if (stored)
@@ -129,7 +130,7 @@ bool FTPLeaf::store(sockstream& data, bool binary, Progress& progress)
         debug("Beginning binary transfer");
         written = copybinary(data, out, &progress);
         debug("End of binary transfer");
-        debug(int_flag ? "Stopped by a user interrupt"
+        debug(cancel::pressed() ? "Stopped by a user interrupt"
                        : !written ? "Stopped by the local file" : "Stopped at the end of the data connection");
     } else {
         String line;
@@ -167,7 +168,7 @@ bool FTPLeaf::copyinto(std::FILE* out, Progress& progress)
     data.reset();
     if (!written)
         reporterror("Could not save file to disk");
-    return finish(*cxn, written) && written && !int_flag && !errorpending();
+    return finish(*cxn, written) && written && !cancel::pressed() && !errorpending();
 }
 
 Node* FTPLeaf::save(const Command& cmd)
@@ -239,7 +240,7 @@ bool FTPLeaf::resume(FTPCxn& cxn, const String& chosen, long long have, long lon
         reporterror("The server did not resume where asked; the file was left as it was");
         return false;
     }
-    if (done && !int_flag && now != total && !errorpending())
+    if (done && !cancel::pressed() && now != total && !errorpending())
         reporterror(notwhole);
     return done;
 }

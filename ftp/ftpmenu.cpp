@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -77,7 +78,7 @@ bool FTP::fetch()
     int n = readlisting(*data, whole, cxn->machinelisting());
     data.reset();
 
-    if (int_flag) {
+    if (cancel::pressed()) {
         cxn->abandon();
         return cutshort(n);
     }
@@ -137,7 +138,7 @@ int FTP::readlisting(sockstream& data, bool& whole, bool machine)
     int n = 0;
     String line;
     for (;;) {
-        if (int_flag)
+        if (cancel::pressed())
             return n;
         if (!data.readline(line)) {
             whole = !data.refusedoverlong();

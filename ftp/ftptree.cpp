@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
@@ -33,12 +34,6 @@ bool makefolder(const String& path)
     return errno == EEXIST && ::lstat(path.text(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Why a listing's fetch ended early when Cancel ended it.
-bool listingcancelled()
-{
-    return messagetext() == "Retrieval aborted by user." || messagetext() == "Not all menu items retrieved";
-}
-
 class Walk {
 public:
     Walk(TreeSummary& summary, const String& top) : m_summary(summary), m_top(top) {}
@@ -51,8 +46,8 @@ public:
         if (stopped())
             return;
         clearmessages();
-        if (!dir.fetch() || listingcancelled() || errorpending()) {
-            if (listingcancelled())
+        if (!dir.fetch() || cancel::pressed() || errorpending()) {
+            if (cancel::pressed())
                 m_summary.cancelled = true;
             else
                 fail(dir.path(), errorpending() ? messagetext() : String("Cannot get a listing of the menu"));
@@ -130,7 +125,7 @@ private:
         showstatus("Receiving " + e.file->path() + "...");
         bool ok = e.file->copyinto(out, progress);
         bool closed = std::fclose(out) == 0;
-        if (int_flag) {
+        if (cancel::pressed()) {
             m_summary.cancelled = true;
             return;
         }
@@ -157,7 +152,7 @@ private:
 
     bool stopped()
     {
-        if (int_flag)
+        if (cancel::pressed())
             m_summary.cancelled = true;
         return m_summary.cancelled;
     }
@@ -197,8 +192,9 @@ TreeSummary fetchtree(FTP& top, const String& folder)
     walk.list(top, String(), 0);
     walk.fetch();
     clearmessages();
+    // The summary tells of the Cancel and keeps what arrived.
     if (summary.cancelled)
-        int_flag = 0;
+        cancel::answer();
     return summary;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "ftp/ftpmenu.h"
 #include "ftp/ftptree.h"
@@ -104,14 +105,15 @@ TEST_F(FTPTest, CancelEndsATreeDownload)
     fe.answersave("");
     fe.onevents = [&server] {
         if (server.flooded() > 4u * 1024 * 1024)
-            int_flag = 1;
+            cancel::press();
     };
     site.root->save(nocommand());
     fe.onevents = nullptr;
     auto* summary = dynamic_cast<LeafRAM*>(site.root->child());
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->text().str(), "Cancelled after 0 files (0 bytes) into ./pub.");
-    EXPECT_EQ(int_flag, 0);
+    EXPECT_TRUE(cancel::pressed()) << "Cancel stands until the next command";
+    cancel::reset();
     EXPECT_GT(std::filesystem::file_size("pub/a.zip"), 0u);
     EXPECT_FALSE(std::filesystem::exists("pub/b.zip"));
     fe.active()->deletetree();
