@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Times a 256 MB binary from vsftpd on loopback as a user fetches it:
 `winmorlo --tty` opening the site with the ftp command, choosing the file and
-saving it, beside `curl -P 127.0.0.1` (active mode, as WinMorlo uses) on the
-same server. Paired runs (ours, curl, ours, curl ...); prints the median
-times, their ratio and the peak memory of each. Run by hand, as root (it
+saving it, beside `curl` and `lftp -c get` on the same server, all in passive
+mode. Paired runs (ours, curl, lftp, ours, curl, lftp ...); prints the median
+times, the ratios and the peak memory of each. Run by hand, as root (it
 installs and starts vsftpd); see README.md."""
 
 import os
@@ -22,7 +22,7 @@ from ftp_peers import Session, Vsftpd, freeport, needvsftpd  # noqa: E402,F401
 
 import democampus  # noqa: E402  (ftp_peers put scripts/ on the path)
 
-GOAL = 1.20
+GOAL = 1.10
 
 
 def timed(argv, cwd, stdin=None):
@@ -46,9 +46,10 @@ def main():
     if not os.access(binary, os.X_OK):
         print(f"no winmorlo at {binary} (build first, or pass its path)")
         return 2
-    if not shutil.which("curl"):
-        print("curl is needed: apt-get install curl")
-        return 2
+    for tool in ("curl", "lftp"):
+        if not shutil.which(tool):
+            print(f"{tool} is needed: apt-get install {tool}")
+            return 2
     needvsftpd()
     megabytes = int(os.environ.get("BENCH_MEGABYTES", "256"))
     runs = int(os.environ.get("BENCH_RUNS", "5"))
@@ -67,7 +68,12 @@ def main():
         (root / "README").write_text("One big file to fetch.\n")
         (root / "README").chmod(0o644)
         with Vsftpd(work, root, protocol=False) as server:
-            ours, theirs = [], []
+            url = f"ftp://{server.site}/big.zip"
+            others = {
+                "curl": ["curl", "-s", "-o", "big.zip", url],
+                "lftp": ["lftp", "-c", f"set ftp:passive-mode yes; get {url} -o big.zip"],
+            }
+            ours, theirs = [], {name: [] for name in others}
             for run in range(runs):
                 place = work / f"ours{run}"
                 closed = freeport()
@@ -78,25 +84,28 @@ def main():
                     print("WinMorlo's copy differs from the file served")
                     return 1
                 shutil.rmtree(place)
-
-                place = work / f"curl{run}"
-                place.mkdir()
-                theirs.append(timed(["curl", "-s", "-P", "127.0.0.1", "-o", "big.zip",
-                                     f"ftp://{server.site}/big.zip"], place))
-                if not filecmp(place / "big.zip", big):
-                    print("curl's copy differs from the file served")
-                    return 1
-                shutil.rmtree(place)
+                for name, argv in others.items():
+                    place = work / f"{name}{run}"
+                    place.mkdir()
+                    theirs[name].append(timed(argv, place))
+                    if not filecmp(place / "big.zip", big):
+                        print(f"{name}'s copy differs from the file served")
+                        return 1
+                    shutil.rmtree(place)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     ours_time = statistics.median(t for t, _ in ours)
-    curl_time = statistics.median(t for t, _ in theirs)
-    ratio = statistics.median(a[0] / b[0] for a, b in zip(ours, theirs))
-    print(f"{megabytes} MB binary from vsftpd, chosen and saved ({runs} paired runs, medians):")
-    print(f"  winmorlo --tty {ours_time:.3f}s  curl -P {curl_time:.3f}s  ratio {ratio:.2f} (goal: at most {GOAL:.2f})")
-    print(f"  peak memory: winmorlo {max(m for _, m in ours):.0f} MB  curl {max(m for _, m in theirs):.0f} MB")
-    return 0 if ratio <= GOAL else 1
+    print(f"{megabytes} MB binary from vsftpd in passive mode, chosen and saved ({runs} paired runs, medians):")
+    print(f"  winmorlo --tty {ours_time:.3f}s, peak {max(m for _, m in ours):.0f} MB")
+    met = True
+    for name, times in theirs.items():
+        ratio = statistics.median(a[0] / b[0] for a, b in zip(ours, times))
+        print(f"  {name} {statistics.median(t for t, _ in times):.3f}s, peak {max(m for _, m in times):.0f} MB,"
+              f" ratio {ratio:.2f}")
+        met = met and (name != "curl" or ratio <= GOAL)
+    print(f"  goal: at most {GOAL:.2f} times curl")
+    return 0 if met else 1
 
 
 def filecmp(a, b):
