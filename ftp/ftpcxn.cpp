@@ -99,6 +99,12 @@ FTPCxn* FTPCxn::connect(const String& host)
     if (!cxn->login(user))
         return nullptr;
     cxn->readfeatures();
+    // A user's site starts in the user's own directory, as the server has it.
+    if (!user.empty() && cxn->command("PWD", '2')) {
+        cxn->m_home = pwdreply(cxn->lastresponse());
+        if (!cxn->m_home.empty() && cxn->m_home[cxn->m_home.length() - 1] != '/')
+            cxn->m_home += '/';
+    }
     auto* linked = static_cast<FTPCxn*>(ftpcxns().link(std::move(cxn)));
     if (!errorpending())
         showstatus("");

@@ -54,6 +54,9 @@ public:
     // when the server does not tell.
     String modified(const String& path);
     const Features& features() const { return m_features; }
+    // Where a user's own log-in starts (PWD), ending in "/"; empty for an
+    // anonymous one or when the server did not say.
+    const String& home() const { return m_home; }
     DataMode datamode() const { return m_mode; }
 
     // A transfer broken off leaves its end-of-transfer reply unread (see
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<sockstream> m_passive;
     DataMode m_mode = DataMode::untried;
     Features m_features;
+    String m_home;
 };
 
 // "PORT a,b,c,d,p1,p2" for a listener at address and port.

@@ -34,18 +34,13 @@ FTPCxn::Announced FTPCxn::announce()
     m_listener.close();
     if (m_mode == DataMode::untried && options::flag("ftp.active", false))
         m_mode = DataMode::active;
-    if (m_mode == DataMode::untried || m_mode == DataMode::extended) {
-        Announced a = passive(true);
+    for (DataMode mode : {DataMode::extended, DataMode::passive}) {
+        if (m_mode != DataMode::untried && m_mode != mode)
+            continue;
+        Announced a = passive(mode == DataMode::extended);
         if (a == Announced::ok)
-            m_mode = DataMode::extended;
-        if (a != Announced::refused || m_mode == DataMode::extended)
-            return a;
-    }
-    if (m_mode == DataMode::untried || m_mode == DataMode::passive) {
-        Announced a = passive(false);
-        if (a == Announced::ok)
-            m_mode = DataMode::passive;
-        if (a != Announced::refused || m_mode == DataMode::passive)
+            m_mode = mode;
+        if (a != Announced::refused || m_mode == mode)
             return a;
     }
     Announced a = active();

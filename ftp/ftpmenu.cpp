@@ -68,6 +68,9 @@ bool FTP::fetch()
         return false;
     if (m_path.empty() || m_path[m_path.length() - 1] != '/')
         m_path += '/';
+    // The site's root opened for a user's own log-in is the user's directory.
+    if (m_path == "/" && !hasparent() && !cxn->home().empty())
+        m_path = cxn->home();
     showstatus("Receiving menu...");
     if (!cxn->list(m_path))
         return false;

@@ -182,3 +182,27 @@ long long sizereply(std::string_view reply)
     std::optional<unsigned long long> n = number(trimmed(reply.substr(4)), 18);
     return n ? static_cast<long long>(*n) : -1;
 }
+
+String pwdreply(std::string_view reply)
+{
+    if (reply.size() < 6 || reply.substr(0, 4) != "257 " || reply[4] != '"')
+        return String();
+    std::string path;
+    for (std::size_t i = 5; i < reply.size(); ++i) {
+        char c = reply[i];
+        if (c == '"') {
+            if (i + 1 < reply.size() && reply[i + 1] == '"') {
+                path += '"';
+                ++i;
+                continue;
+            }
+            if (path.empty() || path.front() != '/')
+                return String();
+            return String(std::move(path));
+        }
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            return String();
+        path += c;
+    }
+    return String();
+}

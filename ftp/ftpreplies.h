@@ -50,5 +50,9 @@ struct MlsdEntry {
 // character, and for a line that is not in the listing's form.
 std::optional<MlsdEntry> readmlsd(std::string_view line);
 
+// The directory of a '257 "path"' reply (PWD), its doubled quotes single;
+// empty unless it is an absolute path without control characters.
+String pwdreply(std::string_view reply);
+
 // The number of a "213 number" reply (SIZE); -1 when it is not one.
 long long sizereply(std::string_view reply);

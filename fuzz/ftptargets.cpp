@@ -31,6 +31,10 @@ void fuzzftp(std::string_view input)
         roundtrip(*target);
     }
     promise(sizereply(first) >= -1);
+    String home = pwdreply(first);
+    promise(home.empty() || home.startswith("/"));
+    for (char c : home.str())
+        promise(static_cast<unsigned char>(c) >= 32 && c != 127);
 
     // The whole input as the lines of a FEAT reply and of an MLSD listing.
     Features features;

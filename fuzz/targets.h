@@ -32,8 +32,8 @@ void fuzzmbox(std::string_view input);
 void fuzzbellvar(std::string_view input);
 // An address given on the command line or handed over, through the URL reader.
 void fuzzurl(std::string_view input);
-// FTP server text: the first line as a passive reply (EPSV and PASV) and a
-// SIZE reply, every line as a FEAT line and an MLSD line.
+// FTP server text: the first line as a passive reply (EPSV and PASV), a
+// PWD reply and a SIZE reply, every line as a FEAT line and an MLSD line.
 void fuzzftp(std::string_view input);
 
 class RangeSet;

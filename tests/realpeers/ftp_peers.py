@@ -243,8 +243,7 @@ def main():
             with Vsftpd(work, root, extra=extra) as server:
                 results.append(run_one_mode(binary, work, root, server, name, verb))
         with LocalUser(work) as user:
-            with Vsftpd(work, root, extra=["local_enable=YES", "chroot_local_user=YES",
-                                           "allow_writeable_chroot=YES", "pam_service_name=vsftpd"]) as server:
+            with Vsftpd(work, root, extra=["local_enable=YES", "pam_service_name=vsftpd"]) as server:
                 results.append(run_user_login(binary, work, server, user))
         return 0 if all(r == 0 for r in results) else 1
     finally:
@@ -372,7 +371,7 @@ def run_user_login(binary, work, server, user):
     site = f"{user.name}@{server.site}"
     s = Session(binary, work, [f"ftp {site}", user.password, "1", "save", "mine.txt"])
     rows = s.rows("FTP to " + site)
-    check("a local user logs in with a password and sees the home",
+    check("a local user logs in with a password and the site opens at the user's home",
           rows == {"mine.txt": "1"} and not s.errors, s.output)
     check("the user's file, saved", s.file("mine.txt") == (user.home / "mine.txt").read_bytes(), s.output)
     check("the password shows nowhere: not on the screen, not in the debug log",
