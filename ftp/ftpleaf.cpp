@@ -151,20 +151,14 @@ bool FTPLeaf::copyinto(std::FILE* out, Progress& progress)
     FTPCxn* cxn = m_cxn.obtain(m_host);
     if (!cxn)
         return false;
-    bool binary = kindbinary(kind());
-    if (!cxn->retrieve(m_path, binary))
+    // A copy of a whole tree is byte for byte whatever the names suggest: a
+    // guess of text from an unknown extension would change binary files.
+    if (!cxn->retrieve(m_path, true))
         return false;
     std::unique_ptr<sockstream> data = cxn->acceptdata();
     if (!data)
         return false;
-    bool written;
-    if (binary) {
-        written = copybinary(*data, out, &progress);
-    } else {
-        String line;
-        bool have = data->readline(line);
-        written = copytext(*data, std::move(line), have, out, false, &progress);
-    }
+    bool written = copybinary(*data, out, &progress);
     data.reset();
     if (!written)
         reporterror("Could not save file to disk");

@@ -27,9 +27,10 @@ public:
     void setfacts(long long size, const String& modified);
     long long knownsize() const { return m_size; }
 
-    // Copies the file into out (positioned where the copy is to go) without
-    // keeping a local copy, counted in progress: for a whole directory
-    // fetched at once. False after reporting why not.
+    // Copies the file byte for byte (the image type) into out, positioned
+    // where the copy is to go, without keeping a local copy, counted in
+    // progress: for a whole directory fetched at once. False after
+    // reporting why not.
     bool copyinto(std::FILE* out, Progress& progress);
 
 protected:

@@ -17,8 +17,8 @@ namespace {
 
 FakeScript refusedfile(const std::string& path)
 {
-    return {fake::expectany(), fake::send("200 PORT ok\r\n"), fake::expect("RETR " + path),
-            fake::send("550 Permission denied\r\n")};
+    return {fake::expectany(), fake::send("200 PORT ok\r\n"), fake::expect("TYPE I"), fake::send("200 Binary\r\n"),
+            fake::expect("RETR " + path), fake::send("550 Permission denied\r\n")};
 }
 
 // The root of the site as a window shows it, its row 1 the directory pub.
@@ -44,8 +44,8 @@ TEST_F(FTPTest, ADirectoryIsFetchedWhole)
     std::string loop = "/pub/loop/";
     for (int depth = 1; depth <= maxtreedepth; ++depth, loop += "loop/")
         script = script + listing(loop, "loop/\r\n");
-    script = script + file("/pub/a.txt", "first\r\n", false) + file("/pub/docs/inner/c.zip", "PK\x03\x04", true) +
-             file("/pub/docs/b.txt", "second\r\n", false) + refusedfile("/pub/secret.txt");
+    script = script + file("/pub/a.txt", "first\r\n", true) + file("/pub/docs/inner/c.zip", "PK\x03\x04", true) +
+             file("/pub/docs/b.txt", "second\r\n", true) + refusedfile("/pub/secret.txt");
     FakeServer server({script}, {});
     std::filesystem::create_directories("pub/docs");
     writefile("pub/docs/old.txt", "mine");
@@ -56,15 +56,15 @@ TEST_F(FTPTest, ADirectoryIsFetchedWhole)
     site.root->save(nocommand());
 
     EXPECT_EQ(fe.offerednames, std::vector<std::string>{"./pub"});
-    EXPECT_EQ(readfile("pub/a.txt"), "first\n");
-    EXPECT_EQ(readfile("pub/docs/b.txt"), "second\n");
+    EXPECT_EQ(readfile("pub/a.txt"), "first\r\n") << "a tree comes byte for byte";
+    EXPECT_EQ(readfile("pub/docs/b.txt"), "second\r\n");
     EXPECT_EQ(readfile("pub/docs/inner/c.zip"), std::string("PK\x03\x04"));
     EXPECT_EQ(readfile("pub/docs/old.txt"), "mine") << "a local file is never written over";
     EXPECT_FALSE(std::filesystem::exists("pub/secret.txt"));
     auto* summary = dynamic_cast<LeafRAM*>(site.root->child());
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->name(), "Directory fetched");
-    EXPECT_EQ(summary->text().str(), "Fetched 3 files (17 bytes) into ./pub.\n\nNot fetched (4):\n"
+    EXPECT_EQ(summary->text().str(), "Fetched 3 files (19 bytes) into ./pub.\n\nNot fetched (4):\n"
                                      "    " + loop + ": deeper than 16 levels\n"
                                      "    /pub/bad\x01name: a name that cannot be a local file\n"
                                      "    /pub/docs/old.txt: a local file of that name is there already\n"

@@ -67,6 +67,8 @@ def maketree(root):
     (root / "README").write_bytes(b"Welcome to the test archive.\n.\n..two dots\nLast line\n")
     (root / "sub" / "inner.txt").write_bytes(b"In a sub-directory\n")
     (root / "sub" / "deeper" / "note.txt").write_bytes(b"Two levels down\n")
+    # Binary bytes under a name that suggests nothing, CR LF pairs among them.
+    (root / "sub" / "deeper" / "data.bin").write_bytes(b"\r\n\x00\r\r\n" + os.urandom(4096) + b"\r\n")
     (root / "big.zip").write_bytes(os.urandom(5 * 1024 * 1024))
     (root / "run.sh").write_bytes(b"#!/bin/sh\necho hello\n")
     (root / "run.sh").chmod(0o755)
@@ -273,9 +275,9 @@ def run_checks(binary, work, root, server):
     check("a directory, its path repeated by the server", set(subrows) == {"deeper...", "inner.txt"},
           sub.output)
     deeper = Session(binary, work, [f"ftp {site}", rows.get("sub...", "0"), subrows.get("deeper...", "0"),
-                                    "1", "save", "note.txt"])
+                                    "2", "save", "note.txt"])
     check("a second-level directory and its file",
-          deeper.rows("deeper") == {"note.txt": "1"} and
+          deeper.rows("deeper") == {"data.bin": "1", "note.txt": "2"} and
           deeper.file("note.txt") == (root / "sub" / "deeper" / "note.txt").read_bytes(), deeper.output)
 
     before = server.connections()
@@ -361,7 +363,8 @@ def run_sizes_resume_tree(binary, work, root, server):
     check("a tree of three levels fetched whole",
           (fetched / "inner.txt").read_bytes() == (root / "sub" / "inner.txt").read_bytes() and
           (fetched / "deeper" / "note.txt").read_bytes() == (root / "sub" / "deeper" / "note.txt").read_bytes()
-          and "Fetched 2 files" in tree.output, tree.output)
+          and (fetched / "deeper" / "data.bin").read_bytes() == (root / "sub" / "deeper" / "data.bin").read_bytes()
+          and "Fetched 3 files" in tree.output, tree.output)
     check("every session ends normally", {info.status, resumed.status, tree.status} == {0})
     return report(check)
 
