@@ -2,7 +2,8 @@
 """Times a 256 MB binary from vsftpd on loopback as a user fetches it:
 `winmorlo --tty` opening the site with the ftp command, choosing the file and
 saving it, beside `curl` and `lftp -c get` on the same server, all in passive
-mode. Paired runs (ours, curl, lftp, ours, curl, lftp ...); prints the median
+mode, and a tree of 2,000 small files saved whole beside `lftp -c mirror`.
+Paired runs (ours, curl, lftp, ours, curl, lftp ...); prints the median
 times, the ratios and the peak memory of each. Run by hand, as root (it
 installs and starts vsftpd); see README.md."""
 
@@ -23,6 +24,7 @@ from ftp_peers import Session, Vsftpd, freeport, needvsftpd  # noqa: E402,F401
 import democampus  # noqa: E402  (ftp_peers put scripts/ on the path)
 
 GOAL = 1.10
+TREEGOAL = 1.50
 
 
 def timed(argv, cwd, stdin=None):
@@ -67,6 +69,16 @@ def main():
         # A second entry, so the site's root stays a menu to choose from.
         (root / "README").write_text("One big file to fetch.\n")
         (root / "README").chmod(0o644)
+        # A tree of 2,000 small files in 20 directories, fetched whole.
+        tree = root / "tree"
+        for d in range(20):
+            sub = tree / f"dir{d:02}"
+            sub.mkdir(parents=True)
+            sub.chmod(0o755)
+            for f in range(100):
+                (sub / f"file{f:03}.bin").write_bytes(os.urandom(2048))
+                (sub / f"file{f:03}.bin").chmod(0o644)
+        tree.chmod(0o755)
         with Vsftpd(work, root, protocol=False) as server:
             url = f"ftp://{server.site}/big.zip"
             others = {
@@ -74,6 +86,7 @@ def main():
                 "lftp": ["lftp", "-c", f"set ftp:passive-mode yes; get {url} -o big.zip"],
             }
             ours, theirs = [], {name: [] for name in others}
+            ourtree, mirrors = [], []
             for run in range(runs):
                 place = work / f"ours{run}"
                 closed = freeport()
@@ -92,6 +105,23 @@ def main():
                         print(f"{name}'s copy differs from the file served")
                         return 1
                     shutil.rmtree(place)
+
+                # The tree: its row is the third (README, big.zip, tree).
+                place = work / f"ourtree{run}"
+                democampus.write_workdir(place, {"gopher": closed, "account": closed})
+                script = f"public\nftp {server.site}\n.\n.\nsave\n\n".encode()
+                ourtree.append(timed([binary, "--tty"], place, script))
+                if subprocess.run(["diff", "-rq", str(place / "tree"), str(tree)]).returncode != 0:
+                    print("WinMorlo's tree differs from the one served")
+                    return 1
+                shutil.rmtree(place)
+                place = work / f"lftptree{run}"
+                place.mkdir()
+                mirrors.append(timed(["lftp", "-c", f"mirror ftp://{server.site}/tree tree"], place))
+                if subprocess.run(["diff", "-rq", str(place / "tree"), str(tree)]).returncode != 0:
+                    print("lftp's tree differs from the one served")
+                    return 1
+                shutil.rmtree(place)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -105,7 +135,11 @@ def main():
               f" ratio {ratio:.2f}")
         met = met and (name != "curl" or ratio <= GOAL)
     print(f"  goal: at most {GOAL:.2f} times curl")
-    return 0 if met else 1
+    treeratio = statistics.median(a[0] / b[0] for a, b in zip(ourtree, mirrors))
+    print(f"A tree of 2,000 files of 2 KB, saved whole: winmorlo {statistics.median(t for t, _ in ourtree):.3f}s,"
+          f" lftp -c mirror {statistics.median(t for t, _ in mirrors):.3f}s, ratio {treeratio:.2f}"
+          f" (goal: at most {TREEGOAL:.2f})")
+    return 0 if met and treeratio <= TREEGOAL else 1
 
 
 def filecmp(a, b):
