@@ -13,11 +13,25 @@
 #include "ftp/ftpmenu.h"
 #include "gopher/gophersearch.h"
 #include "mail/composemail.h"
+#include "menus/leaf.h"
 #include "menus/location.h"
 #include "news/newsmenu.h"
 #include "news/nntpcxn.h"
 
 namespace {
+
+// Following a link to a file the program cannot show means wanting the file:
+// it goes where the user saves it, and no window opens for it. Anything
+// else opens in a window of its own.
+Node* open(std::unique_ptr<Node> object, bool closeoninterrupt)
+{
+    auto* leaf = dynamic_cast<Leaf*>(object.get());
+    if (leaf && !leaf->showable()) {
+        leaf->save(nocommand());
+        return nullptr;
+    }
+    return location::openinwindow(std::move(object), closeoninterrupt);
+}
 
 Node* opengopher(const Url& url)
 {
@@ -33,7 +47,7 @@ Node* opengopher(const Url& url)
         reportnow(unopenedtype(url.descriptor[0]));
         return nullptr;
     }
-    return location::openinwindow(std::move(object), true);
+    return open(std::move(object), true);
 }
 
 // A directory opens as the ftp command opens a site's root.
@@ -44,7 +58,7 @@ Node* openftp(const Url& url)
         object = std::make_unique<FTP>(nullptr, url.descriptor, false);
     else
         object = std::make_unique<FTPLeaf>(nullptr, url.descriptor);
-    return location::openinwindow(std::move(object), false);
+    return open(std::move(object), false);
 }
 
 // The same news server, whether or not its text names the usual port.

@@ -22,6 +22,22 @@ std::vector<ActionRow>& actions()
     return rows;
 }
 
+// What setaside keeps until the command ends.
+std::vector<std::unique_ptr<Node>>& setasides()
+{
+    static std::vector<std::unique_ptr<Node>> kept;
+    return kept;
+}
+
+void endofcommand()
+{
+    // A destructor may set aside in its turn; those go in the same sweep.
+    while (!setasides().empty()) {
+        std::vector<std::unique_ptr<Node>> done = std::move(setasides());
+        setasides().clear();
+    }
+}
+
 Startup g_startup = nullptr;
 bool g_started = false;
 
@@ -84,6 +100,12 @@ bool quitrequested()
     return g_quit;
 }
 
+void setaside(std::unique_ptr<Node> node)
+{
+    if (node)
+        setasides().push_back(std::move(node));
+}
+
 void addactions(std::span<const ActionRow> rows)
 {
     for (const ActionRow& row : rows) {
@@ -113,6 +135,7 @@ void startengine()
     options::load();
     Node* root = g_startup ? g_startup() : nullptr;
     g_current = root ? root->current(nocommand()) : nullptr;
+    endofcommand();
     frontend().allowwaitwindow(true);
 }
 
@@ -124,6 +147,7 @@ void runloop()
         Command cmd = frontend().waitforcommand(current);
         g_current = current;
         g_current = dispatch(cmd);
+        endofcommand();
     }
 }
 
@@ -156,6 +180,8 @@ Node* dispatch(const Command& cmd)
 
 void finishengine()
 {
+    // An operation that ends the program ends its command here.
+    endofcommand();
     // Every open object does its release work now (read marks to the
     // server, the newsrc saved, connections closed), in the order its
     // window's tree deletes it, rather than whenever the process lets go.

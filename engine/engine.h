@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "engine/command.h"
@@ -31,6 +32,11 @@ void setstartup(Startup startup);
 Node* currentobject();
 void setcurrentobject(Node* node);
 bool quitrequested();
+
+// Keeps an object that an operation still running may be inside (the item
+// that started it, the document it shows) until the command has ended, when
+// it is deleted: a list fetched afresh replaces its old items this way.
+void setaside(std::unique_ptr<Node> node);
 
 // Start-up: debug log, placeholder identity, then the start-up set with setstartup.
 void startengine();
