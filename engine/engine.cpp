@@ -29,6 +29,9 @@ std::vector<std::unique_ptr<Node>>& setasides()
     return kept;
 }
 
+// The global action or the operation of the current object a command names.
+Node* operate(const Command& cmd);
+
 void endofcommand()
 {
     // A destructor may set aside in its turn; those go in the same sweep.
@@ -147,11 +150,19 @@ void runloop()
         Command cmd = frontend().waitforcommand(current);
         g_current = current;
         g_current = dispatch(cmd);
-        endofcommand();
     }
 }
 
 Node* dispatch(const Command& cmd)
+{
+    Node* result = operate(cmd);
+    endofcommand();
+    return result;
+}
+
+namespace {
+
+Node* operate(const Command& cmd)
 {
     switch (cmd.code()) {
     case op::quit:
@@ -176,6 +187,8 @@ Node* dispatch(const Command& cmd)
         return nullptr;
     }
     return operation->call(*g_current, cmd);
+}
+
 }
 
 void finishengine()

@@ -43,7 +43,7 @@ void startengine();
 // Takes one command at a time until quit.
 void runloop();
 // One command: a global action or an operation of the current object; answers
-// the object that becomes current.
+// the object that becomes current. What the command set aside goes at its end.
 Node* dispatch(const Command& cmd);
 // Shows a pending error; the last step before the process ends.
 void finishengine();
