@@ -30,6 +30,8 @@ public:
     virtual bool fetch(bool interactive) = 0;
 
     Viewer* viewer() const { return m_viewer.get(); }
+    // Whether its kind is one the program shows, rather than only saves.
+    bool showable() const;
     // Kind and annotation follow each other for documents built from a kind.
     void setkindannotation(int kind);
 

@@ -60,6 +60,9 @@ public:
     static String fullmessage();
 
 protected:
+    // Empties the list so that the next fetch lists afresh; the old items live
+    // on until the command ends, as one of them may be running it.
+    void setasideitems();
     // Appends item; a full menu refuses it, reporting fullmessage() the first
     // time, and answers false: a reading loop stops there.
     bool additem(std::unique_ptr<Node> item);
