@@ -10,6 +10,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/lineproto.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -35,19 +36,17 @@ std::unique_ptr<sockstream> openlogged(const String& host, std::uint16_t port)
         debug("CXN: Couldn't connect to host.");
         return nullptr;
     }
-    String greeting;
-    stream->readline(greeting);
-    if (firstword(greeting) != "200") {
+    Reply greeting = readreply(*stream, ReplyRule::oneline);
+    if (!greeting.whole || firstword(greeting.first) != "200") {
         debug("CXN: Answer number was bad.");
         return nullptr;
     }
     stream->sync();
 
     stream->sendline("LOGI " + user().loginname);
-    String reply;
-    stream->readline(reply);
-    String word = firstword(reply);
-    if (word[0] != '2') {
+    Reply reply = readreply(*stream, ReplyRule::oneline);
+    String word = firstword(reply.first);
+    if (!reply.whole || word[0] != '2') {
         debug("CXN: Login number was bad (" + word.str() + ")");
         return nullptr;
     }
@@ -89,9 +88,14 @@ bool BellCxn::ask(const String& text, char expected)
 
 bool BellCxn::accepted(String& reply)
 {
-    reply = String();
-    stream().readline(reply);
-    return firstword(reply)[0] == '2';
+    return answer(reply) && firstword(reply)[0] == '2';
+}
+
+bool BellCxn::answer(String& reply)
+{
+    Reply r = readreply(stream(), ReplyRule::oneline);
+    reply = r.first;
+    return r.whole;
 }
 
 bool BellCxn::selecttopic(std::int32_t number)
@@ -121,10 +125,10 @@ bool BellCxn::selectbyname(const String& name, String& topicline)
         return false;
     }
     String reply;
-    stream().readline(reply);
+    bool whole = answer(reply);
     String word = firstword(reply);
     topicline = word.length() < reply.length() ? String(reply.sub(word.length() + 1)) : String();
-    return word == "205";
+    return whole && word == "205";
 }
 
 bool BellCxn::listtopics(int kind)
@@ -147,9 +151,9 @@ bool BellCxn::head(std::int32_t first, std::int32_t last)
     if (!send(line))
         return false;
     String reply;
-    stream().readline(reply);
+    bool whole = answer(reply);
     debug("Response to head command was " + reply.str());
-    return firstword(reply) == "240";
+    return whole && firstword(reply) == "240";
 }
 
 bool BellCxn::readnote(std::int32_t number)
@@ -157,8 +161,7 @@ bool BellCxn::readnote(std::int32_t number)
     if (!send("READ " + decimal(number)))
         return false;
     String reply;
-    stream().readline(reply);
-    return firstword(reply) == "240";
+    return answer(reply) && firstword(reply) == "240";
 }
 
 bool BellCxn::getrc()
@@ -225,60 +228,59 @@ bool BellCxn::okay(const String& permission)
 
 bool BellCxn::sendtext(const String& line)
 {
-    return stream().sendline(line[0] == '.' ? "." + line : line);
+    return DotWriter(stream()).line(line);
 }
 
 bool BellCxn::endtext()
 {
-    return stream().sendline(".");
+    return DotWriter(stream()).end();
 }
 
 void BellCxn::sendfile(std::istream& in, bool blankatend, bool logeach)
 {
+    DotWriter out(stream());
     std::string line;
     while (!stream().failed() && std::getline(in, line)) {
         if (logeach)
             debug("Writing " + line + " to info file");
-        sendtext(line);
+        out.line(line);
     }
     if (blankatend)
-        sendtext("");
+        out.line("");
 }
 
 bool BellCxn::readtext(String& line)
 {
-    if (int_flag || stream().failed() || !stream().readline(line)) {
+    DotReader text(stream());
+    if (text.next(line))
+        return true;
+    if (text.brokenoff())
         abandon();
-        return false;
-    }
-    if (line == ".")
-        return false;
-    if (line[0] == '.')
-        line.str().erase(0, 1);
-    return true;
+    return false;
 }
 
 bool BellCxn::readlistline(String& line)
 {
-    if (int_flag || stream().failed() || !stream().readline(line)) {
-        abandon();
+    DotReader list(stream());
+    if (!list.next(line)) {
+        if (list.brokenoff())
+            abandon();
         return false;
     }
     debug("Read in " + line.str());
-    return !line.empty() && line != ".";
+    return !line.empty();
 }
 
 void BellCxn::readtextinto(String& text)
 {
+    DotReader body(stream(), String::linelimit);
     String line;
-    while (readtext(line)) {
+    while (body.next(line))
         text += line + "\n";
-        if (static_cast<std::size_t>(text.length()) > String::linelimit) {
-            abandon();
-            reportnow(textlimitmessage());
-            return;
-        }
-    }
+    if (body.brokenoff())
+        abandon();
+    if (body.end() == DotReader::End::overlimit)
+        reportnow(textlimitmessage());
 }
 
 String BellCxn::textlimitmessage()

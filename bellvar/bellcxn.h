@@ -62,6 +62,8 @@ public:
     bool readlistline(String& line);
     // One reply line, judged by the first character of its first word.
     bool accepted(String& reply);
+    // One reply line; false when it did not come whole.
+    bool answer(String& reply);
     // Appends the lines of a text body to text, each with a line feed. A
     // text that grows beyond String::linelimit bytes is cut there: the rest
     // stays unread (the connection abandoned) and textlimitmessage() is

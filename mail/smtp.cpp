@@ -10,6 +10,7 @@
 #include "engine/settings.h"
 #include "mail/textlines.h"
 #include "net/cxn.h"
+#include "net/lineproto.h"
 
 namespace {
 
@@ -101,7 +102,8 @@ void sendheaders(sockstream& out, const Outgoing& mail)
 }
 
 // The text, each line escaped so that it can neither end the text early nor
-// pass for the start of another message; false when it could not all go.
+// pass for the start of another message, and the end of the text; false
+// when it could not all go.
 bool sendtext(sockstream& out, const Outgoing& mail)
 {
     debug("Sending data...");
@@ -110,21 +112,23 @@ bool sendtext(sockstream& out, const Outgoing& mail)
         reporterror("Could not open temp file");
         return false;
     }
+    DotWriter body(out);
     bool sent = true;
     eachline(in, [&](const String& text) {
         if (int_flag) {
             reporterror("Sending mail cancelled");
             return sent = false;
         }
-        String line = text;
-        if (line.startswith("From"))
-            line = ">" + line;
-        else if (line.startswith("."))
-            line = "." + line;
+        String line = text.startswith("From") ? ">" + text : text;
         debug("Sending: " + line.str());
-        return sent = out.sendline(line);
+        return sent = body.line(line);
     });
-    return sent && !in.bad();
+    if (!sent || in.bad())
+        return false;
+    debug("Sending final dot...");
+    frontend().busy();
+    body.line("");
+    return body.end();
 }
 
 }
@@ -173,10 +177,8 @@ void sendsmtp(const Outgoing& mail)
             reporterror("Could not send mail: the connection broke off");
         return;
     }
-    debug("Sending final dot...");
-    frontend().busy();
-    out.sendline("");
-    server.command(".", '2');
+    // Only a final reply that came whole and positive means the server took it.
+    server.okayresp('2');
     const String& reply = server.lastresponse();
     if (server.replycode() == 250)
         showstatus("Mail message has been sent");

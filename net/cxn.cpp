@@ -2,6 +2,7 @@
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+#include "net/lineproto.h"
 
 Cxn::Cxn(std::unique_ptr<sockstream> stream, const String& name)
     : m_name(name), m_stream(std::move(stream))
@@ -15,6 +16,7 @@ void Cxn::reopen(std::unique_ptr<sockstream> stream)
     m_stream = std::move(stream);
     m_abandoned = false;
     m_lastresponse = String();
+    m_lastwhole = false;
 }
 
 bool Cxn::okayresp(char expected)
@@ -22,30 +24,26 @@ bool Cxn::okayresp(char expected)
     sockstream& in = *m_stream;
     if (in.failed())
         debug("CXN has failed prior to entering okayresp");
-    String line;
-    in.readline(line);
+    Reply reply = readreply(in, ReplyRule::coded);
     if (in.failed())
         debug("ERROR: Cxn has failed in okayresp");
-    m_lastresponse = line;
+    m_lastresponse = reply.first;
+    m_lastwhole = reply.whole;
+    const String& line = reply.first;
     if (line.length() <= 3) {
         debug("ERROR: No response length in Cxn::okayresp");
         return false;
     }
-    std::string code = line.str().substr(0, 3);
-    if (line[3] == '-') {
-        String more;
-        while (!int_flag && !in.failed() && in.readrawline(more)) {
-            if (more.startswith(code.c_str()) && more[3] != '-')
-                break;
-        }
-        return code[0] == expected;
-    }
-    if (code[0] != expected) {
-        debug("ERROR: Cxn::okayresp failed with " + line.str());
-        debug("Okay resp failed with a response of " + line.str());
+    if (!reply.whole) {
+        // Whatever its first digit said, the rest of the reply never came.
+        debug("ERROR: Cxn::okayresp read a reply cut short: " + line.str());
         return false;
     }
-    return true;
+    if (line[3] != '-' && line[0] != expected) {
+        debug("ERROR: Cxn::okayresp failed with " + line.str());
+        debug("Okay resp failed with a response of " + line.str());
+    }
+    return line[0] == expected;
 }
 
 bool Cxn::command(const String& text, char expected)
@@ -56,16 +54,11 @@ bool Cxn::command(const String& text, char expected)
 
 int Cxn::replycode() const
 {
-    if (m_lastresponse.length() < 3)
+    if (!m_lastwhole)
         return 0;
-    int code = 0;
-    for (long i = 0; i < 3; ++i) {
-        char c = m_lastresponse[i];
-        if (c < '0' || c > '9')
-            return 0;
-        code = code * 10 + (c - '0');
-    }
-    return code;
+    Reply reply;
+    reply.first = m_lastresponse;
+    return reply.code();
 }
 
 CxnList::~CxnList()

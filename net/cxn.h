@@ -33,7 +33,8 @@ public:
 
     const String& name() const { return m_name; }
     const String& lastresponse() const { return m_lastresponse; }
-    // The reply code of the last response, 0 when it has none.
+    // The reply code of the last response; 0 when it has none or the reply
+    // did not come whole.
     int replycode() const;
     int references() const { return m_references; }
     sockstream& stream() { return *m_stream; }
@@ -56,6 +57,7 @@ private:
     friend void releasecxn(Cxn* cxn, CxnList& list);
     String m_name;
     String m_lastresponse;
+    bool m_lastwhole = false;
     int m_references = 1;
     bool m_abandoned = false;
     std::unique_ptr<sockstream> m_stream;

@@ -117,8 +117,6 @@ bool NewsNote::fetch(bool)
             m_cxn->abandon();
             break;
         }
-        if (line.startswith("."))
-            line = line.sub(1);
         if (!body && line.empty())
             body = true;
         if (body || line.startswith("Subject:") || line.startswith("From:"))

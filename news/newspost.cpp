@@ -11,6 +11,7 @@
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/lineproto.h"
 #include "news/newsgroup.h"
 #include "news/newsnote.h"
 #include "news/nntpcxn.h"
@@ -99,13 +100,14 @@ void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
     if (!keywords.empty())
         out.sendline("Keywords: " + keywords);
     out.sendline("");
+    DotWriter body(out);
     String line;
     while (!out.failed() && String::readline(in, line)) {
         frontend().busy();
         line.stripcr();
-        out.sendline(line.startswith(".") ? "." + line : line);
+        body.line(line);
     }
-    out.sendline(".");
+    body.end();
     if (out.failed())
         debug("LOST the NNTP stream");
     if (cxn->okayresp('2'))

@@ -10,6 +10,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/lineproto.h"
 #include "news/newsrc.h"
 
 namespace {
@@ -110,9 +111,11 @@ bool NNTPCxn::replyline(String& line)
 
 bool NNTPCxn::replyline(std::string_view& line)
 {
-    if (!int_flag && stream().readview(line))
-        return line != ".";
-    abandon();
+    DotReader body(stream());
+    if (body.next(line))
+        return true;
+    if (body.brokenoff())
+        abandon();
     return false;
 }
 
