@@ -168,7 +168,8 @@ bool FTPCxn::retrieve(const String& path, bool binary)
 
 std::unique_ptr<sockstream> FTPCxn::acceptdata()
 {
-    std::unique_ptr<sockstream> data = accept(m_listener, g_acceptlimit);
+    // Only the server may connect: the peer of this control connection.
+    std::unique_ptr<sockstream> data = accept(m_listener, g_acceptlimit, stream().rdbuf()->peeraddr());
     m_listener.close();
     if (!data) {
         // The server still owes the reply that ends the transfer it announced.
