@@ -85,7 +85,8 @@ bool DotReader::next(std::string_view& line)
         return false;
     }
     if (line == ".") {
-        m_end = End::dot;
+        // An end line that the close of the connection cut off is no end line.
+        m_end = m_in.eof() ? End::cut : End::dot;
         return false;
     }
     if (!line.empty() && line.front() == '.')
