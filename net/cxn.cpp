@@ -2,7 +2,6 @@
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
-#include "net/lineproto.h"
 
 Cxn::Cxn(std::unique_ptr<sockstream> stream, const String& name)
     : m_name(name), m_stream(std::move(stream))
@@ -24,11 +23,9 @@ bool Cxn::okayresp(char expected)
     sockstream& in = *m_stream;
     if (in.failed())
         debug("CXN has failed prior to entering okayresp");
-    Reply reply = readreply(in, ReplyRule::coded);
+    Reply reply = this->reply(ReplyRule::coded);
     if (in.failed())
         debug("ERROR: Cxn has failed in okayresp");
-    m_lastresponse = reply.first;
-    m_lastwhole = reply.whole;
     const String& line = reply.first;
     if (line.length() <= 3) {
         debug("ERROR: No response length in Cxn::okayresp");
@@ -44,6 +41,40 @@ bool Cxn::okayresp(char expected)
         debug("Okay resp failed with a response of " + line.str());
     }
     return line[0] == expected;
+}
+
+Reply Cxn::reply(ReplyRule rule)
+{
+    Reply r = readreply(*m_stream, rule);
+    m_lastresponse = r.first;
+    m_lastwhole = r.whole;
+    return r;
+}
+
+bool Cxn::dropped() const
+{
+    if (int_flag || String::overlong(*m_stream))
+        return false;
+    return !m_lastwhole || (m_closingcode != 0 && replycode() == m_closingcode);
+}
+
+bool Cxn::reopenafterdrop()
+{
+    // Once only: a restoring command that finds the new connection dropped
+    // too does not reconnect again.
+    if (m_reconnecting)
+        return false;
+    debug("The server dropped the connection: connecting afresh");
+    // The old connection goes first: a server may serve one at a time.
+    m_stream->rdbuf()->close();
+    m_reconnecting = true;
+    bool restored = reconnect();
+    m_reconnecting = false;
+    if (restored)
+        return true;
+    // Whatever came of the attempt, the next user starts afresh.
+    abandon();
+    return false;
 }
 
 bool Cxn::command(const String& text, char expected)

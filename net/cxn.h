@@ -8,6 +8,7 @@ class CxnList;
 class Cxn;
 Cxn* findcxn(const String& name, CxnList& list);
 void releasecxn(Cxn* cxn, CxnList& list);
+#include "net/lineproto.h"
 #include "net/sockstream.h"
 
 // A long-lived connection to a server that answers each one-line command with
@@ -31,6 +32,25 @@ public:
     // judges the reply with okayresp(expected).
     bool command(const String& text, char expected);
 
+    // Runs exchange (a command and its reply, or a few that belong
+    // together); when it failed because the server dropped the connection
+    // (see dropped()), reconnect() opens it afresh once with its state
+    // restored and exchange runs again. Exchange reports nothing itself: the
+    // caller tells the user when this answers false.
+    template <typename Exchange> bool again(Exchange exchange)
+    {
+        if (exchange())
+            return true;
+        if (!dropped())
+            return false;
+        return reopenafterdrop() && exchange();
+    }
+    // Whether the last reply shows the connection gone: it did not come
+    // whole because the connection ended, was reset or failed (not Cancel,
+    // not a line refused for its length), or it is the protocol's closing
+    // reply.
+    bool dropped() const;
+
     const String& name() const { return m_name; }
     const String& lastresponse() const { return m_lastresponse; }
     // The reply code of the last response; 0 when it has none or the reply
@@ -50,14 +70,27 @@ protected:
     // Puts a fresh connection in place of an abandoned or failed one, for the
     // protocols whose objects keep pointers to their connection.
     void reopen(std::unique_ptr<sockstream> stream);
+    // Reads one reply by rule into the last response.
+    Reply reply(ReplyRule rule);
+    // The reply code by which the server says it closes the connection (FTP
+    // and SMTP 421, NNTP 400); 0 when the protocol has none.
+    void setclosingcode(int code) { m_closingcode = code; }
+    // Opens the connection afresh and restores what the server knew of this
+    // client (log-in, type, group, topic); false when that failed. A
+    // protocol that cannot reconnect keeps the default.
+    virtual bool reconnect() { return false; }
 
 private:
+    bool reopenafterdrop();
+
     friend class CxnList;
     friend Cxn* findcxn(const String& name, CxnList& list);
     friend void releasecxn(Cxn* cxn, CxnList& list);
     String m_name;
     String m_lastresponse;
     bool m_lastwhole = false;
+    int m_closingcode = 0;
+    bool m_reconnecting = false;
     int m_references = 1;
     bool m_abandoned = false;
     std::unique_ptr<sockstream> m_stream;

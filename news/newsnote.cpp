@@ -75,7 +75,9 @@ void NewsNote::release()
 
 Node* NewsNote::current(const Command& cmd)
 {
-    markread();
+    // Only an article whose text arrived counts as read: fetch marks a new one.
+    if (!filename().empty())
+        markread();
     return LeafFile::current(cmd);
 }
 
@@ -99,6 +101,12 @@ bool NewsNote::fetch(bool)
     // The name is the document's from here on, so it goes with the document.
     setfilename(file);
     if (!m_cxn->article(m_articlenumber)) {
+        // A server that says the article is gone (expired, cancelled) will
+        // never send it: it counts as read so the thread no longer stops
+        // at it. Any other failure leaves it unread.
+        int code = m_cxn->replycode();
+        if (code == 423 || code == 430)
+            markread();
         std::fclose(out);
         release();
         reporterror("Could not retrieve article");
@@ -133,6 +141,10 @@ bool NewsNote::fetch(bool)
     if (!errorpending())
         showstatus("");
     std::fclose(out);
+    // A text broken off (the connection lost, Cancel) is shown as far as it
+    // came, but the article stays unread.
+    if (!m_cxn->abandoned())
+        markread();
     return true;
 }
 

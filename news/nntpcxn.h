@@ -48,6 +48,9 @@ private:
     // Connects afresh in place of an abandoned or failed connection, so the
     // objects that hold this one go on working; false when that failed.
     bool ready();
+    // A new stream to the server in place of the old one, greeted.
+    bool opened();
+    bool reconnect() override;
     bool ask(const String& text, char expected);
 
     bool m_greeted = false;
