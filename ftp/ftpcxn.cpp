@@ -32,7 +32,10 @@ void FTPCxn::setacceptlimit(int ms)
     g_acceptlimit = ms;
 }
 
-FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std::move(stream), host) {}
+FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std::move(stream), host)
+{
+    setclosingcode(421);
+}
 
 FTPCxn::~FTPCxn()
 {
@@ -74,23 +77,35 @@ FTPCxn* FTPCxn::connect(const String& host)
         return nullptr;
     }
     auto cxn = std::make_unique<FTPCxn>(std::move(stream), host);
-    if (!cxn->okayresp('2')) {
-        loginfailed("Could not connect: bad connect message from FTP server");
-        return nullptr;
-    }
-    showstatus("Logging in...");
-    if (!cxn->command("USER anonymous", '3')) {
-        loginfailed("Could not connect: anonymous access not allowed");
-        return nullptr;
-    }
-    if (!cxn->command("PASS -" + user().email, '2')) {
-        loginfailed("Could not connect: anonymous password not accepted");
+    if (const char* failed = cxn->login()) {
+        loginfailed(failed);
         return nullptr;
     }
     auto* linked = static_cast<FTPCxn*>(ftpcxns().link(std::move(cxn)));
     if (!errorpending())
         showstatus("");
     return linked;
+}
+
+const char* FTPCxn::login()
+{
+    if (!okayresp('2'))
+        return "Could not connect: bad connect message from FTP server";
+    showstatus("Logging in...");
+    if (!command("USER anonymous", '3'))
+        return "Could not connect: anonymous access not allowed";
+    if (!command("PASS -" + user().email, '2'))
+        return "Could not connect: anonymous password not accepted";
+    return nullptr;
+}
+
+bool FTPCxn::reconnect()
+{
+    auto fresh = std::make_unique<sockstream>(name(), 21);
+    if (fresh->failed())
+        return false;
+    reopen(std::move(fresh));
+    return !login() && (!m_image || command("TYPE I", '2'));
 }
 
 String portcommand(const IPv4Address& address, std::uint16_t port)
@@ -124,46 +139,49 @@ FTPCxn::Announced FTPCxn::announce()
 
 bool FTPCxn::list(const String& path)
 {
-    constexpr char refused[] = "Cannot get a listing of the menu";
-    Announced announced = announce();
-    if (announced != Announced::ok) {
+    Announced announced = Announced::ok;
+    bool asked = again([&] {
+        announced = announce();
+        if (announced != Announced::ok)
+            return false;
+        stream().sendline("NLST -LF " + path);
+        if (stream().failed())
+            debug("CXN HAS FAILED");
+        return okayresp('1');
+    });
+    if (asked)
+        return true;
+    if (announced != Announced::ok)
         debug("Port command failed");
-        if (announced == Announced::refused)
-            reporterror(refused);
-        return false;
-    }
-    stream().sendline("NLST -LF " + path);
-    if (stream().failed())
-        debug("CXN HAS FAILED");
-    if (!okayresp('1')) {
-        reporterror(refused);
-        return false;
-    }
-    return true;
+    if (announced != Announced::failed)
+        reporterror("Cannot get a listing of the menu");
+    return false;
 }
 
 bool FTPCxn::retrieve(const String& path, bool binary)
 {
-    constexpr char refused[] = "Cannot retrieve the item";
-    Announced announced = announce();
-    if (announced != Announced::ok) {
-        debug("PORT command failed");
-        if (announced == Announced::refused)
-            reporterror(refused);
-        return false;
-    }
-    if (binary) {
-        debug("FTP: Retrieving a binary file");
-        if (!command("TYPE I", '2')) {
-            reporterror("Could not set type to binary");
+    Announced announced = Announced::ok;
+    bool typed = true;
+    bool asked = again([&] {
+        announced = announce();
+        if (announced != Announced::ok)
             return false;
+        if (binary) {
+            debug("FTP: Retrieving a binary file");
+            typed = command("TYPE I", '2');
+            if (!typed)
+                return false;
+            m_image = true;
         }
-    }
-    if (!command("RETR " + path, '1')) {
-        reporterror(refused);
-        return false;
-    }
-    return true;
+        return command("RETR " + path, '1');
+    });
+    if (asked)
+        return true;
+    if (announced != Announced::ok)
+        debug("PORT command failed");
+    if (announced != Announced::failed)
+        reporterror(typed ? "Cannot retrieve the item" : "Could not set type to binary");
+    return false;
 }
 
 std::unique_ptr<sockstream> FTPCxn::acceptdata()

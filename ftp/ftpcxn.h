@@ -45,8 +45,15 @@ private:
     enum class Announced { ok, refused, failed };
     // Listens at the control connection's own address and sends PORT.
     Announced announce();
+    // The greeting and the anonymous log-in on this connection's stream;
+    // the message of the step that failed, null when logged in.
+    const char* login();
+    // Logs in afresh and sets the image type again when it was set.
+    bool reconnect() override;
 
     Listener m_listener;
+    // The server was told "TYPE I": a new connection is told again.
+    bool m_image = false;
 };
 
 // "PORT a,b,c,d,p1,p2" for a listener at address and port.
