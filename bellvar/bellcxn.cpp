@@ -69,11 +69,28 @@ bool BellCxn::ready()
     m_selected = 0;
     // The old connection goes first: a server may serve one at a time.
     stream().rdbuf()->close();
+    if (opened())
+        return true;
+    abandon();
+    return false;
+}
+
+bool BellCxn::opened()
+{
     std::unique_ptr<sockstream> fresh = openlogged(m_host, m_port);
     if (!fresh)
         return false;
     reopen(std::move(fresh));
     return true;
+}
+
+bool BellCxn::reconnect()
+{
+    // The objects on this connection stand in the topic selected: it is
+    // selected again on the new one.
+    std::int32_t topic = m_selected;
+    m_selected = 0;
+    return opened() && (topic == 0 || selecttopic(topic));
 }
 
 bool BellCxn::send(const String& text)
@@ -83,7 +100,7 @@ bool BellCxn::send(const String& text)
 
 bool BellCxn::ask(const String& text, char expected)
 {
-    return send(text) && okayresp(expected);
+    return again([&] { return send(text) && okayresp(expected); });
 }
 
 bool BellCxn::accepted(String& reply)
@@ -91,20 +108,18 @@ bool BellCxn::accepted(String& reply)
     return answer(reply) && firstword(reply)[0] == '2';
 }
 
-bool BellCxn::answer(String& reply)
+bool BellCxn::answer(String& text)
 {
-    Reply r = readreply(stream(), ReplyRule::oneline);
-    reply = r.first;
+    Reply r = reply(ReplyRule::oneline);
+    text = r.first;
     return r.whole;
 }
 
 bool BellCxn::selecttopic(std::int32_t number)
 {
     debug("Setting topic to " + decimal(number));
-    if (!send("TOPC " + decimal(number)))
-        return false;
     String reply;
-    if (!accepted(reply)) {
+    if (!again([&] { return send("TOPC " + decimal(number)) && accepted(reply); })) {
         debug("Error: response was not 2.");
         return false;
     }
@@ -120,15 +135,16 @@ bool BellCxn::selectifneeded(std::int32_t number)
 
 bool BellCxn::selectbyname(const String& name, String& topicline)
 {
-    if (!send("TOPC " + quoted(name))) {
+    return again([&] {
         topicline = String();
-        return false;
-    }
-    String reply;
-    bool whole = answer(reply);
-    String word = firstword(reply);
-    topicline = word.length() < reply.length() ? String(reply.sub(word.length() + 1)) : String();
-    return whole && word == "205";
+        String reply;
+        if (!send("TOPC " + quoted(name)))
+            return false;
+        bool whole = answer(reply);
+        String word = firstword(reply);
+        topicline = word.length() < reply.length() ? String(reply.sub(word.length() + 1)) : String();
+        return whole && word == "205";
+    });
 }
 
 bool BellCxn::listtopics(int kind)
@@ -148,20 +164,22 @@ bool BellCxn::head(std::int32_t first, std::int32_t last)
         last = first;
     String line = "HEAD " + decimal(first) + "-" + decimal(last) + " SUBJECT,AUTHOR";
     debug(line.str());
-    if (!send(line))
-        return false;
-    String reply;
-    bool whole = answer(reply);
-    debug("Response to head command was " + reply.str());
-    return whole && firstword(reply) == "240";
+    return again([&] {
+        String reply;
+        if (!send(line))
+            return false;
+        bool whole = answer(reply);
+        debug("Response to head command was " + reply.str());
+        return whole && firstword(reply) == "240";
+    });
 }
 
 bool BellCxn::readnote(std::int32_t number)
 {
-    if (!send("READ " + decimal(number)))
-        return false;
-    String reply;
-    return answer(reply) && firstword(reply) == "240";
+    return again([&] {
+        String reply;
+        return send("READ " + decimal(number)) && answer(reply) && firstword(reply) == "240";
+    });
 }
 
 bool BellCxn::getrc()
@@ -192,10 +210,10 @@ bool BellCxn::setinfo(const String& description)
 
 std::int32_t BellCxn::make(const String& name)
 {
-    if (!send("MAKE " + quoted(name)))
-        return 0;
+    // Not sent again on a new connection: the topic may have been made
+    // before the old one broke.
     String reply;
-    if (!accepted(reply))
+    if (!send("MAKE " + quoted(name)) || !accepted(reply))
         return 0;
     String rest(reply.sub(firstword(reply).length()));
     while (rest[0] == ' ')

@@ -78,6 +78,10 @@ public:
     bool ready();
 
 private:
+    // A new logged-in stream in place of the old one.
+    bool opened();
+    // Logs in afresh and selects the topic that was selected.
+    bool reconnect() override;
     // Sends one command line once the connection is ready.
     bool send(const String& text);
     bool ask(const String& text, char expected);

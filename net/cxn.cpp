@@ -55,7 +55,8 @@ bool Cxn::dropped() const
 {
     if (int_flag || String::overlong(*m_stream))
         return false;
-    return !m_lastwhole || (m_closingcode != 0 && replycode() == m_closingcode);
+    // A command that could not be written found the connection gone too.
+    return m_stream->bad() || !m_lastwhole || (m_closingcode != 0 && replycode() == m_closingcode);
 }
 
 bool Cxn::reopenafterdrop()

@@ -56,6 +56,8 @@ public:
     // The reply code of the last response; 0 when it has none or the reply
     // did not come whole.
     int replycode() const;
+    // Whether the last reply came whole (see Reply::whole).
+    bool lastwhole() const { return m_lastwhole; }
     int references() const { return m_references; }
     sockstream& stream() { return *m_stream; }
 

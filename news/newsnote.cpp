@@ -141,9 +141,10 @@ bool NewsNote::fetch(bool)
     if (!errorpending())
         showstatus("");
     std::fclose(out);
-    // A text broken off (the connection lost, Cancel) is shown as far as it
-    // came, but the article stays unread.
-    if (!m_cxn->abandoned())
+    // An article counts as read when its text arrived whole, or as far as
+    // the user let it come before Cancel; one the connection lost (which
+    // leaves it abandoned) is shown as far as it came but stays unread.
+    if (!m_cxn->abandoned() || int_flag)
         markread();
     return true;
 }
