@@ -145,27 +145,40 @@ std::vector<String> copyaddresses(const String& text)
     return addresses;
 }
 
-void sendsmtp(const Outgoing& mail)
+namespace {
+
+// How one dialogue with the mail server ended.
+struct Delivery {
+    // What the user is to be told; empty when the message was sent or the
+    // failure has been reported already.
+    String failure;
+    bool connected = true;
+    // The server dropped the connection before it took the message: closed
+    // it, or said it closes with 421.
+    bool dropped = false;
+};
+
+// One dialogue on a connection of its own.
+Delivery deliver(const Outgoing& mail)
 {
     const Settings& s = settings();
     debug("Connecting to mail server...");
     auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
     if (!stream->rdbuf()->connected()) {
         int_flag = 0;
-        reporterror("Cannot connect to mail server");
-        return;
+        return {"Cannot connect to mail server", false};
     }
     debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
     Cxn server(std::move(stream), "smtp");
+    server.setclosingcode(421);
     String failure = opening(server, mail);
     if (!failure.empty()) {
         // A Cancel while a reply was awaited is no fault of the server's.
         if (int_flag) {
             int_flag = 0;
-            failure = "Sending mail cancelled";
+            return {"Sending mail cancelled"};
         }
-        reporterror(failure);
-        return;
+        return {failure, true, server.dropped()};
     }
     sockstream& out = server.stream();
     sendheaders(out, mail);
@@ -173,15 +186,33 @@ void sendsmtp(const Outgoing& mail)
     // dot the server drops it when the connection closes.
     if (!sendtext(out, mail)) {
         int_flag = 0;
-        if (!errorpending())
-            reporterror("Could not send mail: the connection broke off");
-        return;
+        return {errorpending() ? String() : String("Could not send mail: the connection broke off")};
     }
-    // Only a final reply that came whole and positive means the server took it.
+    // Only a final reply that came whole and positive means the server took
+    // it; a whole 421 says it did not. A connection that ended without an
+    // answer may have delivered it: it is not sent twice.
     server.okayresp('2');
-    const String& reply = server.lastresponse();
-    if (server.replycode() == 250)
+    if (server.replycode() == 250) {
         showstatus("Mail message has been sent");
-    else
-        reporterror("Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()));
+        return {};
+    }
+    const String& reply = server.lastresponse();
+    return {"Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()), true,
+            server.replycode() == 421};
+}
+
+}
+
+void sendsmtp(const Outgoing& mail)
+{
+    Delivery done = deliver(mail);
+    if (done.dropped) {
+        debug("The mail server dropped the connection: connecting afresh");
+        Delivery again = deliver(mail);
+        // A server that takes no new connection leaves the first failure to tell.
+        if (again.connected)
+            done = again;
+    }
+    if (!done.failure.empty())
+        reporterror(done.failure);
 }

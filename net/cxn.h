@@ -45,6 +45,9 @@ public:
             return false;
         return reopenafterdrop() && exchange();
     }
+    // The reply code by which the server says it closes the connection (FTP
+    // and SMTP 421, NNTP 400); 0 when the protocol has none.
+    void setclosingcode(int code) { m_closingcode = code; }
     // Whether the last reply shows the connection gone: it did not come
     // whole because the connection ended, was reset or failed (not Cancel,
     // not a line refused for its length), or it is the protocol's closing
@@ -74,9 +77,6 @@ protected:
     void reopen(std::unique_ptr<sockstream> stream);
     // Reads one reply by rule into the last response.
     Reply reply(ReplyRule rule);
-    // The reply code by which the server says it closes the connection (FTP
-    // and SMTP 421, NNTP 400); 0 when the protocol has none.
-    void setclosingcode(int code) { m_closingcode = code; }
     // Opens the connection afresh and restores what the server knew of this
     // client (log-in, type, group, topic); false when that failed. A
     // protocol that cannot reconnect keeps the default.
