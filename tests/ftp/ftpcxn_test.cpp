@@ -6,6 +6,7 @@
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpmenu.h"
 #include "tests/ftp/ftpscripts.h"
+#include "tests/support/files.h"
 
 using namespace ftpscript;
 
@@ -146,4 +147,50 @@ TEST_F(FTPTest, TwoFilesShareOneLogIn)
     ASSERT_TRUE(server.waitdone());
     EXPECT_EQ(transcript(server), shared + "QUIT\r\n");
     EXPECT_EQ(server.accepted(), 1u);
+}
+
+TEST_F(FTPTest, ADroppedConnectionComesBackLoggedInWithItsType)
+{
+    struct Case {
+        const char* name;
+        FakeScript drop;
+    };
+    const Case cases[] = {
+        {"closing reply", {fake::closing("421 Timeout.")}},
+        {"closed at the command", {fake::closeafter(1)}},
+        {"closed while idle", {fake::close()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearmessages();
+        FakeServer server({login() + file("/pub/b.zip", "PK", true) + c.drop, login() + FakeScript{
+                               fake::expect("TYPE I"), fake::send("200 Switching to Binary mode\r\n")} +
+                                                                                 file("/pub/a.txt", "after\r\n", false)},
+                          {});
+        std::unique_ptr<FTPLeaf> b = leaf(server, "/pub/b.zip");
+        std::unique_ptr<FTPLeaf> a = leaf(server, "/pub/a.txt");
+        ASSERT_TRUE(b->fetch(true)) << messagetext().str();
+        ASSERT_TRUE(a->fetch(true)) << messagetext().str();
+        EXPECT_FALSE(errorpending()) << messagetext().str();
+        EXPECT_EQ(readfile(a->filename().str()), "after\n");
+        a.reset();
+        b.reset();
+        ASSERT_TRUE(server.waitdone());
+        EXPECT_EQ(transcript(server, 1), sentlogin() + lines({"TYPE I", "PORT <port>", "RETR /pub/a.txt", "QUIT"}));
+        EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(FTPTest, AServerThatDropsEveryConnectionIsToldOnce)
+{
+    FakeScript dropping = login() + FakeScript{fake::closing("421 Timeout.")};
+    FakeServer server({login() + file("/pub/a.txt", "first\r\n", false) + FakeScript{fake::closing("421 Timeout.")},
+                       dropping, dropping},
+                      {});
+    std::unique_ptr<FTPLeaf> a = leaf(server, "/pub/a.txt");
+    std::unique_ptr<FTPLeaf> b = leaf(server, "/pub/b.txt");
+    ASSERT_TRUE(a->fetch(true)) << messagetext().str();
+    EXPECT_FALSE(b->fetch(true));
+    EXPECT_EQ(messagetext().str(), "Cannot retrieve the item");
+    EXPECT_EQ(server.accepted(), 2u) << "one new connection, no more";
 }
