@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -74,7 +75,7 @@ bool stopped(sockstream& in)
 {
     if (in.refusedoverlong())
         return true;
-    if (!int_flag)
+    if (!cancel::pressed())
         return false;
     reportnow("Login cancelled");
     return true;

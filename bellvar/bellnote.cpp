@@ -9,6 +9,7 @@
 #include "bellvar/belltopic.h"
 #include "bellvar/topicrc.h"
 #include "engine/debuglog.h"
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
@@ -126,7 +127,7 @@ bool BellNote::fetch(bool)
     // A note counts as read when its text arrived whole, or as far as the
     // user let it come before Cancel; one the connection lost (which leaves
     // it abandoned) stays unread.
-    if (!m_cxn->abandoned() || int_flag)
+    if (!m_cxn->abandoned() || cancel::pressed())
         markread();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "bellvar/topicrc.h"
 
 #include "bellvar/bellcxn.h"
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "net/lineproto.h"

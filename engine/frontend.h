@@ -1,21 +1,16 @@
 #pragma once
 
 #include <array>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/command.h"
+#include "engine/richtext.h"
 #include "engine/string.h"
 
 class Node;
-
-// Set to 1 by the front end when the user asks to interrupt (Cancel in the wait
-// window, Ctrl+C); long transfers test it between lines or blocks, and every
-// wait for a command clears it. A sig_atomic_t so a signal handler may set it.
-inline volatile std::sig_atomic_t int_flag = 0;
 
 // A list window as the engine sees it: rows of text with one selected row, a
 // read-only text panel, a caption, the menu it shows and the document shown in
@@ -29,13 +24,16 @@ public:
     virtual void selectrow(int row) = 0;
     virtual int selectedrow() const = 0;
     virtual int rowcount() const = 0;
-    // Lines separated by CR LF; the panel shows exactly this, scrolled to its
-    // start. The text is the window's to keep, so a long document need not be copied.
+    // Lines separated by line feeds; the panel shows exactly this, scrolled to
+    // its start. The text is the window's to keep, so a long document need not be copied.
     virtual void settext(String text) = 0;
-    // A window that keeps line feeds as they come may take a plain text
-    // document's local file instead: it shows the file without its last byte,
-    // which is what settext would show of the converted text. False when it
-    // takes only settext, or the file cannot be read; nothing is changed then.
+    // A rich text: settext's text with the runs of it that are bold. A window
+    // that cannot show bold shows the text as settext does.
+    virtual void setrichtext(String text, [[maybe_unused]] const BoldRuns& bold) { settext(std::move(text)); }
+    // A window may take a plain text document's local file instead: it shows
+    // the file without its last byte, which is what settext would be given.
+    // False when it takes only settext, or the file cannot be read; nothing
+    // is changed then.
     virtual bool showfile(const String&) { return false; }
     // Centres these lines (0-based) of the text last set. A front end that
     // cannot centre shows them as they are.
@@ -99,7 +97,8 @@ public:
     virtual ~FrontEnd() = default;
 
     // Waits until a command is stored; supplies the current object (the
-    // document of the active window, else its menu, else null).
+    // document of the active window, else its menu, else null). Taking the
+    // command is where Cancel is reset.
     Command waitforcommand(Node*& current);
     // Stores the pending command; a later one before the wait takes it overwrites it.
     void store(const Command& command) { m_pending = command; }
@@ -109,6 +108,9 @@ public:
     // The window goes away and deletes the tree it shows.
     virtual void closewindow(Window* window) = 0;
     virtual Window* activewindow() = 0;
+    // Closes every window, the newest first, while the front end can still
+    // show what their objects say as they go.
+    virtual void closeallwindows();
 
     // The modal services: each first runs idle, then shows its box, then
     // refreshes the button bar, then ticks busy.
@@ -141,7 +143,8 @@ public:
     void busy();
     void idle();
     void allowwaitwindow(bool allowed) { m_waitallowed = allowed; }
-    // Cancel in the wait window: interrupts and removes the window until the next idle.
+    // The user's Cancel, however it came (the wait window's button, the
+    // Interrupt command): presses Cancel and removes the wait window until the next idle.
     void cancelwait();
     // Brings the button bar up to date with who is logged in.
     virtual void refreshbar() {}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -90,7 +91,7 @@ bool GopherLeaf::fetch(bool)
         if (server.refusedoverlong())
             return false;
         if (header.empty() || header[0] != '+') {
-            if (int_flag) {
+            if (cancel::pressed()) {
                 reporterror("Retrieval aborted by user.");
                 return false;
             }
@@ -102,7 +103,7 @@ bool GopherLeaf::fetch(bool)
         binary = !header.startswith("+-1");
     } else {
         first = server.rdbuf()->sbumpc();
-        if (first == std::char_traits<char>::eof() && int_flag) {
+        if (first == std::char_traits<char>::eof() && cancel::pressed()) {
             reporterror("Retrieval aborted by user.");
             return false;
         }
@@ -153,8 +154,8 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first)
         }
         if (in.refusedoverlong())
             return false;
-        if (kind() == 1 && line.length() > 5 && line.startswith("{\\rtf"))
-            setkind(2);
+        if (kind() == dockind::text && line.length() > 5 && line.startswith("{\\rtf"))
+            setkind(dockind::richtext);
         written = copytext(in, std::move(line), have, out);
     }
     String file = copy.keep(written);

@@ -4,11 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "mail/textlines.h"
+#include "mime/headertext.h"
+#include "mime/outgoingtext.h"
 #include "net/cxn.h"
 #include "net/lineproto.h"
 
@@ -46,9 +50,28 @@ bool verified(int code)
     return code / 100 == 2 || code == 500 || code == 502;
 }
 
+// EHLO and its reply, read to its last line; answers the reply code and
+// whether a line offers 8BITMIME.
+int ehlo(Cxn& server, bool& eightbit)
+{
+    frontend().busy();
+    server.command("EHLO " + user().machinename, '2');
+    const Reply& reply = server.lastreply();
+    auto offers = [](const String& line) {
+        return line.length() >= 12 && String(line.sub(4, 8)).upper() == "8BITMIME";
+    };
+    eightbit = offers(reply.first);
+    for (const String& line : reply.more)
+        eightbit = eightbit || offers(line);
+    return server.replycode();
+}
+
 // The dialogue up to the server's 354; answers the error that ended it, or
-// an empty text.
-String opening(Cxn& server, const Outgoing& mail)
+// an empty text; greeted tells whether the server's greeting came. A text
+// that goes as MIME greets with EHLO, to learn
+// whether the server carries 8-bit text (and with HELO as ever when it
+// refuses EHLO); plain ASCII greets with HELO.
+String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit, bool& greeted)
 {
     const User& u = user();
     debug("Reading connection string...");
@@ -56,9 +79,15 @@ String opening(Cxn& server, const Outgoing& mail)
     server.okayresp('2');
     if (server.replycode() != 220)
         return "Bad response from mail server";
+    greeted = true;
 
     debug("Sending HELO command...");
-    int helo = ask(server, "HELO " + u.machinename, '2');
+    eightbit = false;
+    int helo = mime ? ehlo(server, eightbit) : 0;
+    if (helo != 250)
+        eightbit = false;
+    if (helo != 250)
+        helo = ask(server, "HELO " + u.machinename, '2');
     if (helo != 250 && helo != 553) {
         debug("Response from mail server was " + server.lastresponse().str());
         return "Bad response from mail server: HELO";
@@ -67,7 +96,7 @@ String opening(Cxn& server, const Outgoing& mail)
     if (!verified(ask(server, "VRFY " + mail.recipient, '2')))
         return "Unknown recipient: " + mail.recipient;
     debug("Sending MAIL FROM command...");
-    if (ask(server, "MAIL FROM: " + u.email, '2') != 250)
+    if (ask(server, "MAIL FROM: " + u.email + (eightbit ? " BODY=8BITMIME" : ""), '2') != 250)
         return "Bad response from server: MAIL FROM";
     debug("Sending RCPT TO command...");
     if (ask(server, "RCPT TO: " + mail.recipient, '2') != 250)
@@ -81,14 +110,14 @@ String opening(Cxn& server, const Outgoing& mail)
     return String();
 }
 
-void sendheaders(sockstream& out, const Outgoing& mail)
+void sendheaders(sockstream& out, const Outgoing& mail, const OutgoingText& text, bool eightbit)
 {
     const User& u = user();
     debug("Sending headers...");
     out.sendline("From " + u.email + " " + mail.date);
     out.sendline("Return-Path: <" + u.email + ">");
     out.sendline("Date: " + mail.date);
-    out.sendline("From: " + u.fullname + " <" + u.email + ">");
+    out.sendline("From: " + encodedheader(u.fullname) + " <" + u.email + ">");
     out.sendline("To: " + mail.recipient);
     if (!mail.copies.empty()) {
         String cc = "Cc: ";
@@ -97,17 +126,19 @@ void sendheaders(sockstream& out, const Outgoing& mail)
         out.sendline(cc);
     }
     if (!mail.subject.empty())
-        out.sendline("Subject: " + mail.subject);
+        out.sendline("Subject: " + text.subject());
+    for (const String& line : text.mimeheaders(eightbit))
+        out.sendline(line);
     out.sendline("");
 }
 
 // The text, each line escaped so that it can neither end the text early nor
 // pass for the start of another message, and the end of the text; false
 // when it could not all go.
-bool sendtext(sockstream& out, const Outgoing& mail)
+bool sendtext(sockstream& out, const String& textfile)
 {
     debug("Sending data...");
-    std::ifstream in(mail.textfile.str(), std::ios::binary);
+    std::ifstream in(textfile.str(), std::ios::binary);
     if (!in) {
         reporterror("Could not open temp file");
         return false;
@@ -115,7 +146,7 @@ bool sendtext(sockstream& out, const Outgoing& mail)
     DotWriter body(out);
     bool sent = true;
     eachline(in, [&](const String& text) {
-        if (int_flag) {
+        if (cancel::pressed()) {
             reporterror("Sending mail cancelled");
             return sent = false;
         }
@@ -129,6 +160,64 @@ bool sendtext(sockstream& out, const Outgoing& mail)
     frontend().busy();
     body.line("");
     return body.end();
+}
+
+// How one dialogue with the mail server ended.
+struct Delivery {
+    // What the user is to be told; empty when the message was sent or the
+    // failure has been reported already.
+    String failure;
+    // The server greeted: a retry that got no greeting tells less than the
+    // first attempt did.
+    bool greeted = true;
+    // The server dropped the connection before it took the message: closed
+    // it, or said it closes with 421.
+    bool dropped = false;
+};
+
+// One dialogue on a connection of its own.
+Delivery deliver(const Outgoing& mail)
+{
+    const Settings& s = settings();
+    debug("Connecting to mail server...");
+    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
+    if (!stream->rdbuf()->connected())
+        return {"Cannot connect to mail server", false};
+    debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
+    Cxn server(std::move(stream), "smtp");
+    server.setclosingcode(421);
+    OutgoingText text(mail.textfile, mail.subject);
+    bool eightbit = false;
+    bool greeted = false;
+    String failure = opening(server, mail, !text.ascii(), eightbit, greeted);
+    if (!failure.empty()) {
+        // A Cancel while a reply was awaited is no fault of the server's.
+        if (cancel::pressed())
+            return {"Sending mail cancelled"};
+        return {failure, greeted, server.dropped()};
+    }
+    sockstream& out = server.stream();
+    sendheaders(out, mail, text, eightbit);
+    String body = text.ascii() ? String() : text.bodyfile(eightbit);
+    struct Remove {
+        const String& file;
+        ~Remove() { removetemporary(file); }
+    } remove{body};
+    // A text cut short must not be delivered as if whole: without the final
+    // dot the server drops it when the connection closes.
+    if (!sendtext(out, text.ascii() ? mail.textfile : body))
+        return {errorpending() ? String() : String("Could not send mail: the connection broke off")};
+    // Only a final reply that came whole and positive means the server took
+    // it; a whole 421 says it did not. A connection that ended without an
+    // answer may have delivered it: it is not sent twice.
+    server.okayresp('2');
+    if (server.replycode() == 250) {
+        showstatus("Mail message has been sent");
+        return {};
+    }
+    const String& reply = server.lastresponse();
+    return {"Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()), true,
+            server.replycode() == 421};
 }
 
 }
@@ -145,72 +234,15 @@ std::vector<String> copyaddresses(const String& text)
     return addresses;
 }
 
-namespace {
-
-// How one dialogue with the mail server ended.
-struct Delivery {
-    // What the user is to be told; empty when the message was sent or the
-    // failure has been reported already.
-    String failure;
-    bool connected = true;
-    // The server dropped the connection before it took the message: closed
-    // it, or said it closes with 421.
-    bool dropped = false;
-};
-
-// One dialogue on a connection of its own.
-Delivery deliver(const Outgoing& mail)
-{
-    const Settings& s = settings();
-    debug("Connecting to mail server...");
-    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
-    if (!stream->rdbuf()->connected()) {
-        int_flag = 0;
-        return {"Cannot connect to mail server", false};
-    }
-    debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
-    Cxn server(std::move(stream), "smtp");
-    server.setclosingcode(421);
-    String failure = opening(server, mail);
-    if (!failure.empty()) {
-        // A Cancel while a reply was awaited is no fault of the server's.
-        if (int_flag) {
-            int_flag = 0;
-            return {"Sending mail cancelled"};
-        }
-        return {failure, true, server.dropped()};
-    }
-    sockstream& out = server.stream();
-    sendheaders(out, mail);
-    // A text cut short must not be delivered as if whole: without the final
-    // dot the server drops it when the connection closes.
-    if (!sendtext(out, mail)) {
-        int_flag = 0;
-        return {errorpending() ? String() : String("Could not send mail: the connection broke off")};
-    }
-    // Only a final reply that came whole and positive means the server took
-    // it; a whole 421 says it did not. A connection that ended without an
-    // answer may have delivered it: it is not sent twice.
-    server.okayresp('2');
-    if (server.replycode() == 250) {
-        showstatus("Mail message has been sent");
-        return {};
-    }
-    const String& reply = server.lastresponse();
-    return {"Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()), true,
-            server.replycode() == 421};
-}
-
-}
-
 void sendsmtp(const Outgoing& mail)
 {
     Delivery done = deliver(mail);
     if (done.dropped) {
         debug("The mail server dropped the connection: connecting afresh");
         Delivery again = deliver(mail);
-        // A server that takes no new connection leaves the first failure to tell.
-        if (again.connected)
+        // A server that takes no new connection, or does not greet on it,
+        // leaves the first failure to tell.
+        if (again.greeted)
             done = again;
     }
     if (!done.failure.empty())

@@ -1,5 +1,6 @@
 #include "net/cxn.h"
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 
@@ -14,8 +15,7 @@ void Cxn::reopen(std::unique_ptr<sockstream> stream)
 {
     m_stream = std::move(stream);
     m_abandoned = false;
-    m_lastresponse = String();
-    m_lastwhole = false;
+    m_last = Reply();
 }
 
 bool Cxn::okayresp(char expected)
@@ -46,17 +46,16 @@ bool Cxn::okayresp(char expected)
 Reply Cxn::reply(ReplyRule rule)
 {
     Reply r = readreply(*m_stream, rule);
-    m_lastresponse = r.first;
-    m_lastwhole = r.whole;
+    m_last = r;
     return r;
 }
 
 bool Cxn::dropped() const
 {
-    if (int_flag || String::overlong(*m_stream))
+    if (cancel::pressed() || String::overlong(*m_stream))
         return false;
     // A command that could not be written found the connection gone too.
-    return m_stream->bad() || !m_lastwhole || (m_closingcode != 0 && replycode() == m_closingcode);
+    return m_stream->bad() || !m_last.whole || (m_closingcode != 0 && replycode() == m_closingcode);
 }
 
 bool Cxn::reopenafterdrop()
@@ -86,11 +85,7 @@ bool Cxn::command(const String& text, char expected)
 
 int Cxn::replycode() const
 {
-    if (!m_lastwhole)
-        return 0;
-    Reply reply;
-    reply.first = m_lastresponse;
-    return reply.code();
+    return m_last.whole ? m_last.code() : 0;
 }
 
 CxnList::~CxnList()

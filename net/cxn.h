@@ -55,12 +55,14 @@ public:
     bool dropped() const;
 
     const String& name() const { return m_name; }
-    const String& lastresponse() const { return m_lastresponse; }
+    const String& lastresponse() const { return m_last.first; }
+    // The whole of the last reply, its continuation lines too.
+    const Reply& lastreply() const { return m_last; }
     // The reply code of the last response; 0 when it has none or the reply
     // did not come whole.
     int replycode() const;
     // Whether the last reply came whole (see Reply::whole).
-    bool lastwhole() const { return m_lastwhole; }
+    bool lastwhole() const { return m_last.whole; }
     int references() const { return m_references; }
     sockstream& stream() { return *m_stream; }
 
@@ -89,8 +91,7 @@ private:
     friend Cxn* findcxn(const String& name, CxnList& list);
     friend void releasecxn(Cxn* cxn, CxnList& list);
     String m_name;
-    String m_lastresponse;
-    bool m_lastwhole = false;
+    Reply m_last;
     int m_closingcode = 0;
     bool m_reconnecting = false;
     int m_references = 1;

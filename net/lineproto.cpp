@@ -1,6 +1,6 @@
 #include "net/lineproto.h"
 
-#include "engine/frontend.h"
+#include "engine/cancel.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -43,7 +43,7 @@ Reply readreply(sockstream& in, ReplyRule rule)
     Reply reply;
     bool have = wholeline(in, reply.first);
     if (rule == ReplyRule::oneline) {
-        reply.whole = have && !int_flag;
+        reply.whole = have && !cancel::pressed();
         return reply;
     }
     if (reply.first.length() <= 3)
@@ -55,7 +55,7 @@ Reply readreply(sockstream& in, ReplyRule rule)
     const std::string_view code = std::string_view(reply.first).substr(0, 3);
     std::size_t taken = static_cast<std::size_t>(reply.first.length());
     String line;
-    while (have && !int_flag) {
+    while (have && !cancel::pressed()) {
         have = wholeline(in, line);
         if (!have)
             break;
@@ -76,12 +76,12 @@ bool DotReader::next(std::string_view& line)
 {
     if (m_end != End::open)
         return false;
-    if (int_flag) {
+    if (cancel::pressed()) {
         m_end = End::cancelled;
         return false;
     }
     if (!m_in.readview(line)) {
-        m_end = m_in.refusedoverlong() ? End::overlong : int_flag ? End::cancelled : End::cut;
+        m_end = m_in.refusedoverlong() ? End::overlong : cancel::pressed() ? End::cancelled : End::cut;
         return false;
     }
     if (line == ".") {

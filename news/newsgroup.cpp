@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "menus/fetchsteps.h"
 #include "menus/helptexts.h"
 #include "menus/leaf.h"
+#include "mime/headertext.h"
 #include "news/articlelists.h"
+#include "news/newsmenu.h"
 #include "news/newsmode.h"
 #include "news/newspost.h"
 #include "news/newsrc.h"
@@ -31,7 +34,9 @@ NewsGroup::NewsGroup(Node* parent, const String& name, std::int16_t mode, NNTPCx
         return;
     }
     Newsrc& rc = newsrc();
-    if (!rc.hasgroup(name) && !m_cxn->selectgroup(name)) {
+    // After a Cancel the server is not asked again: a group that a listing
+    // cut short brought is kept as listed.
+    if (!rc.hasgroup(name) && !cancel::pressed() && !m_cxn->selectgroup(name)) {
         reporterror("Invalid newsgroup " + name);
         setvalid(false);
         return;
@@ -126,7 +131,12 @@ Node* NewsGroup::junk(const Command& cmd)
     if (iscurrent && hasparent()) {
         release();
         retitle();
-        return parent()->next(nocommand());
+        // Only a list of groups knows which group comes next; the next row
+        // of any other menu may be anything at all.
+        if (dynamic_cast<NewsMenu*>(parent()))
+            return parent()->next(nocommand());
+        reporterror("No more unread groups.");
+        return parent()->current(nocommand());
     }
     if (iscurrent) {
         for (int i = 0; i < count(); ++i)
@@ -226,7 +236,14 @@ bool NewsGroup::fetch()
         prev = n;
         if ((m_mode & newsmode::unread) && read.contains(n))
             continue;
-        std::string_view key = subjectkey(x.subject);
+        // Threads gather by the subject as shown, whichever words encoded it.
+        String decoded;
+        std::string_view subject = x.subject;
+        if (!plainheader(subject)) {
+            decoded = decodedheader(subject);
+            subject = decoded;
+        }
+        std::string_view key = subjectkey(subject);
         std::uint64_t hash = ThreadIndex::hash(key);
         if (std::uint32_t found = bykey.find(key, hash); found != ThreadIndex::none) {
             articles.add(found, n);
@@ -244,7 +261,7 @@ bool NewsGroup::fetch()
         bykey.add(kept, hash);
         articles.start(n);
     }
-    bool cancelled = int_flag != 0;
+    bool cancelled = cancel::pressed();
     // A reply cut off by its length before any article is no list at all;
     // the cap has been shown already.
     if (!cancelled && threads == 0 && m_cxn->stream().refusedoverlong())

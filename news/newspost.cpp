@@ -11,6 +11,8 @@
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "mime/headertext.h"
+#include "mime/outgoingtext.h"
 #include "net/lineproto.h"
 #include "news/newsgroup.h"
 #include "news/newsnote.h"
@@ -54,7 +56,7 @@ void runform(const String& title, const String& subject, const String& file, con
 String identity()
 {
     const User& u = user();
-    return u.fullname + " <" + u.email + ">";
+    return encodedheader(u.fullname) + " <" + u.email + ">";
 }
 
 }
@@ -67,7 +69,19 @@ void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
         releasenewscxn(cxn);
         return;
     }
-    std::ifstream in(textfile.text(), std::ios::binary);
+    String fields = result;
+    String groups = fields.cuthead('\t');
+    String extra = fields.cuthead('\t');
+    String subject = fields.cuthead('\t');
+    String keywords = fields;
+    // Text that is not ASCII goes as UTF-8 in 8 bits, which news servers carry.
+    OutgoingText outgoing(textfile, subject);
+    String body = outgoing.ascii() ? String() : outgoing.bodyfile(true);
+    struct Remove {
+        const String& file;
+        ~Remove() { removetemporary(file); }
+    } remove{body};
+    std::ifstream in(outgoing.ascii() ? textfile.text() : body.text(), std::ios::binary);
     ::unlink(textfile.text());
     if (!in) {
         reporterror("Could not retrieve local contents");
@@ -80,17 +94,12 @@ void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
         releasenewscxn(cxn);
         return;
     }
-    String fields = result;
-    String groups = fields.cuthead('\t');
-    String extra = fields.cuthead('\t');
-    String subject = fields.cuthead('\t');
-    String keywords = fields;
     frontend().busy();
     sockstream& out = cxn->stream();
     out.sendline("Path: morlo");
     out.sendline("From: " + identity());
     out.sendline("Newsgroups: " + groups);
-    out.sendline("Subject: " + subject);
+    out.sendline("Subject: " + outgoing.subject());
     out.sendline("Organization: " + settings().organization);
     out.sendline("Message-ID: <" + uniqueid() + ">");
     out.sendline("Reply-To: " + identity());
@@ -98,16 +107,18 @@ void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
         out.sendline(extra);
     frontend().busy();
     if (!keywords.empty())
-        out.sendline("Keywords: " + keywords);
+        out.sendline("Keywords: " + encodedheader(keywords));
+    for (const String& header : outgoing.mimeheaders(true))
+        out.sendline(header);
     out.sendline("");
-    DotWriter body(out);
+    DotWriter text(out);
     String line;
     while (!out.failed() && String::readline(in, line)) {
         frontend().busy();
         line.stripcr();
-        body.line(line);
+        text.line(line);
     }
-    body.end();
+    text.end();
     if (out.failed())
         debug("LOST the NNTP stream");
     if (cxn->okayresp('2'))

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/cancel.h"
 #include "engine/factory.h"
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpreference.h"
@@ -94,7 +95,9 @@ TEST(FTPReferenceTest, HostAndPathOfASelector)
         {"ftp:site@/pub/", "site", "/pub/"},
         {"site:2121@/pub/x@y", "site:2121", "/pub/x@y"},
         {"ftp:localhost:2121@/", "localhost:2121", "/"},
-        {"0ftp:site@/f", "0ftp:site", "/f"},
+        {"0ftp:site@/f", "site", "/f"},
+        {"1ftp:site:2121@/pub/", "site:2121", "/pub/"},
+        {"2ftp:site@/f", "2ftp:site", "/f"},
         {"FTP:site@/f", "FTP:site", "/f"},
         {"site", "site", ""},
     };
@@ -239,7 +242,7 @@ TEST_F(FTPTest, CancelDuringATransferKeepsWhatArrived)
         EXPECT_EQ(readfile(doc->filename().str()), c.copy) << c.path;
         EXPECT_EQ(messagetext().str(), "Warning: transfer was not entirely successful") << c.path;
         fe.onevents = nullptr;
-        int_flag = 0;
+        cancel::reset();
         server.release();
 
         clearmessages();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/cancel.h"
 #include "mail/mailfile.h"
 #include "mail/mailheader.h"
 #include "menus/menu.h"
@@ -34,17 +35,6 @@ const std::string threemessages =
     "Subject: re: lunch\n"
     "\n"
     "Yes please.\n";
-
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 class MailFolderTest : public MailTest {};
 
@@ -113,7 +103,7 @@ TEST_P(MailFolderLineEnds, ReadingAMessageCopiesItsTextAndMarksItsRow)
               "Shall we meet at noon?\n"
               ">From the kitchen: soup.\n"
               "\n");
-    EXPECT_NE(w->panel.find("Subject: Lunch\r\n\r\nShall we meet at noon?"), std::string::npos) << "[" << w->panel << "]";
+    EXPECT_NE(w->panel.find("Subject: Lunch\n\nShall we meet at noon?"), std::string::npos) << "[" << w->panel << "]";
 
     EXPECT_EQ(alice->up(nocommand()), f);
     EXPECT_EQ(w->rows[0], "+Alice Liddell        Lunch");
@@ -295,22 +285,24 @@ TEST_F(MailFolderTest, CancelStopsTheListingAndTheCopyWithNothingHalfDone)
     int ticks = 0;
     fe.onevents = [&ticks] {
         if (++ticks == 2)
-            int_flag = 1;
+            cancel::press();
     };
     EXPECT_FALSE(f->fetch());
     EXPECT_EQ(f->count(), 0) << "no list that passes for the whole folder";
     EXPECT_EQ(messagetext(), "Retrieval aborted by user.");
-    EXPECT_EQ(int_flag, 0);
+    EXPECT_TRUE(cancel::pressed()) << "Cancel stands until the next command";
 
+    cancel::reset();
     fe.onevents = nullptr;
     clearmessages();
     ASSERT_TRUE(f->fetch());
     EXPECT_EQ(f->count(), 3);
-    int_flag = 1;
+    cancel::press();
     EXPECT_FALSE(message(*f, 0)->fetch(true));
     EXPECT_TRUE(message(*f, 0)->filename().empty());
     EXPECT_EQ(messagetext(), "Retrieval aborted by user.");
-    EXPECT_TRUE(message(*f, 0)->fetch(true)) << "and the next try copies it whole";
+    cancel::reset();
+    EXPECT_TRUE(message(*f, 0)->fetch(true)) << "and the next command copies it whole";
     EXPECT_NE(readfile(message(*f, 0)->filename().str()).find(">From the kitchen: soup.\n"), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "net/sockstream.h"
 #include "tests/net/netfixture.h"
 #include "tests/support/casenames.h"
@@ -161,7 +162,7 @@ TEST_F(LineProtocol, CancelEndsAnEndlessReplyAndAnEndlessBody)
         std::unique_ptr<sockstream> in = open(server);
         fe.onevents = [&server] {
             if (server.flooded() > 1024 * 1024)
-                int_flag = 1;
+                cancel::press();
         };
         if (reply) {
             Reply r = readreply(*in, ReplyRule::coded);
@@ -176,7 +177,7 @@ TEST_F(LineProtocol, CancelEndsAnEndlessReplyAndAnEndlessBody)
             EXPECT_EQ(body.end(), DotReader::End::cancelled);
         }
         fe.onevents = nullptr;
-        int_flag = 0;
+        cancel::reset();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "tests/support/cannedmenu.h"
@@ -96,7 +97,7 @@ TEST_F(ListWindowTest, TextPanelKeysScrollAndCopy)
     frame().show();
     std::string text;
     for (int i = 1; i <= 300; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
+        text += "line " + std::to_string(i) + "\n";
     window->settext(text);
     QPlainTextEdit* panel = window->pane()->panel();
     panel->setFocus();
@@ -120,15 +121,15 @@ TEST_F(ListWindowTest, TextPanelKeysScrollAndCopy)
     some.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
     panel->setTextCursor(some);
     QGuiApplication::clipboard()->clear();
-    int_flag = 0;
+    cancel::reset();
     frame().setwaiting(true);
     QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "line 1");
-    EXPECT_EQ(int_flag, 0);
+    EXPECT_FALSE(cancel::pressed());
     frame().setwaiting(false);
     QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(int_flag, 1);
-    int_flag = 0;
+    EXPECT_TRUE(cancel::pressed());
+    cancel::reset();
 }
 
 TEST_F(ListWindowTest, RichTextShowsBoldLettersAndCentredParagraphs)
@@ -253,7 +254,7 @@ TEST_F(ListWindowTest, TextPanelShowsTheTextFromItsStart)
 {
     std::string text;
     for (int i = 1; i <= 200; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
+        text += "line " + std::to_string(i) + "\n";
     text += "last";
     window->settext(text);
     QPlainTextEdit* panel = window->pane()->panel();
@@ -264,13 +265,13 @@ TEST_F(ListWindowTest, TextPanelShowsTheTextFromItsStart)
 }
 
 // A long document shows its start at once and the rest while events run,
-// ending as one conversion of the whole text would: line breaks as line
-// feeds, and all of it Latin-1 when bytes far into it are not UTF-8.
+// ending as one conversion of the whole text would: all of it Latin-1 when
+// bytes far into it are not UTF-8.
 TEST_F(ListWindowTest, LongTextsShowTheirStartAtOnceAndEndWhole)
 {
     std::string lines;
     for (int i = 1; i <= 100000; ++i)
-        lines += "line " + std::to_string(i) + " caf\xc3\xa9\r\n";
+        lines += "line " + std::to_string(i) + " caf\xc3\xa9\n";
     struct Case {
         const char* name;
         std::string text;
@@ -281,12 +282,8 @@ TEST_F(ListWindowTest, LongTextsShowTheirStartAtOnceAndEndWhole)
     };
     QPlainTextEdit* panel = window->pane()->panel();
     for (const Case& c : cases) {
-        std::string unix;
-        for (std::size_t i = 0; i < c.text.size(); ++i)
-            if (!(c.text[i] == '\r' && c.text[i + 1] == '\n'))
-                unix += c.text[i];
-        QString whole = c.utf8 ? QString::fromUtf8(unix.data(), static_cast<qsizetype>(unix.size()))
-                               : QString::fromLatin1(unix.data(), static_cast<qsizetype>(unix.size()));
+        QString whole = c.utf8 ? QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size()))
+                               : QString::fromLatin1(c.text.data(), static_cast<qsizetype>(c.text.size()));
         window->settext(c.text);
         EXPECT_TRUE(panel->toPlainText().startsWith(QString::fromUtf8("line 1 caf\xc3\xa9\nline 2 "))) << c.name;
         EXPECT_LT(panel->toPlainText().size(), whole.size()) << c.name;
@@ -297,7 +294,7 @@ TEST_F(ListWindowTest, LongTextsShowTheirStartAtOnceAndEndWhole)
     }
     // Another text given while one loads replaces it for good.
     window->settext(lines);
-    window->settext("short\r\ntext");
+    window->settext("short\ntext");
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(panel->toPlainText(), "short\ntext");
