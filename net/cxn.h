@@ -23,9 +23,10 @@ public:
     Cxn& operator=(const Cxn&) = delete;
 
     // Reads one reply (all of its continuation lines) and answers true when
-    // its first digit is expected. The first line, without its CR, becomes
-    // the last response. Never reports to the user; the debug log says why
-    // it failed.
+    // it came whole and its first digit is expected: a reply cut short by
+    // the close, Cancel or an overlong line fails whatever its digit. The
+    // first line, without its CR, becomes the last response. Never reports
+    // to the user; the debug log says why it failed.
     virtual bool okayresp(char expected);
 
     // Sends text as one command line (CR and LF inside it removed), then
