@@ -1,5 +1,6 @@
 #include "ftp/ftpcxn.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/cancel.h"
@@ -10,13 +11,11 @@
 
 namespace {
 
-int g_acceptlimit = FTPCxn::acceptlimitms;
-
 constexpr char aborted[] = "Connection aborted by user";
 
 // A log-in step that failed: a Cancel during it is reported as such, anything
 // else with the step's own message.
-void loginfailed(const char* message)
+void loginfailed(const String& message)
 {
     if (cancel::pressed()) {
         reporterror(aborted);
@@ -25,11 +24,28 @@ void loginfailed(const char* message)
     reporterror(message);
 }
 
+// Asks for the password of user on site with a hidden field; false on Cancel.
+bool askpassword(const String& user, const String& site, String& password)
+{
+    Form form;
+    form.lines.push_back("Log in to " + site + " as " + user + '.');
+    form.fields.push_back(FormField{"Password:", &password, true});
+    return frontend().promptform("FTP Log-in", form) == 1;
 }
 
-void FTPCxn::setacceptlimit(int ms)
+void wipe(String& secret)
 {
-    g_acceptlimit = ms;
+    std::fill(secret.str().begin(), secret.str().end(), '\0');
+    secret.str().clear();
+}
+
+}
+
+void splituser(const String& host, String& user, String& site)
+{
+    long at = host.rfind('@');
+    user = at < 0 ? String() : String(host.sub(0, at));
+    site = at < 0 ? host : String(host.sub(at + 1));
 }
 
 FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std::move(stream), host)
@@ -40,6 +56,7 @@ FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std
 FTPCxn::~FTPCxn()
 {
     stream().sendline("QUIT");
+    m_passive.reset();
     m_listener.close();
 }
 
@@ -65,8 +82,10 @@ FTPCxn* FTPCxn::connect(const String& host)
         releasecxn(found, ftpcxns());
     }
 
+    String user, site;
+    splituser(host, user, site);
     showstatus("Connecting to FTP server...");
-    auto stream = std::make_unique<sockstream>(host, 21);
+    auto stream = std::make_unique<sockstream>(site, 21);
     if (cancel::pressed()) {
         reporterror(aborted);
         return nullptr;
@@ -76,9 +95,18 @@ FTPCxn* FTPCxn::connect(const String& host)
         return nullptr;
     }
     auto cxn = std::make_unique<FTPCxn>(std::move(stream), host);
-    if (const char* failed = cxn->login()) {
-        loginfailed(failed);
+    if (!cxn->okayresp('2')) {
+        loginfailed("Could not connect: bad connect message from FTP server");
         return nullptr;
+    }
+    if (!cxn->login(user))
+        return nullptr;
+    cxn->readfeatures();
+    // A user's site starts in the user's own directory, as the server has it.
+    if (!user.empty() && cxn->command("PWD", '2')) {
+        cxn->m_home = pwdreply(cxn->lastresponse());
+        if (!cxn->m_home.empty() && cxn->m_home[cxn->m_home.length() - 1] != '/')
+            cxn->m_home += '/';
     }
     auto* linked = static_cast<FTPCxn*>(ftpcxns().link(std::move(cxn)));
     if (!errorpending())
@@ -86,54 +114,70 @@ FTPCxn* FTPCxn::connect(const String& host)
     return linked;
 }
 
-const char* FTPCxn::login()
+bool FTPCxn::login(const String& account)
 {
-    if (!okayresp('2'))
-        return "Could not connect: bad connect message from FTP server";
     showstatus("Logging in...");
-    if (!command("USER anonymous", '3'))
-        return "Could not connect: anonymous access not allowed";
-    if (!command("PASS -" + user().email, '2'))
-        return "Could not connect: anonymous password not accepted";
-    return nullptr;
+    if (account.empty()) {
+        if (!command("USER anonymous", '3')) {
+            loginfailed("Could not connect: anonymous access not allowed");
+            return false;
+        }
+        if (!command("PASS -" + user().email, '2')) {
+            loginfailed("Could not connect: anonymous password not accepted");
+            return false;
+        }
+        return true;
+    }
+    if (!command("USER " + account, '3')) {
+        // A user who needs no password is logged in at once.
+        if (replycode() / 100 == 2)
+            return true;
+        loginfailed("Could not connect: the server does not let " + account + " log in");
+        return false;
+    }
+    String password;
+    String site;
+    String ignored;
+    splituser(name(), ignored, site);
+    if (!askpassword(account, site, password)) {
+        wipe(password);
+        reporterror(aborted);
+        return false;
+    }
+    // The line is built in place and wiped, so the password is copied nowhere.
+    String line = "PASS ";
+    sockstream::appendoneline(line, password);
+    wipe(password);
+    stream().sendline(line);
+    wipe(line);
+    if (!okayresp('2')) {
+        loginfailed("Could not connect: password not accepted for " + account);
+        return false;
+    }
+    return true;
+}
+
+void FTPCxn::readfeatures()
+{
+    // Servers that know no FEAT refuse it in one line; a reply of several
+    // lines lists one extension a line, between its first and last.
+    command("FEAT", '2');
+    const Reply& reply = lastreply();
+    if (replycode() != 211 || reply.first[3] != '-')
+        return;
+    for (std::size_t i = 0; i + 1 < reply.more.size(); ++i)
+        m_features.take(reply.more[i]);
 }
 
 bool FTPCxn::reconnect()
 {
-    auto fresh = std::make_unique<sockstream>(name(), 21);
+    String account, site;
+    splituser(name(), account, site);
+    auto fresh = std::make_unique<sockstream>(site, 21);
     if (fresh->failed())
         return false;
     reopen(std::move(fresh));
-    return !login() && (!m_image || command("TYPE I", '2'));
-}
-
-String portcommand(const IPv4Address& address, std::uint16_t port)
-{
-    std::string text = "PORT ";
-    for (std::uint8_t byte : address.bytes)
-        text += std::to_string(byte) + ',';
-    text += std::to_string(port >> 8) + ',' + std::to_string(port & 0xff);
-    return String(std::move(text));
-}
-
-FTPCxn::Announced FTPCxn::announce()
-{
-    m_listener = newsock(0, stream().rdbuf()->descriptor());
-    std::optional<IPv4Address> address;
-    std::uint16_t port = 0;
-    if (!m_listener.failed()) {
-        address = m_listener.localaddr();
-        port = m_listener.localport();
-    }
-    if (m_listener.failed() || !address || port == 0) {
-        debug("Somethin' happened in socket/bind/listen/getsockname");
-        reporterror("Could not make data connection (GETNAME)");
-        m_listener.close();
-        return Announced::failed;
-    }
-    String text = portcommand(*address, port);
-    debug(text);
-    return command(text, '2') ? Announced::ok : Announced::refused;
+    return okayresp('2') && login(account) && (!m_image || command("TYPE I", '2'));
 }
 
 bool FTPCxn::list(const String& path)
@@ -143,57 +187,91 @@ bool FTPCxn::list(const String& path)
         announced = announce();
         if (announced != Announced::ok)
             return false;
-        stream().sendline("NLST -LF " + path);
+        stream().sendline((machinelisting() ? "MLSD " : "NLST -LF ") + path);
         if (stream().failed())
             debug("CXN HAS FAILED");
-        return okayresp('1');
+        if (okayresp('1'))
+            return true;
+        m_passive.reset();
+        return false;
     });
     if (asked)
         return true;
     if (announced != Announced::ok)
         debug("Port command failed");
-    if (announced != Announced::failed)
-        reporterror("Cannot get a listing of the menu");
+    failed(announced, "Cannot get a listing of the menu");
     return false;
 }
 
-bool FTPCxn::retrieve(const String& path, bool binary)
+bool FTPCxn::retrieve(const String& path, bool binary, long long offset, bool* restarted)
 {
     Announced announced = Announced::ok;
     bool typed = true;
     bool asked = again([&] {
+        if (restarted)
+            *restarted = false;
         announced = announce();
         if (announced != Announced::ok)
             return false;
         if (binary) {
             debug("FTP: Retrieving a binary file");
             typed = command("TYPE I", '2');
-            if (!typed)
+            if (!typed) {
+                m_passive.reset();
                 return false;
+            }
             m_image = true;
         }
-        return command("RETR " + path, '1');
+        if (offset > 0) {
+            // Only "350" means the transfer starts at the offset; any other
+            // reply leaves the server sending the file whole.
+            command("REST " + String(std::to_string(offset)), '3');
+            if (restarted)
+                *restarted = replycode() == 350;
+            if (replycode() != 350)
+                debug("FTP: the server did not agree to restart: " + lastresponse().str());
+        }
+        if (command("RETR " + path, '1'))
+            return true;
+        m_passive.reset();
+        return false;
     });
     if (asked)
         return true;
     if (announced != Announced::ok)
         debug("PORT command failed");
-    if (announced != Announced::failed)
-        reporterror(typed ? "Cannot retrieve the item" : "Could not set type to binary");
+    failed(announced, typed ? "Cannot retrieve the item" : "Could not set type to binary");
     return false;
 }
 
-std::unique_ptr<sockstream> FTPCxn::acceptdata()
+void FTPCxn::failed(Announced announced, const char* refused)
 {
-    // Only the server may connect: the peer of this control connection.
-    std::unique_ptr<sockstream> data = accept(m_listener, g_acceptlimit, stream().rdbuf()->peeraddr());
-    m_listener.close();
-    if (!data) {
-        // The server still owes the reply that ends the transfer it announced.
-        abandon();
+    // A data connection that could not be made has said so, unless the
+    // connection had dropped, which is told here as the lack of one.
+    if (announced != Announced::failed)
+        reporterror(refused);
+    else if (!errorpending())
         reporterror("Cannot create data connection");
-    }
-    return data;
+}
+
+long long FTPCxn::size(const String& path)
+{
+    if (!m_features.size || !command("SIZE " + path, '2'))
+        return -1;
+    return sizereply(lastresponse());
+}
+
+String FTPCxn::modified(const String& path)
+{
+    if (!m_features.mdtm || !command("MDTM " + path, '2'))
+        return String();
+    std::string_view reply = lastresponse();
+    if (reply.size() < 18 || reply.substr(0, 4) != "213 ")
+        return String();
+    std::string_view stamp = reply.substr(4, 14);
+    if (!std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return String();
+    return String(stamp);
 }
 
 FTPHold::~FTPHold()

@@ -56,7 +56,7 @@ TEST_F(FTPTest, LogInFailuresSayWhich)
         {"PasswordRefused",
          {fake::send("220 ready\r\n"), fake::expect("USER anonymous"), fake::send("331 Password\r\n"),
           fake::expect("PASS -" + email), fake::send("530 Login incorrect\r\n")},
-         sentlogin() + "QUIT\r\n", "Could not connect: anonymous password not accepted"},
+         lines({"USER anonymous", "PASS -" + email, "QUIT"}), "Could not connect: anonymous password not accepted"},
     };
     for (Case& c : cases) {
         clearmessages();
@@ -77,14 +77,15 @@ TEST_F(FTPTest, AMultiLineGreetingAndAnEmptyAddress)
         {{fake::send("220-Welcome to the campus archive\r\n220-\r\nLines without the code are part of it\r\n"
                      "220 Ready\r\n"),
           fake::expect("USER anonymous"), fake::send("331-Guest login ok,\r\n331 send your address\r\n"),
-          fake::expect("PASS -"), fake::send("230 Guest login ok\r\n")}},
+          fake::expect("PASS -"), fake::send("230 Guest login ok\r\n"), fake::expect("FEAT"),
+          fake::send("502 Command not implemented\r\n")}},
         {2});
     ASSERT_NE(FTPCxn::connect(server.hostport()), nullptr) << messagetext().str();
     EXPECT_FALSE(errorpending()) << messagetext().str();
     EXPECT_EQ(fe.statuses, (std::vector<std::string>{"Connecting to FTP server...", "Logging in...", ""}));
     releasecxn(ftpcxns().head(), ftpcxns());
     ASSERT_TRUE(server.waitdone());
-    EXPECT_EQ(server.received(), "USER anonymous\r\nPASS -\r\nQUIT\r\n");
+    EXPECT_EQ(server.received(), "USER anonymous\r\nPASS -\r\nFEAT\r\nQUIT\r\n");
 }
 
 TEST_F(FTPTest, AServerOutOfReach)
@@ -165,9 +166,14 @@ TEST_F(FTPTest, ADroppedConnectionComesBackLoggedInWithItsType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearmessages();
-        FakeServer server({login() + file("/pub/b.zip", "PK", true) + c.drop, login() + FakeScript{
-                               fake::expect("TYPE I"), fake::send("200 Switching to Binary mode\r\n")} +
-                                                                                 file("/pub/a.txt", "after\r\n", false)},
+        // The new connection logs in and is told the type again; what the
+        // server offers (FEAT) is known already.
+        FakeScript again = {fake::send("220 Campus FTP ready\r\n"), fake::expect("USER anonymous"),
+                            fake::send("331 Send your e-mail address as password\r\n"), fake::expect("PASS -" + email),
+                            fake::send("230 Welcome\r\n"), fake::expect("TYPE I"),
+                            fake::send("200 Switching to Binary mode\r\n")};
+        FakeServer server({login() + file("/pub/b.zip", "PK", true) + c.drop,
+                           again + file("/pub/a.txt", "after\r\n", false)},
                           {});
         std::unique_ptr<FTPLeaf> b = leaf(server, "/pub/b.zip");
         std::unique_ptr<FTPLeaf> a = leaf(server, "/pub/a.txt");
@@ -178,14 +184,15 @@ TEST_F(FTPTest, ADroppedConnectionComesBackLoggedInWithItsType)
         a.reset();
         b.reset();
         ASSERT_TRUE(server.waitdone());
-        EXPECT_EQ(transcript(server, 1), sentlogin() + lines({"TYPE I", "PORT <port>", "RETR /pub/a.txt", "QUIT"}));
+        EXPECT_EQ(transcript(server, 1), lines({"USER anonymous", "PASS -" + email, "TYPE I", "PORT <port>",
+                                                "RETR /pub/a.txt", "QUIT"}));
         EXPECT_EQ(server.failures(), std::vector<std::string>{});
     }
 }
 
 TEST_F(FTPTest, AServerThatDropsEveryConnectionIsToldOnce)
 {
-    FakeScript dropping = login() + FakeScript{fake::closing("421 Timeout.")};
+    FakeScript dropping = {fake::send("220 Campus FTP ready\r\n"), fake::closing("421 Timeout.")};
     FakeServer server({login() + file("/pub/a.txt", "first\r\n", false) + FakeScript{fake::closing("421 Timeout.")},
                        dropping, dropping},
                       {});
