@@ -46,8 +46,9 @@ struct Reply {
     bool okay(char digit) const;
 };
 
-// The most bytes of one reply that are kept.
-inline constexpr std::size_t replylimit = String::linelimit;
+// The most bytes of one reply that are kept: far more than any list of
+// extensions, and little to give back when Cancel ends an endless reply.
+inline constexpr std::size_t replylimit = 64 * 1024;
 
 // Reads one reply by rule. A first line of three characters or fewer is no
 // coded reply (whole stays false). Never reports to the user.
