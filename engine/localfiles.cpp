@@ -167,11 +167,11 @@ bool sameletters(std::string_view a, std::string_view b)
 bool workingfilename(const String& name)
 {
     std::string_view n = name;
-    for (std::string_view own : {"winmorlo.cnf", "tmp.zor", "debug.out"})
+    for (std::string_view own : {"winmorlo.cnf", "tmp.zor", "debug.out", "debug.out.old"})
         if (sameletters(n, own))
             return true;
     const char* log = std::getenv("DEBUGWIN");
-    if (log && *log && n == log)
+    if (log && *log && (n == log || n == std::string(log) + ".old"))
         return true;
     // Per-user working files are N.CNF; temporary files tmp and six letters or digits.
     if (n.size() > 4 && sameletters(n.substr(n.size() - 4), ".cnf"))
