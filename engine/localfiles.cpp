@@ -141,20 +141,6 @@ String dosname(const String& name)
     return out;
 }
 
-String withoutcontrols(const String& text)
-{
-    std::string_view bytes = text;
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::size_t control = controllength(bytes, i);
-        if (control == 0)
-            out += bytes[i];
-        else
-            i += control - 1;
-    }
-    return String(std::move(out));
-}
-
 bool sameletters(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -222,3 +222,17 @@ std::size_t controllength(std::string_view text, std::size_t pos)
             return 1;
     return 0;
 }
+
+String withoutcontrols(const String& text)
+{
+    std::string_view bytes = text;
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::size_t control = controllength(bytes, i);
+        if (control == 0)
+            out += bytes[i];
+        else
+            i += control - 1;
+    }
+    return String(std::move(out));
+}

@@ -107,3 +107,6 @@ long tonumber(std::string_view text);
 // UTF-8 (0xc2 followed by 0x80 to 0x9f); 0 when the byte there is none (also
 // a byte of 0x80 to 0x9f that continues a character of several bytes).
 std::size_t controllength(std::string_view text, std::size_t pos);
+
+// The text without its control characters (as controllength finds them).
+String withoutcontrols(const String& text);
