@@ -15,6 +15,7 @@
 
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
+#include "tests/support/hostile.h"
 #include "tests/support/tempdir.h"
 #include "tty/textlayout.h"
 
@@ -152,6 +153,33 @@ TEST(TerminalSession, C1BytesFromAServerReachThePseudoTerminalEscaped)
     EXPECT_NE(out.find("\r\n" + c1shown, row + 4), std::string::npos) << "in the document";
     for (const char* raw : {"\x9b", "\xc2\x9d", "\xc2\x9c"})
         EXPECT_EQ(out.find(raw), std::string::npos);
+}
+
+// Ctrl+C during a text without end shows its first page at once: the
+// terminal reads the page from the copy, not the whole copy.
+TEST(TerminalSession, CtrlCDuringAnEndlessTextShowsItsFirstPageAtOnce)
+{
+    TempDir dir;
+    const std::string line = "a line of a text without end \x1b[2J";
+    FakeServer server({menuwithdocument(), {fake::expect("/doc"), fake::flood(line + "\r\n")}}, {});
+    Terminal t(server.port(), FakeServer::closedport());
+    ASSERT_TRUE(t.waitfor("ogin")) << t.output();
+    t.type("p\n");
+    ASSERT_TRUE(t.waitfor("Doc csi")) << t.output();
+    std::size_t menu = t.output().size();
+    t.type("1\n");
+    auto give = Clock::now() + std::chrono::seconds(20);
+    while (server.flooded() < 256u * 1024 * 1024 && Clock::now() < give)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(server.flooded(), 256u * 1024 * 1024);
+    auto pressed = Clock::now();
+    t.type("\x03");
+    ASSERT_TRUE(t.waitfor("--More--(0%)", menu)) << t.output().substr(menu);
+    auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
+    EXPECT_LT(shown.count(), hostile::stoplimitms) << "the first page came " << shown.count() << " ms after Ctrl+C";
+    EXPECT_NE(t.output().find("\r\na line of a text without end ^[[2J\r\n", menu), std::string::npos);
+    t.type("q\nquit\n");
+    t.endwith(0);
 }
 
 TEST(TerminalSession, TerminateWithADocumentOpenLeavesNoTemporaryFile)
