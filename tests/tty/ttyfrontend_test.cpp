@@ -403,6 +403,20 @@ TEST(TtyWindows, AWindowThatCouldNotOpenLeavesTheScreenAsItWas)
     EXPECT_EQ(s.output(), std::string(campusshown) + "Error! Could not connect to nowhere (70)\n");
 }
 
+namespace {
+
+// A menu of two documents, both long.txt.
+CannedMenu* longdocuments()
+{
+    return new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
+        m.document("Long\tl", "long.txt");
+        m.document("Other\to", "long.txt");
+        return true;
+    });
+}
+
+}
+
 TEST(TtyPaging, TerminalDocumentsArePagedWithMorePrompts)
 {
     std::string text;
@@ -411,11 +425,7 @@ TEST(TtyPaging, TerminalDocumentsArePagedWithMorePrompts)
     // Five rows: four lines a page, then the prompt.
     Session s("1\n\n,\n\nq\n", terminal(5));
     writefile("long.txt", text);
-    s.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
-        m.document("Long\tl", "long.txt");
-        m.document("Other\to", "long.txt");
-        return true;
-    }));
+    s.open(longdocuments());
     s.run();
     std::string shown = s.output();
     std::size_t first = shown.find("line 1\nline 2\nline 3\nline 4\n--More--(40%) ");
@@ -475,11 +485,7 @@ TEST(TtyPaging, APageEndingInsideABrokenLineGoesOnWithItsNextPiece)
                              "last\n";
     Session s("1\n\n,\n\n\nq\n", terminal(5, 20));
     writefile("long.txt", text);
-    s.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
-        m.document("Long\tl", "long.txt");
-        m.document("Other\to", "long.txt");
-        return true;
-    }));
+    s.open(longdocuments());
     s.run();
     std::string out = s.output();
     const std::string first = "first\nsecond\nthird\npiece one is here\n--More--(17%) ";
