@@ -182,6 +182,33 @@ TEST(TerminalSession, CtrlCDuringAnEndlessTextShowsItsFirstPageAtOnce)
     t.endwith(0);
 }
 
+// Ctrl+C during a menu without end shows its first page at once: a row is
+// escaped when it is printed, not every row that arrived.
+TEST(TerminalSession, CtrlCDuringAnEndlessMenuShowsItsFirstPageAtOnce)
+{
+    TempDir dir;
+    FakeScript home{fake::until("\r\n"), fake::sendhere(std::string("1Endless\t/endless\t127.0.0.1\t") + fake::portmark + "\r\n.\r\n")};
+    FakeServer server({home, {fake::expect("/endless"), fake::flood("0Row \x1b[2J" + std::string(200, '.') + "\t/r\t127.0.0.1\t70\r\n")}}, {});
+    Terminal t(server.port(), FakeServer::closedport());
+    ASSERT_TRUE(t.waitfor("ogin")) << t.output();
+    t.type("p\n");
+    ASSERT_TRUE(t.waitfor("Endless")) << t.output();
+    std::size_t menu = t.output().size();
+    t.type("1\n");
+    auto give = Clock::now() + std::chrono::seconds(20);
+    while (server.flooded() < 32u * 1024 * 1024 && Clock::now() < give)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(server.flooded(), 32u * 1024 * 1024);
+    auto pressed = Clock::now();
+    t.type("\x03");
+    ASSERT_TRUE(t.waitfor("--More--(", menu)) << t.output().substr(menu, 2000);
+    auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
+    EXPECT_LT(shown.count(), hostile::stoplimitms) << "the first page came " << shown.count() << " ms after Ctrl+C";
+    EXPECT_NE(t.output().find("  1. Row ^[[2J" + std::string(200, '.') + "\r\n", menu), std::string::npos) << t.output().substr(menu, 2000);
+    t.type("quit\n");
+    t.endwith(0);
+}
+
 TEST(TerminalSession, TerminateWithADocumentOpenLeavesNoTemporaryFile)
 {
     TempDir dir;
