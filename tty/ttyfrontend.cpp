@@ -198,16 +198,24 @@ public:
     std::uint64_t end() const override { return m_head.size() + static_cast<std::size_t>(m_window.rowcount()); }
     bool line(std::uint64_t& pos, std::string& text) override
     {
+        text.clear();
+        if (!append(pos, text))
+            return false;
+        text.pop_back();
+        return true;
+    }
+    // Appends the line at pos and its line feed to text; pos moves to the next.
+    bool append(std::uint64_t& pos, std::string& text) const
+    {
         if (pos >= end())
             return false;
         std::size_t at = static_cast<std::size_t>(pos++);
-        if (at < m_head.size()) {
-            text = m_head[at];
+        if (at >= m_head.size()) {
+            appendrow(text, m_window, at - m_head.size(), m_width);
             return true;
         }
-        text.clear();
-        appendrow(text, m_window, at - m_head.size(), m_width);
-        text.pop_back();
+        text += m_head[at];
+        text += '\n';
         return true;
     }
 
@@ -221,22 +229,9 @@ private:
 template <typename Put>
 void menutext(const TtyWindow& w, bool lead, Put put)
 {
+    MenuLines lines(w, lead);
     std::string block;
-    if (lead)
-        block += '\n';
-    block += w.caption();
-    block += '\n';
-    std::vector<std::string_view> info = splitlines(w.text());
-    // The information block starts with a line break before its first line.
-    if (!info.empty() && info.front().empty())
-        info.erase(info.begin());
-    for (std::string_view line : info) {
-        block += line;
-        block += '\n';
-    }
-    std::size_t width = numberwidth(w);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w.rowcount()); ++i) {
-        appendrow(block, w, i, width);
+    for (std::uint64_t pos = 0; lines.append(pos, block);) {
         if (block.size() >= 65536) {
             put(block);
             block.clear();

@@ -155,58 +155,50 @@ TEST(TerminalSession, C1BytesFromAServerReachThePseudoTerminalEscaped)
         EXPECT_EQ(out.find(raw), std::string::npos);
 }
 
-// Ctrl+C during a text without end shows its first page at once: the
-// terminal reads the page from the copy, not the whole copy.
-TEST(TerminalSession, CtrlCDuringAnEndlessTextShowsItsFirstPageAtOnce)
+// Ctrl+C during a text or a menu without end shows its first page at once:
+// the terminal reads a page from the document's copy, not the whole copy,
+// and escapes a row when it prints it, not every row that arrived.
+TEST(TerminalSession, CtrlCDuringAnEndlessReplyShowsItsFirstPageAtOnce)
 {
-    TempDir dir;
-    const std::string line = "a line of a text without end \x1b[2J";
-    FakeServer server({menuwithdocument(), {fake::expect("/doc"), fake::flood(line + "\r\n")}}, {});
-    Terminal t(server.port(), FakeServer::closedport());
-    ASSERT_TRUE(t.waitfor("ogin")) << t.output();
-    t.type("p\n");
-    ASSERT_TRUE(t.waitfor("Doc csi")) << t.output();
-    std::size_t menu = t.output().size();
-    t.type("1\n");
-    auto give = Clock::now() + std::chrono::seconds(20);
-    while (server.flooded() < 256u * 1024 * 1024 && Clock::now() < give)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GE(server.flooded(), 256u * 1024 * 1024);
-    auto pressed = Clock::now();
-    t.type("\x03");
-    ASSERT_TRUE(t.waitfor("--More--(0%)", menu)) << t.output().substr(menu);
-    auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
-    EXPECT_LT(shown.count(), hostile::stoplimitms) << "the first page came " << shown.count() << " ms after Ctrl+C";
-    EXPECT_NE(t.output().find("\r\na line of a text without end ^[[2J\r\n", menu), std::string::npos);
-    t.type("q\nquit\n");
-    t.endwith(0);
-}
-
-// Ctrl+C during a menu without end shows its first page at once: a row is
-// escaped when it is printed, not every row that arrived.
-TEST(TerminalSession, CtrlCDuringAnEndlessMenuShowsItsFirstPageAtOnce)
-{
-    TempDir dir;
-    FakeScript home{fake::until("\r\n"), fake::sendhere(std::string("1Endless\t/endless\t127.0.0.1\t") + fake::portmark + "\r\n.\r\n")};
-    FakeServer server({home, {fake::expect("/endless"), fake::flood("0Row \x1b[2J" + std::string(200, '.') + "\t/r\t127.0.0.1\t70\r\n")}}, {});
-    Terminal t(server.port(), FakeServer::closedport());
-    ASSERT_TRUE(t.waitfor("ogin")) << t.output();
-    t.type("p\n");
-    ASSERT_TRUE(t.waitfor("Endless")) << t.output();
-    std::size_t menu = t.output().size();
-    t.type("1\n");
-    auto give = Clock::now() + std::chrono::seconds(20);
-    while (server.flooded() < 32u * 1024 * 1024 && Clock::now() < give)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GE(server.flooded(), 32u * 1024 * 1024);
-    auto pressed = Clock::now();
-    t.type("\x03");
-    ASSERT_TRUE(t.waitfor("--More--(", menu)) << t.output().substr(menu, 2000);
-    auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
-    EXPECT_LT(shown.count(), hostile::stoplimitms) << "the first page came " << shown.count() << " ms after Ctrl+C";
-    EXPECT_NE(t.output().find("  1. Row ^[[2J" + std::string(200, '.') + "\r\n", menu), std::string::npos) << t.output().substr(menu, 2000);
-    t.type("quit\n");
-    t.endwith(0);
+    const std::string wide(200, '.');
+    struct Case {
+        const char* name;
+        // The home menu's row, before its port.
+        std::string home;
+        std::string flood;
+        std::uint64_t press;
+        std::string firstline;
+    } cases[] = {
+        {"text", "0Doc\t/endless\t127.0.0.1\t", "a line of a text without end \x1b[2J\r\n", 256u << 20,
+         "\r\na line of a text without end ^[[2J\r\n"},
+        {"menu", "1Endless\t/endless\t127.0.0.1\t", "0Row \x1b[2J" + wide + "\t/r\t127.0.0.1\t70\r\n", 32u << 20,
+         "  1. Row ^[[2J" + wide + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FakeServer server({{fake::until("\r\n"), fake::sendhere(c.home + fake::portmark + "\r\n.\r\n")},
+                           {fake::expect("/endless"), fake::flood(c.flood)}},
+                          {});
+        Terminal t(server.port(), FakeServer::closedport());
+        ASSERT_TRUE(t.waitfor("ogin")) << t.output();
+        t.type("p\n");
+        ASSERT_TRUE(t.waitfor(c.home.substr(1, c.home.find('\t') - 1))) << t.output();
+        std::size_t menu = t.output().size();
+        t.type("1\n");
+        auto give = Clock::now() + std::chrono::seconds(20);
+        while (server.flooded() < c.press && Clock::now() < give)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(server.flooded(), c.press);
+        auto pressed = Clock::now();
+        t.type("\x03");
+        ASSERT_TRUE(t.waitfor("--More--(", menu)) << t.output().substr(menu, 2000);
+        auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
+        EXPECT_LT(shown.count(), hostile::stoplimitms) << "the first page came " << shown.count() << " ms after Ctrl+C";
+        EXPECT_NE(t.output().find(c.firstline, menu), std::string::npos) << t.output().substr(menu, 2000);
+        t.type("quit\n");
+        t.endwith(0);
+    }
 }
 
 TEST(TerminalSession, TerminateWithADocumentOpenLeavesNoTemporaryFile)
