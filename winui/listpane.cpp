@@ -1,15 +1,17 @@
 #include "winui/listpane.h"
 
-#include <QListWidget>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 
 #include "winui/panellayout.h"
 #include "winui/remembered.h"
+#include "winui/rowmodel.h"
 
 namespace {
 
@@ -68,15 +70,25 @@ void Sash::paintEvent(QPaintEvent*)
 ListPane::ListPane(QWidget* parent)
     : QWidget(parent),
       m_listheight(remembered::listheight(firstlist)),
-      m_list(new QListWidget(this)),
+      m_rows(new RowModel(this)),
+      m_list(new QTreeView(this)),
       m_panel(new QPlainTextEdit(this)),
       m_sash(new Sash(this)),
       m_dragline(new QWidget(this))
 {
     m_list->setObjectName(QStringLiteral("list"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSortingEnabled(false);
-    m_list->setUniformItemSizes(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row is one line high: the view need not measure the rows it does not draw.
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->header()->hide();
+    m_list->header()->setStretchLastSection(true);
+    m_list->setModel(m_rows);
     // Set first: the panel gives the document it shows its font and wrapping.
     auto* text = new QTextDocument(m_panel);
     text->setDocumentLayout(new PanelLayout(text));

@@ -1,13 +1,13 @@
 #include "winui/listwindow.h"
 
 #include <QCloseEvent>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -15,6 +15,7 @@
 #include "winui/about.h"
 #include "winui/panelloader.h"
 #include "winui/qtstring.h"
+#include "winui/rowmodel.h"
 
 namespace {
 
@@ -60,15 +61,16 @@ ListWindow::ListWindow(ListHost& host, QWidget* parent)
     setWindowTitle(m_caption);
     setWindowIcon(programicon());
     resize(480, 320);
-    connect(m_pane->list(), &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row < 0)
-            return;
-        m_loader->stop();
-        m_pane->panel()->clear();
-        m_host.rowselected(*this, row + 1);
-    });
-    connect(m_pane->list(), &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { m_host.rowchosen(*this, m_pane->list()->row(item) + 1); });
+    connect(m_pane->list()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) {
+                if (m_quiet || !now.isValid())
+                    return;
+                m_loader->stop();
+                m_pane->panel()->clear();
+                m_host.rowselected(*this, now.row() + 1);
+            });
+    connect(m_pane->list(), &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& at) { m_host.rowchosen(*this, at.row() + 1); });
 }
 
 ListWindow::~ListWindow()
@@ -92,30 +94,53 @@ void ListWindow::closeEvent(QCloseEvent* event)
 
 void ListWindow::clear()
 {
-    QSignalBlocker quiet(m_pane->list());
-    m_pane->list()->clear();
+    QScopedValueRollback quiet(m_quiet, true);
+    m_pane->rows()->clear();
 }
 
 void ListWindow::addline(const String& line)
 {
-    QSignalBlocker quiet(m_pane->list());
-    m_pane->list()->addItem(toqt(line));
+    RowModel* rows = m_pane->rows();
+    // The view hears of the rows in one step: when one is selected, or once
+    // the engine lets the events run.
+    if (rows->size() == static_cast<std::size_t>(rows->rowCount()))
+        QMetaObject::invokeMethod(rows, &RowModel::publish, Qt::QueuedConnection);
+    rows->add(line.str());
 }
 
 void ListWindow::selectrow(int row)
 {
-    QSignalBlocker quiet(m_pane->list());
-    m_pane->list()->setCurrentRow(row - 1);
+    QScopedValueRollback quiet(m_quiet, true);
+    RowModel* rows = m_pane->rows();
+    rows->publish();
+    QTreeView* list = m_pane->list();
+    QModelIndex at = rows->index(row - 1, 0);
+    if (!at.isValid()) {
+        list->selectionModel()->clear();
+        return;
+    }
+    list->setCurrentIndex(at);
+    list->scrollTo(at);
 }
 
 int ListWindow::selectedrow() const
 {
-    return m_pane->list()->currentRow() + 1;
+    return m_pane->list()->currentIndex().row() + 1;
 }
 
 int ListWindow::rowcount() const
 {
-    return m_pane->list()->count();
+    return static_cast<int>(m_pane->rows()->size());
+}
+
+bool ListWindow::showfile(const String& file)
+{
+    if (document() && document()->kind() == richtext)
+        return false;
+    if (!m_loader->loadfile(file))
+        return false;
+    m_host.retitle();
+    return true;
 }
 
 void ListWindow::settext(String text)
@@ -169,10 +194,11 @@ QSize ListWindow::sizeHint() const
 
 void ListWindow::moveselection(int delta)
 {
-    QListWidget* list = m_pane->list();
-    if (list->count() == 0)
+    RowModel* rows = m_pane->rows();
+    rows->publish();
+    if (rows->rowCount() == 0)
         return;
-    int row = std::clamp(list->currentRow() + delta, 0, list->count() - 1);
-    QSignalBlocker quiet(list);
-    list->setCurrentRow(row);
+    int row = std::clamp(m_pane->list()->currentIndex().row() + delta, 0, rows->rowCount() - 1);
+    QScopedValueRollback quiet(m_quiet, true);
+    m_pane->list()->setCurrentIndex(rows->index(row, 0));
 }

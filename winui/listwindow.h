@@ -25,6 +25,8 @@ public:
     // A Rich Text document's bold letters come raised by 128; they show as
     // bold letters here.
     void settext(String text) override;
+    // A plain text's file is shown a window at a time, read as the user scrolls.
+    bool showfile(const String& file) override;
     // Centres those paragraphs of a Rich Text document.
     void centre(const std::vector<std::size_t>& lines) override;
     void setcaption(const String& text) override;
@@ -51,4 +53,6 @@ private:
     PanelLoader* m_loader;
     QString m_caption;
     bool m_closepending = false;
+    // Set while the engine moves the selection: the user did not.
+    bool m_quiet = false;
 };

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -257,7 +257,7 @@ TEST_F(FrameTest, WindowMenuOffersTheMdiActionsAndTheOpenWindows)
 TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
 {
     ListWindow* w = opentree();
-    QListWidget* list = w->pane()->list();
+    QTreeView* list = w->pane()->list();
     struct Row {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -334,7 +334,7 @@ TEST_F(FrameTest, UpAndDownMoveTheSelectionWithinTheList)
     for (const char* line : {"0First", "0Second", "0Third"})
         w->addline(line);
     w->selectrow(1);
-    QListWidget* list = w->pane()->list();
+    QTreeView* list = w->pane()->list();
 
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(w->selectedrow(), 1);
