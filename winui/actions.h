@@ -52,7 +52,6 @@ constexpr int download = 48;
 constexpr int pageup = 49;
 constexpr int interrupt = 50;
 constexpr int config = 51;
-constexpr int escape = 52;
 constexpr int arrangeicons = 24335;
 constexpr int tile = 24336;
 constexpr int cascade = 24337;

@@ -40,7 +40,7 @@ public:
     RowModel* rows() const { return m_rows; }
     QPlainTextEdit* panel() const { return m_panel; }
     Sash* sash() const { return m_sash; }
-    int listheight() const { return m_listheight; }
+    int listheight() const;
 
     // The line that follows a drag, and where the list ends when it is let go.
     void showdragline(int y);
@@ -52,6 +52,7 @@ protected:
 private:
     void relayout();
 
+    // As the user last dragged it; 0 until then.
     int m_listheight;
     RowModel* m_rows;
     QTreeView* m_list;

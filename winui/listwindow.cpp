@@ -198,7 +198,13 @@ void ListWindow::moveselection(int delta)
     rows->publish();
     if (rows->rowCount() == 0)
         return;
-    int row = std::clamp(m_pane->list()->currentIndex().row() + delta, 0, rows->rowCount() - 1);
+    int from = m_pane->list()->currentIndex().row();
+    int row = std::clamp(from + delta, 0, rows->rowCount() - 1);
+    if (row == from)
+        return;
     QScopedValueRollback quiet(m_quiet, true);
     m_pane->list()->setCurrentIndex(rows->index(row, 0));
+    // As a click on another row does: the text shown was the old row's.
+    m_loader->stop();
+    m_pane->panel()->clear();
 }

@@ -35,7 +35,8 @@ public:
     // The caption the engine gave, and the name of the document shown, if any.
     const QString& menucaption() const { return m_caption; }
     QString documentname() const;
-    // Moves the selection by delta rows, kept within the list; the menu is not told.
+    // Moves the selection by delta rows, kept within the list, and clears the
+    // panel as a click on another row does; the menu is not told.
     void moveselection(int delta);
     // Closed by the user while the engine was busy with it: closed at the next wait.
     bool closepending() const { return m_closepending; }

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionTitleBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -222,10 +223,10 @@ void MainFrame::run(const ActionDef& action)
         int_flag = 1;
         return;
     case Handler::tile:
-        m_mdi->tileSubWindows();
+        tile();
         return;
     case Handler::cascade:
-        m_mdi->cascadeSubWindows();
+        cascade();
         return;
     case Handler::closeall:
         m_mdi->closeAllSubWindows();
@@ -240,6 +241,61 @@ void MainFrame::run(const ActionDef& action)
         m_frontend.setstatus(String(action.why));
     if (action.code)
         m_frontend.store(Command(*action.code));
+}
+
+namespace {
+
+// The windows Cascade and Tile arrange, in the order they were opened: a
+// maximised one is brought back to its normal size first, or it would hide
+// the rest.
+QList<QMdiSubWindow*> arranged(QMdiArea* area)
+{
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->isMinimized() || sub->isHidden())
+            continue;
+        if (sub->isMaximized())
+            sub->showNormal();
+        shown.push_back(sub);
+    }
+    return shown;
+}
+
+int captionheight(QMdiSubWindow* sub)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    return sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+}
+
+}
+
+// Each window a caption's height below and right of the one before, the
+// last opened in front: every caption shows above the windows opened later.
+// Past the area's edge the steps start again from its corner.
+void MainFrame::cascade()
+{
+    QList<QMdiSubWindow*> shown = arranged(m_mdi);
+    if (shown.isEmpty())
+        return;
+    const QSize area = m_mdi->viewport()->size();
+    const int step = captionheight(shown.front()) + 4;
+    int at = 0;
+    for (QMdiSubWindow* sub : shown) {
+        QSize size = sub->sizeHint().boundedTo(area);
+        if (at + size.width() > area.width() || at + size.height() > area.height())
+            at = 0;
+        sub->setGeometry(QRect(QPoint(at, at), size));
+        sub->raise();
+        at += step;
+    }
+    m_mdi->setActiveSubWindow(shown.back());
+}
+
+void MainFrame::tile()
+{
+    arranged(m_mdi);
+    m_mdi->tileSubWindows();
 }
 
 // Minimised windows line up along the bottom of the MDI area.
@@ -402,7 +458,9 @@ bool MainFrame::panelkey(QWidget* widget, QKeyCombination key)
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        return key.keyboardModifiers() == Qt::NoModifier;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return (key.keyboardModifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     default:
         break;
     }
@@ -434,8 +492,11 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
-    if (panelkey(widget, combination))
-        return false;
+    if (panelkey(widget, combination)) {
+        // Enter is the list's: in the text it does nothing, and it goes no
+        // further up to the frame, which would open the list's row.
+        return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    }
     return accelerator(combination);
 }
 

@@ -66,10 +66,14 @@ private:
     void fillwindowmenu();
     void run(const ActionDef& action);
     const ActionDef* keyaction(QKeyCombination key) const;
-    // Keys the text panel keeps for itself: it scrolls, and copies what is selected.
+    // Keys the text panel keeps for itself: it scrolls, copies what is selected,
+    // and takes Enter for nothing.
     bool panelkey(QWidget* widget, QKeyCombination key);
     void leavedocument(ListWindow& window);
     void arrangeminimised();
+    // Cascade and Tile with every window's caption in sight.
+    void cascade();
+    void tile();
     void maximisenext();
 
     FrontEnd& m_frontend;

@@ -292,6 +292,33 @@ TEST_F(DialogTest, AskLineTakesAtMost99AndCancelKeepsTheValue)
     EXPECT_EQ(value.str(), std::string(99, 'x'));
 }
 
+// Esc cancels whichever box asks, with the keys wherever the box put them.
+TEST_F(DialogTest, EscapeCancelsEveryBox)
+{
+    String value = "kept";
+    String name = "file.txt";
+    Form form;
+    form.fields.push_back({"Name", &value});
+    struct Case {
+        const char* name;
+        std::function<bool()> ask;
+    } cases[] = {
+        {"ask one line", [&] { return fe->askline("Destination", value); }},
+        {"prompt form", [&] { return fe->promptform("Search", form) == 1; }},
+        {"confirm", [&] { return fe->confirm("Delete this note?"); }},
+        {"save dialog", [&] { return fe->savedialog(name); }},
+    };
+    for (const Case& c : cases) {
+        whenmodal([](QWidget* box) {
+            QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            QTest::keyClick(keys, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(c.ask()) << c.name;
+    }
+    EXPECT_EQ(value.str(), "kept");
+    EXPECT_EQ(name.str(), "file.txt");
+}
+
 TEST_F(DialogTest, ConfirmAndMessageBoxesCarryTheirTitles)
 {
     QString title;

@@ -43,23 +43,6 @@ const Expect interrupts{Effect::interrupts};
 
 class FrameTest : public GuiTest {
 protected:
-    QAction* menuitem(const std::vector<QString>& path)
-    {
-        QList<QAction*> level = frame().menuBar()->actions();
-        QAction* found = nullptr;
-        for (const QString& text : path) {
-            found = nullptr;
-            for (QAction* a : level)
-                if (a->text() == text)
-                    found = a;
-            if (!found)
-                return nullptr;
-            if (found->menu())
-                level = found->menu()->actions();
-        }
-        return found;
-    }
-
     void check(const Expect& expect, const std::string& what)
     {
         SCOPED_TRACE(what);
@@ -266,7 +249,8 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         std::optional<Expect> inpanel = std::nullopt;
     };
     const Row rows[] = {
-        {Qt::Key_Escape, Qt::NoModifier, nothing},
+        {Qt::Key_Escape, Qt::NoModifier, stores(op::up)},
+        {Qt::Key_Left, Qt::AltModifier, stores(op::up)},
         {Qt::Key_S, Qt::ControlModifier, stores(op::save)},
         {Qt::Key_Backspace, Qt::NoModifier, stores(op::help)},
         {Qt::Key_H, Qt::ControlModifier, stores(op::help)},
@@ -284,8 +268,9 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         {Qt::Key_End, Qt::NoModifier, stores(op::go)},
         {Qt::Key_C, Qt::ControlModifier, interrupts},
         {Qt::Key_Pause, Qt::ControlModifier, interrupts},
-        {Qt::Key_Return, Qt::NoModifier, stores(op::choose)},
-        {Qt::Key_Enter, Qt::KeypadModifier, stores(op::choose)},
+        // Enter opens the list's row; in the text it does nothing.
+        {Qt::Key_Return, Qt::NoModifier, stores(op::choose), nothing},
+        {Qt::Key_Enter, Qt::KeypadModifier, stores(op::choose), nothing},
         {Qt::Key_PageDown, Qt::NoModifier, stores(op::download), nothing},
         {Qt::Key_PageUp, Qt::NoModifier, stores(op::none), nothing},
         {Qt::Key_A, Qt::NoModifier, nothing},

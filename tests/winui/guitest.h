@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
@@ -9,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/frontend.h"
 #include "engine/node.h"
@@ -65,6 +69,24 @@ protected:
         if (leaf)
             *leaf = shown;
         return w;
+    }
+
+    // The menu bar's item at the end of path: popup texts, then the item's.
+    QAction* menuitem(const std::vector<QString>& path)
+    {
+        QList<QAction*> level = frame().menuBar()->actions();
+        QAction* found = nullptr;
+        for (const QString& text : path) {
+            found = nullptr;
+            for (QAction* a : level)
+                if (a->text() == text)
+                    found = a;
+            if (!found)
+                return nullptr;
+            if (found->menu())
+                level = found->menu()->actions();
+        }
+        return found;
     }
 
     // Runs answer on the next modal box that opens (with that title, when

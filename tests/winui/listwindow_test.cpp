@@ -84,6 +84,7 @@ TEST_F(ListWindowTest, KeyboardUserOpensTheHighlightedRowAfterADocument)
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(window->document(), nullptr);
     EXPECT_EQ(window->windowTitle(), "Main Menu");
+    EXPECT_EQ(window->pane()->panel()->toPlainText(), "") << "no text of the row left";
     step();
     EXPECT_EQ(window->selectedrow(), 2);
     QTest::keyClick(list, Qt::Key_Return);
@@ -96,6 +97,35 @@ TEST_F(ListWindowTest, KeyboardUserOpensTheHighlightedRowAfterADocument)
     step();
     EXPECT_EQ(window->pane()->panel()->toPlainText(), "Lunch at noon.");
     EXPECT_EQ(window->windowTitle(), "Main Menu - Dining");
+}
+
+// Tab goes from the list to the text and back, and the one that has the
+// keys is drawn with a line in the highlight colour.
+TEST_F(ListWindowTest, TabMovesAVisibleFocusBetweenListAndText)
+{
+    frame().show();
+    window->showMaximized();
+    QApplication::setActiveWindow(&frame());
+    QWidget* list = window->pane()->list();
+    QWidget* panel = window->pane()->panel();
+    list->setFocus();
+    QApplication::processEvents();
+    QColor highlight = window->pane()->palette().color(QPalette::Highlight);
+    auto marked = [highlight](QWidget* w) { return w->grab().toImage().pixelColor(0, w->height() / 2) == highlight; };
+    struct Step {
+        Qt::Key key;
+        QWidget* focus;
+        QWidget* other;
+    } steps[] = {{Qt::Key_Tab, panel, list}, {Qt::Key_Tab, list, panel}, {Qt::Key_Backtab, panel, list}};
+    EXPECT_TRUE(marked(list));
+    EXPECT_FALSE(marked(panel));
+    for (const Step& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), step.focus) << step.focus->objectName().toStdString();
+        EXPECT_TRUE(marked(step.focus)) << step.focus->objectName().toStdString();
+        EXPECT_FALSE(marked(step.other)) << step.other->objectName().toStdString();
+    }
 }
 
 TEST_F(ListWindowTest, TextPanelKeysScrollAndCopy)
@@ -388,15 +418,18 @@ TEST_F(ListWindowTest, SashMovesTheBoundaryWithinItsLimits)
 {
     frame().show();
     ListPane* pane = window->pane();
+    // Until a drag the list takes half the window, whatever its size.
+    pane->resize(400, 500);
+    EXPECT_EQ(pane->listheight(), 250);
     pane->resize(400, 300);
-    ASSERT_EQ(pane->listheight(), 100);
+    ASSERT_EQ(pane->listheight(), 150);
     struct Row {
         const char* what;
         int dy;
         int height;
     };
     const Row rows[] = {
-        {"down a little", 40, 140},
+        {"down a little", 40, 190},
         {"above the top", -1000, 5},
         {"below the bottom", 1000, 295},
         {"back up", -95, 200},
