@@ -23,20 +23,29 @@ String column(const String& field, long width)
 
 }
 
-String notecolumns(const String& line, String& subject)
+std::vector<String> notefields(const String& line)
 {
-    String name;
+    std::vector<String> fields;
     long pos = line.find(' ');
-    for (int field = 0; pos >= 0; ++field) {
+    while (pos >= 0) {
         long open = line.find('"', pos);
         if (open < 0)
             break;
         long close = line.find('"', open + 1);
-        String text = close < 0 ? String(line.sub(open + 1)) : String(line.sub(open + 1, close - open - 1));
-        if (field == 0)
-            subject = text;
-        name += column(text, field == 0 ? 40 : 20);
+        fields.push_back(close < 0 ? String(line.sub(open + 1)) : String(line.sub(open + 1, close - open - 1)));
         pos = close < 0 ? -1 : close + 1;
+    }
+    return fields;
+}
+
+String notecolumns(const String& line, String& subject)
+{
+    String name;
+    std::vector<String> fields = notefields(line);
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+        if (field == 0)
+            subject = fields[0];
+        name += column(fields[field], field == 0 ? 40 : 20);
     }
     return name;
 }
@@ -52,6 +61,7 @@ BellNote::BellNote(BellTopic* topic, const String& line, BellCxn* cxn, TopicRC* 
     if (m_marks && m_marks->read.contains(m_note))
         settype('+');
     setname(notecolumns(line, m_subject));
+    m_fields = notefields(line);
 }
 
 BellNote::~BellNote()

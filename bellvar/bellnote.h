@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/string.h"
 #include "menus/leaf.h"
@@ -13,6 +14,8 @@ struct TopicRC;
 // every later one in a column 20 wide, each column followed by one blank.
 // subject receives the first field whole.
 String notecolumns(const String& line, String& subject);
+// The quoted fields of a note line, in order.
+std::vector<String> notefields(const String& line);
 
 // One note of a topic, fetched into a temporary file when it is read; the
 // fetch marks it read in the topic's read marks (which the topic owns).
@@ -33,6 +36,8 @@ public:
 
     std::int32_t notenumber() const { return m_note; }
     const String& subject() const { return m_subject; }
+    // The fields of its note line: subject, then author.
+    std::vector<String> fields() const override { return m_fields; }
 
 private:
     BellTopic* m_topic;
@@ -41,4 +46,5 @@ private:
     BellCxn* m_cxn;
     TopicRC* m_marks;
     String m_subject;
+    std::vector<String> m_fields;
 };

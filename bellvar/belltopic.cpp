@@ -186,3 +186,8 @@ Node* BellTopic::modify(const Command& cmd)
     Node* above = currentobject() ? currentobject() : this;
     return above->adopt(std::make_unique<BellAdmin>(above, this, title, kind));
 }
+
+Columns BellTopic::columns() const
+{
+    return {"notes", {"Subject", "Author"}};
+}

@@ -38,6 +38,7 @@ public:
     Node* next(const Command& cmd) override;
     Node* write(const Command& cmd) override;
     bool fetch() override;
+    Columns columns() const override;
 
     std::int32_t topicnumber() const { return m_number; }
     const String& topicname() const { return m_name; }

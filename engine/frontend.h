@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "engine/command.h"
+#include "engine/node.h"
 #include "engine/string.h"
-
-class Node;
 
 // Set to 1 by the front end when the user asks to interrupt (Cancel in the wait
 // window, Ctrl+C); long transfers test it between lines or blocks, and every
@@ -26,6 +25,10 @@ public:
 
     virtual void clear() = 0;
     virtual void addline(const String& line) = 0;
+    // A menu with columns (see Node::columns): after clear, the headers; then
+    // each row with its fields. A window without columns takes the text alone.
+    virtual void setcolumns([[maybe_unused]] const Columns& columns) {}
+    virtual void addrow(const String& line, [[maybe_unused]] const std::vector<String>& fields) { addline(line); }
     virtual void selectrow(int row) = 0;
     virtual int selectedrow() const = 0;
     virtual int rowcount() const = 0;

@@ -149,3 +149,13 @@ int Node::itemforrow(int) const
 }
 
 void Node::setcurrentrow(int) {}
+
+Columns Node::columns() const
+{
+    return {};
+}
+
+std::vector<String> Node::fields() const
+{
+    return {};
+}

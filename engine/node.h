@@ -3,11 +3,21 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/command.h"
 #include "engine/string.h"
 
 class Window;
+
+// The columns a menu's rows show in, for a front end that lays rows out in
+// real columns: the word their widths are kept under in the settings
+// ("mail" gives window.columns.mail) and the column headers in order. No
+// headers: the rows are shown as their text.
+struct Columns {
+    const char* key = nullptr;
+    std::vector<const char*> headers;
+};
 
 // What iskind compares with: the address of a class's own tag object.
 using ClassTag = const void*;
@@ -68,6 +78,11 @@ public:
     // none), and making an item the current one. Objects without rows have none.
     virtual int itemforrow(int row) const;
     virtual void setcurrentrow(int index);
+    // A menu whose rows have fields names its columns; each of its items
+    // gives its fields in that order, whole (the row's text may cut them to
+    // fixed widths for a terminal). None by default.
+    virtual Columns columns() const;
+    virtual std::vector<String> fields() const;
 
     Window* window() const { return m_window; }
     void setwindow(Window* window) { m_window = window; }

@@ -22,6 +22,8 @@ public:
     Node* current(const Command& cmd) override;
     Node* reply(const Command& cmd) override;
     bool fetch(bool interactive) override;
+    // Sender, subject and body lines.
+    std::vector<String> fields() const override;
 
     // The header as the folder's file holds it now.
     MailHeader header() const;
@@ -36,4 +38,6 @@ private:
     std::int64_t m_body;
     std::int32_t m_lines = 0;
     std::int16_t m_read = 0;
+    // Whole: the row cuts it to a column's width.
+    String m_from;
 };

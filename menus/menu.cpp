@@ -207,6 +207,10 @@ void Menu::display()
         w->clear();
         w->setmenu(this);
         w->setdocument(nullptr);
+        Columns shape = columns();
+        bool fielded = !shape.headers.empty();
+        if (fielded)
+            w->setcolumns(shape);
         String block;
         // One row's text, its room used again for every row.
         String line;
@@ -219,7 +223,10 @@ void Menu::display()
                 line.str().assign(1, it->type());
                 line += it->name();
                 line += it->annotation();
-                w->addline(line);
+                if (fielded)
+                    w->addrow(line, it->fields());
+                else
+                    w->addline(line);
                 if (i == m_row)
                     selected = row;
             } else {

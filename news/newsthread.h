@@ -29,6 +29,8 @@ public:
     Node* previous(const Command& cmd) override;
     Node* write(const Command& cmd) override;
     bool fetch() override { return true; }
+    // The thread's subject and its unread notes.
+    std::vector<String> fields() const override;
 
     void addarticle(std::int32_t number) { m_articles.insert(number); }
     // Room for this many ranges of articles, for a thread about to be filled.

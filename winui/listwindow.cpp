@@ -1,6 +1,7 @@
 #include "winui/listwindow.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
@@ -13,6 +14,7 @@
 
 #include "engine/node.h"
 #include "winui/about.h"
+#include "winui/columnwidths.h"
 #include "winui/panelloader.h"
 #include "winui/qtstring.h"
 #include "winui/rowmodel.h"
@@ -53,8 +55,17 @@ void showrich(QPlainTextEdit* panel, const std::string& bytes)
 
 ListWindow::ListWindow(ListHost& host, QWidget* parent)
     : QMdiSubWindow(parent), m_host(host), m_pane(new ListPane(this)),
-      m_loader(new PanelLoader(m_pane->panel()))
+      m_loader(new PanelLoader(m_pane->panel())), m_keepwidths(new QTimer(this))
 {
+    // A drag resizes a column many times a second; the widths are written
+    // once it rests.
+    m_keepwidths->setSingleShot(true);
+    m_keepwidths->setInterval(300);
+    connect(m_keepwidths, &QTimer::timeout, this, &ListWindow::keepwidths);
+    connect(m_pane->list()->header(), &QHeaderView::sectionResized, this, [this] {
+        if (m_columnskey && !m_placingcolumns)
+            m_keepwidths->start();
+    });
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_pane);
     m_caption = QStringLiteral("Wait...");
@@ -75,6 +86,8 @@ ListWindow::ListWindow(ListHost& host, QWidget* parent)
 
 ListWindow::~ListWindow()
 {
+    if (m_keepwidths->isActive())
+        keepwidths();
     m_host.going(*this);
     deletetree();
 }
@@ -95,7 +108,53 @@ void ListWindow::closeEvent(QCloseEvent* event)
 void ListWindow::clear()
 {
     QScopedValueRollback quiet(m_quiet, true);
+    if (m_keepwidths->isActive()) {
+        m_keepwidths->stop();
+        keepwidths();
+    }
     m_pane->rows()->clear();
+    m_pane->list()->header()->hide();
+    m_columnskey = nullptr;
+}
+
+void ListWindow::setcolumns(const Columns& columns)
+{
+    QStringList headers;
+    for (const char* header : columns.headers)
+        headers.push_back(QString::fromUtf8(header));
+    QScopedValueRollback placing(m_placingcolumns, true);
+    m_pane->rows()->setcolumns(headers);
+    m_columnskey = columns.key;
+    QHeaderView* header = m_pane->list()->header();
+    header->show();
+    header->setSectionsMovable(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    std::vector<int> widths = columns.key ? columnwidths::load(columns.key) : std::vector<int>();
+    const int mark = fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+    for (int i = 0; i + 1 < header->count(); ++i) {
+        auto at = static_cast<std::size_t>(i);
+        int fallback = i == 0 ? mark : fontMetrics().horizontalAdvance(QLatin1Char('x')) * (i == 1 ? 30 : 20);
+        header->resizeSection(i, at < widths.size() && widths[at] > 0 ? widths[at] : fallback);
+    }
+}
+
+void ListWindow::keepwidths()
+{
+    if (!m_columnskey)
+        return;
+    QHeaderView* header = m_pane->list()->header();
+    std::vector<int> widths;
+    // The last column takes what is left, so only the others are kept.
+    for (int i = 0; i + 1 < header->count(); ++i)
+        widths.push_back(header->sectionSize(i));
+    columnwidths::store(m_columnskey, widths);
+}
+
+void ListWindow::addrow(const String& line, const std::vector<String>& fields)
+{
+    addline(line);
+    m_pane->rows()->addfields(fields);
 }
 
 void ListWindow::addline(const String& line)
@@ -176,13 +235,14 @@ void ListWindow::centre(const std::vector<std::size_t>& lines)
 
 void ListWindow::setcaption(const String& text)
 {
-    m_caption = toqt(text);
+    // Row texts come padded to fixed columns; a caption has no columns.
+    m_caption = toqt(text).simplified();
     m_host.retitle();
 }
 
 QString ListWindow::documentname() const
 {
-    return document() ? toqt(document()->name()) : QString();
+    return document() ? toqt(document()->name()).simplified() : QString();
 }
 
 QSize ListWindow::sizeHint() const

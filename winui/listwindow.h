@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include "engine/frontend.h"
 #include "winui/listhost.h"
@@ -19,6 +20,10 @@ public:
 
     void clear() override;
     void addline(const String& line) override;
+    // Rows with fields show in columns under a header, their widths as the
+    // user last left them for that kind of list.
+    void setcolumns(const Columns& columns) override;
+    void addrow(const String& line, const std::vector<String>& fields) override;
     void selectrow(int row) override;
     int selectedrow() const override;
     int rowcount() const override;
@@ -48,6 +53,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Writes the columns' widths to the settings.
+    void keepwidths();
+
     ListHost& m_host;
     ListPane* m_pane;
     // Owned by the panel it fills.
@@ -56,4 +64,8 @@ private:
     bool m_closepending = false;
     // Set while the engine moves the selection: the user did not.
     bool m_quiet = false;
+    // The settings word the columns' widths are kept under; null without columns.
+    const char* m_columnskey = nullptr;
+    bool m_placingcolumns = false;
+    QTimer* m_keepwidths;
 };
