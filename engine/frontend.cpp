@@ -192,9 +192,17 @@ void FrontEnd::busy()
     busycursor(m_frame);
 }
 
+void FrontEnd::progress(std::uint64_t done, std::uint64_t total, bool last)
+{
+    std::optional<Progress> report = m_progress.update(done, total, last);
+    if (report && m_waitshown)
+        showprogress(*report);
+}
+
 void FrontEnd::idle()
 {
     arrowcursor();
+    m_progress.reset();
     m_countdown = 2;
     if (m_waitshown) {
         processevents();

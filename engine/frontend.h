@@ -9,6 +9,7 @@
 
 #include "engine/command.h"
 #include "engine/node.h"
+#include "engine/progress.h"
 #include "engine/string.h"
 
 // Set to 1 by the front end when the user asks to interrupt (Cancel in the wait
@@ -142,6 +143,10 @@ public:
     // Keeps the screen alive during long work; the wait window appears on the
     // second tick after idle once it is allowed.
     void busy();
+    // A transfer's count so far and its whole size when known (0: unknown),
+    // told by the copiers between blocks and once more, last, at the end;
+    // the wait window shows it.
+    void progress(std::uint64_t done, std::uint64_t total, bool last = false);
     void idle();
     void allowwaitwindow(bool allowed) { m_waitallowed = allowed; }
     // Cancel in the wait window: interrupts and removes the window until the next idle.
@@ -163,6 +168,8 @@ protected:
     virtual void openwaitwindow() = 0;
     virtual void updatewaitwindow(const String& text) = 0;
     virtual void closewaitwindow() = 0;
+    // Shows how far the transfer has come, while the wait window is up.
+    virtual void showprogress([[maybe_unused]] const Progress& progress) {}
     virtual void busycursor(int frame) = 0;
     virtual void arrowcursor() = 0;
 
@@ -186,6 +193,7 @@ private:
     bool m_waitallowed = false;
     bool m_waitshown = false;
     int m_frame = 0;
+    ProgressMeter m_progress;
 };
 
 // The installed front end; every engine service reaches the user through it.

@@ -1,6 +1,8 @@
 #include "gopher/gopherleaf.h"
 
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
@@ -84,6 +86,7 @@ bool GopherLeaf::fetch(bool)
     sendrequest(server, request);
 
     int first = nofirst;
+    std::uint64_t total = 0;
     if (m_address.gopherplus) {
         String header;
         server.readline(header);
@@ -100,6 +103,9 @@ bool GopherLeaf::fetch(bool)
             return false;
         }
         binary = !header.startswith("+-1");
+        // "+" and a byte count: the size the wait window measures against.
+        std::string_view size = std::string_view(header.str()).substr(1);
+        std::from_chars(size.data(), size.data() + size.size(), total);
     } else {
         first = server.rdbuf()->sbumpc();
         if (first == std::char_traits<char>::eof() && int_flag) {
@@ -113,7 +119,7 @@ bool GopherLeaf::fetch(bool)
             return false;
         }
     }
-    if (!store(server, binary, first))
+    if (!store(server, binary, first, total))
         return false;
     // A copy cut off by a reset keeps the copier's word in the status line.
     if (!errorpending() && !server.rdbuf()->wasreset())
@@ -121,7 +127,7 @@ bool GopherLeaf::fetch(bool)
     return true;
 }
 
-bool GopherLeaf::store(sockstream& in, bool binary, int first)
+bool GopherLeaf::store(sockstream& in, bool binary, int first, std::uint64_t total)
 {
     showstatus("Receiving file...");
     LocalCopy copy;
@@ -137,7 +143,7 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first)
         if (first != nofirst && std::fputc(first, out) == EOF)
             written = false;
         if (written)
-            written = copybinary(in, out);
+            written = copybinary(in, out, total);
         debug("Done building output file");
     } else {
         String line;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/descriptor.h"
 #include "menus/leaf.h"
 
@@ -22,7 +24,8 @@ protected:
 
 private:
     // Copies the reply into a new local copy; false after reporting why not.
-    bool store(sockstream& in, bool binary, int first);
+    // total: the size a Gopher+ header told, 0 when none.
+    bool store(sockstream& in, bool binary, int first, std::uint64_t total = 0);
 
     ItemAddress m_address;
 };

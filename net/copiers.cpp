@@ -121,16 +121,20 @@ void tellcutoff(sockstream& in)
 
 }
 
-bool copybinary(sockstream& in, std::FILE* out)
+bool copybinary(sockstream& in, std::FILE* out, std::uint64_t total)
 {
     std::unique_ptr<char[]> block(new char[copyblock]);
+    std::uint64_t done = 0;
     while (!int_flag) {
         std::streamsize n = in.readblock(block.get(), copyblock);
         if (n <= 0)
             break;
         if (std::fwrite(block.get(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
             return false;
+        done += static_cast<std::uint64_t>(n);
+        frontend().progress(done, total);
     }
+    frontend().progress(done, total, true);
     tellcutoff(in);
     return true;
 }
@@ -150,8 +154,13 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
     DotText text(dotted);
     std::unique_ptr<char[]> block(new char[copyblock]);
     bool more = true;
+    std::uint64_t done = line.str().size();
     while (more && !int_flag) {
         std::streamsize n = in.readblock(block.get(), copyblock);
+        if (n > 0) {
+            done += static_cast<std::uint64_t>(n);
+            frontend().progress(done, 0);
+        }
         if (n <= 0) {
             bytes.clear();
             text.finish(bytes);
@@ -164,6 +173,7 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
         if (!put(out, bytes))
             return false;
     }
+    frontend().progress(done, 0, true);
     tellcutoff(in);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/string.h"
@@ -14,8 +15,10 @@ class sockstream;
 
 inline constexpr char cutoffstatus[] = "The server broke the connection off: the copy may be incomplete";
 
-// Everything up to the end of the connection, in large blocks as they arrive.
-bool copybinary(sockstream& in, std::FILE* out);
+// Everything up to the end of the connection, in large blocks as they
+// arrive, telling the front end the count after each (and total, the size
+// the server told, 0 when it told none).
+bool copybinary(sockstream& in, std::FILE* out, std::uint64_t total = 0);
 
 // Lines up to a "." line or the end, with one leading dot removed and the
 // platform's line end; lines have no length limit. line holds the first line

@@ -126,6 +126,11 @@ Window* QtFrontEnd::activewindow()
 void QtFrontEnd::waitevent()
 {
     m_frame->setwaiting(true);
+    // The work is done: a text that said it was under way is over, and a
+    // log-in or log-out on the way shows beside the status line.
+    if (status().str().ends_with("..."))
+        setstatus(String());
+    m_frame->showuser(username());
     if (!m_savedto.isEmpty()) {
         setstatus(fromqt(QStringLiteral("Saved to ") + m_savedto));
         m_savedto.clear();
@@ -164,6 +169,12 @@ void QtFrontEnd::updatewaitwindow(const String& text)
 {
     if (m_wait)
         m_wait->settext(toqt(text));
+}
+
+void QtFrontEnd::showprogress(const Progress& progress)
+{
+    if (m_wait)
+        m_wait->setprogress(progress);
 }
 
 void QtFrontEnd::closewaitwindow()

@@ -34,6 +34,7 @@ protected:
     void openwaitwindow() override;
     void updatewaitwindow(const String& text) override;
     void closewaitwindow() override;
+    void showprogress(const Progress& progress) override;
     void busycursor(int frame) override;
     void arrowcursor() override;
 

@@ -129,6 +129,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "/docs/file\t+\r\n", "", 1, "Could not retrieve item: 1 Admin <admin@campus>"}),
     CaseName());
 
+// A copy tells the wait window its count as it goes, against the size a
+// Gopher+ header told; the last report is the whole.
+TEST_F(GopherLeafTest, ACopyReportsItsProgressToTheEnd)
+{
+    const std::string bytes(3 * 1024 * 1024 + 17, 'b');
+    struct Case {
+        const char* name;
+        char type;
+        std::string header;
+        std::uint64_t total;
+    } cases[] = {
+        {"a size told", '9', "+" + std::to_string(bytes.size()) + "\r\n", bytes.size()},
+        {"to the end of the connection", '9', "+-2\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        fe.progress.clear();
+        // A long transfer has had its wait window up for a while.
+        fe.allowwaitwindow(true);
+        fe.idle();
+        fe.busy();
+        fe.busy();
+        FakeServer server({answer(c.header + bytes)});
+        std::unique_ptr<GopherLeaf> doc = document(c.type, "/big", server, "+");
+        ASSERT_TRUE(doc->fetch(true)) << c.name;
+        ASSERT_FALSE(fe.progress.empty()) << c.name;
+        for (const Progress& p : fe.progress)
+            EXPECT_EQ(p.total, c.total) << c.name;
+        EXPECT_EQ(fe.progress.back().done, bytes.size()) << c.name;
+        fe.idle();
+        fe.allowwaitwindow(false);
+    }
+}
+
 TEST_F(GopherLeafTest, ARefusedConnectionIsReported)
 {
     std::uint16_t port = FakeServer::closedport();

@@ -79,6 +79,8 @@ public:
     // blocked network waits), so a test can press Cancel mid-transfer.
     std::function<void()> onevents;
     int waitwindowsopened = 0;
+    // The transfer reports shown while the wait window was up.
+    std::vector<Progress> progress;
     int windowsclosed = 0;
     std::vector<std::unique_ptr<ScriptedWindow>> windows;
 
@@ -108,6 +110,7 @@ protected:
     void openwaitwindow() override { ++waitwindowsopened; }
     void updatewaitwindow(const String&) override {}
     void closewaitwindow() override {}
+    void showprogress(const Progress& report) override { progress.push_back(report); }
     void busycursor(int) override {}
     void arrowcursor() override {}
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/settings.h"
 #include "tests/winui/guitest.h"
 #include "winui/hostsdialog.h"
 #include "winui/lineinput.h"
@@ -482,6 +484,79 @@ TEST_F(DialogTest, WaitWindowComesOnTheSecondTickAndCancelInterrupts)
     fe->waitforcommand(current);
     EXPECT_EQ(int_flag, 0);
     fe->allowwaitwindow(false);
+}
+
+// The wait window tells how far a transfer has come, with a bar once the
+// size is known; the reports come at most ten times a second but the last
+// one always shows.
+TEST_F(DialogTest, WaitWindowShowsTheTransfersProgress)
+{
+    fe->allowwaitwindow(true);
+    fe->idle();
+    fe->setstatus("Receiving file...");
+    fe->busy();
+    fe->busy();
+    WaitWindow* wait = fe->waitwindow();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->amount(), "") << "nothing counted yet";
+    EXPECT_TRUE(wait->bar()->isHidden());
+    struct Step {
+        std::uint64_t done;
+        std::uint64_t total;
+        int pause_ms;
+        const char* amount;
+        // -1: no bar.
+        int bar;
+    } steps[] = {
+        {512 * 1024, 0, 0, "512.0 KB", -1},
+        {3 * 1024 * 1024, 0, 0, "512.0 KB", -1},
+        {3 * 1024 * 1024, 0, 120, "3.0 MB", -1},
+        {10 * 1024 * 1024, 40 * 1024 * 1024, 120, "10.0 MB of 40.0 MB", 250},
+        {40 * 1024 * 1024, 40 * 1024 * 1024, 0, "40.0 MB of 40.0 MB", 1000},
+    };
+    for (const Step& step : steps) {
+        QTest::qWait(step.pause_ms);
+        fe->progress(step.done, step.total);
+        EXPECT_TRUE(wait->amount().startsWith(QString::fromLatin1(step.amount))) << wait->amount().toStdString();
+        EXPECT_EQ(wait->bar()->isVisible(), step.bar >= 0) << step.amount;
+        if (step.bar >= 0) {
+            EXPECT_EQ(wait->bar()->value(), step.bar) << step.amount;
+        }
+    }
+    EXPECT_TRUE(wait->amount().contains("/s")) << "with the rate";
+    fe->idle();
+    fe->allowwaitwindow(false);
+}
+
+// Once the engine waits again, a text that said work was under way goes,
+// one that tells an outcome stays, and the identity shown is the one now.
+TEST_F(DialogTest, StatusLineFollowsTheWorkAndTheIdentity)
+{
+    struct Case {
+        const char* status;
+        const char* after;
+    } cases[] = {{"Updating information...", ""}, {"Receiving file...", ""}, {"Done.", "Done."},
+                 {"Viewing Term dates", "Viewing Term dates"}};
+    User before = user();
+    for (const Case& c : cases) {
+        fe->setstatus(c.status);
+        QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+        Node* current = nullptr;
+        fe->waitforcommand(current);
+        EXPECT_EQ(frame().statusline()->text(), c.after) << c.status;
+    }
+    // A log-in on demand, with no button bar refresh of its own.
+    user().loginname = "pat";
+    user().fullname = "Pat Oldham";
+    user().loggedin = true;
+    QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+    Node* current = nullptr;
+    fe->waitforcommand(current);
+    EXPECT_EQ(frame().userline()->text(), "Pat Oldham (pat)");
+    user() = before;
+    QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+    fe->waitforcommand(current);
+    EXPECT_EQ(frame().userline()->text(), "Public");
 }
 
 TEST_F(DialogTest, IdleRemovesTheWaitWindow)
