@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
@@ -66,7 +67,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     server.sendline(m_address.selector);
     String line;
     bool have = server.readline(line);
-    if (have && !line.empty() && line[0] == '-' && !int_flag) {
+    if (have && !line.empty() && line[0] == '-' && !cancel::pressed()) {
         reporterror("Could not retrieve menu " + line);
         return Fetched::failed;
     }
@@ -80,7 +81,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
         release();
         return Fetched::failed;
     }
-    if (int_flag) {
+    if (cancel::pressed()) {
         if (cutshort(numbered))
             return Fetched::items;
         // Information lines alone are no menu; the next visit fetches again.
@@ -98,7 +99,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
 int GopherMenu::readitems(sockstream& in, String line, bool have, String& servererror)
 {
     std::int32_t numbered = 0;
-    while (have && !int_flag) {
+    while (have && !cancel::pressed()) {
         frontend().busy();
         if (!line.empty()) {
             if (line == ".")

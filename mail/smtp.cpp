@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -112,7 +113,7 @@ bool sendtext(sockstream& out, const Outgoing& mail)
     }
     bool sent = true;
     eachline(in, [&](const String& text) {
-        if (int_flag) {
+        if (cancel::pressed()) {
             reporterror("Sending mail cancelled");
             return sent = false;
         }
@@ -147,7 +148,6 @@ void sendsmtp(const Outgoing& mail)
     debug("Connecting to mail server...");
     auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
     if (!stream->rdbuf()->connected()) {
-        int_flag = 0;
         reporterror("Cannot connect to mail server");
         return;
     }
@@ -156,8 +156,7 @@ void sendsmtp(const Outgoing& mail)
     String failure = opening(server, mail);
     if (!failure.empty()) {
         // A Cancel while a reply was awaited is no fault of the server's.
-        if (int_flag) {
-            int_flag = 0;
+        if (cancel::pressed()) {
             failure = "Sending mail cancelled";
         }
         reporterror(failure);
@@ -168,7 +167,6 @@ void sendsmtp(const Outgoing& mail)
     // A text cut short must not be delivered as if whole: without the final
     // dot the server drops it when the connection closes.
     if (!sendtext(out, mail)) {
-        int_flag = 0;
         if (!errorpending())
             reporterror("Could not send mail: the connection broke off");
         return;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "net/sockstream.h"
@@ -125,7 +126,7 @@ bool copybinary(sockstream& in, std::FILE* out, std::uint64_t total)
 {
     std::unique_ptr<char[]> block(new char[copyblock]);
     std::uint64_t done = 0;
-    while (!int_flag) {
+    while (!cancel::pressed()) {
         std::streamsize n = in.readblock(block.get(), copyblock);
         if (n <= 0)
             break;
@@ -155,7 +156,7 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
     std::unique_ptr<char[]> block(new char[copyblock]);
     bool more = true;
     std::uint64_t done = line.str().size();
-    while (more && !int_flag) {
+    while (more && !cancel::pressed()) {
         std::streamsize n = in.readblock(block.get(), copyblock);
         if (n > 0) {
             done += static_cast<std::uint64_t>(n);
