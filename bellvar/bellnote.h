@@ -39,6 +39,9 @@ public:
     // The fields of its note line: subject, then author.
     std::vector<String> fields() const override { return m_fields; }
 
+protected:
+    String forwardsubject() const override { return m_subject; }
+
 private:
     BellTopic* m_topic;
     std::int32_t m_note;

@@ -32,6 +32,9 @@ public:
     // 0 until the message has been made current, then 2.
     int readstate() const { return m_read; }
 
+protected:
+    String forwardsubject() const override { return header().subject; }
+
 private:
     MailFile& m_file;
     std::int64_t m_header;

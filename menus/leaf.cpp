@@ -190,7 +190,7 @@ Node* LeafFile::forward(const Command& cmd)
         reportnow("Could not fetch file.");
         return this;
     }
-    compose(cmd, String(), name(), String(), filename(), false);
+    compose(cmd, String(), forwardsubject(), String(), filename(), false);
     Node* now = currentobject();
     return now ? now->current(nocommand()) : this;
 }

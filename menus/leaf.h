@@ -68,6 +68,9 @@ protected:
     void setfilename(const String& file);
     // The name offered in the save dialog when the command names none.
     virtual String savename() const { return String(); }
+    // The subject a forwarded copy carries: the document's name, unless the
+    // document knows a subject of its own (its name may be a padded row).
+    virtual String forwardsubject() const { return name(); }
 
 private:
     bool m_temporary;
