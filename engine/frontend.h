@@ -78,6 +78,9 @@ struct FormField {
 struct Form {
     std::vector<String> lines;
     std::vector<FormField> fields;
+    // What the button that takes the form says, when not "Ok" (a search
+    // form's "Search"); "&" marks its key letter.
+    String action;
 
     bool hastextfield() const;
     // The label shown for field i (the marker dropped from a text field).

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "engine/cancel.h"
+#include "engine/factory.h"
 #include "engine/settings.h"
 #include "tests/winui/guitest.h"
 #include "winui/hostsdialog.h"
@@ -84,6 +85,43 @@ TEST_F(DialogTest, MailFormSitsAtItsPixelPositions)
     EXPECT_EQ(buttonnamed(&box, "Cancel")->geometry(), QRect(290, 245, 70, 20));
     EXPECT_TRUE(buttonnamed(&box, "Ok")->isDefault());
     EXPECT_EQ(box.findChildren<QLabel*>().back()->text(), "Message:");
+}
+
+// The phone book's form searches with a Search button that Enter presses,
+// its labels starting in one column however the engine padded them.
+TEST_F(DialogTest, PhoneBookFormHasASearchButtonAndAlignedLabels)
+{
+    std::unique_ptr<Node> book = makeobject(Command(op::none, "2Phone book\t\t127.0.0.1\t1"), nullptr);
+    ASSERT_NE(book, nullptr);
+    std::vector<QString> texts;
+    std::vector<int> lefts;
+    QString button;
+    bool isdefault = false;
+    whenmodal([&](QWidget* box) {
+        auto* form = static_cast<PromptForm*>(box);
+        for (std::size_t i = 0; i < 4; ++i) {
+            auto* label = qobject_cast<QLabel*>(form->findChildren<QLabel*>()[static_cast<qsizetype>(i) + 1]);
+            texts.push_back(label->text());
+            lefts.push_back(label->x());
+        }
+        for (QPushButton* b : form->findChildren<QPushButton*>())
+            if (b->isDefault()) {
+                button = b->text();
+                isdefault = true;
+            }
+        whenmodal("Error!", [](QWidget* error) { static_cast<QMessageBox*>(error)->accept(); });
+        // Enter with nothing typed: searched, and refused for want of a name.
+        QTest::keyClick(form->edit(0), Qt::Key_Return);
+        whenmodal([](QWidget* again) {
+            whenmodal("Error!", [](QWidget* error) { static_cast<QMessageBox*>(error)->accept(); });
+            static_cast<QDialog*>(again)->reject();
+        });
+    });
+    book->current(nocommand());
+    EXPECT_EQ(texts, (std::vector<QString>{"Name:", "Phone:", "E-Mail:", "Address:"}));
+    EXPECT_EQ(lefts, (std::vector<int>{10, 10, 10, 10}));
+    EXPECT_EQ(button, "&Search");
+    EXPECT_TRUE(isdefault);
 }
 
 TEST_F(DialogTest, FormWithoutTextHasItsButtonsBelowTheLastField)
