@@ -59,7 +59,8 @@ const std::vector<ActionDef>& rows()
 
         {Place::help, "&Online Manual", {K(Qt::Key_F1), K(Qt::Key_Backspace), K(ctrl, Qt::Key_H)}, nullptr,
          nullptr, 0, cmd::manual, op::help},
-        {Place::help, "&Help", {}, nullptr, nullptr, 0, cmd::shorthelp, op::shorthelp},
+        // The window's own help; the objects' short help is the terminal's.
+        {Place::help, "&Help", {}, nullptr, nullptr, 0, cmd::shorthelp, nohandler, Handler::windowhelp},
         {Place::help, "&Describe", {}, nullptr, nullptr, 0, cmd::describe, op::info},
         {Place::help, nullptr, {}, nullptr, nullptr, 0, 0, nohandler},
         {Place::help, "&About...", {}, nullptr, nullptr, 0, cmd::about, nohandler, Handler::about},

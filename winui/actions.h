@@ -63,7 +63,7 @@ constexpr int closeall = 24338;
 enum class Place { file, fileopen, edit, object, locations, people, window, help, keys, bar };
 
 // What an action does besides storing its op code.
-enum class Handler { store, newwindow, about, config, interrupt, tile, cascade, closeall, arrangeicons };
+enum class Handler { store, newwindow, about, windowhelp, config, interrupt, tile, cascade, closeall, arrangeicons };
 
 // One action of the frame, as one Qt action carries it: the menu text, the
 // accelerator keys (the first is the one a menu shows), the icon bar label

@@ -31,6 +31,7 @@
 #include "winui/listwindow.h"
 #include "winui/remembered.h"
 #include "winui/resources.h"
+#include "winui/windowhelp.h"
 
 namespace {
 
@@ -212,6 +213,11 @@ void MainFrame::run(const ActionDef& action)
         return;
     case Handler::about: {
         AboutBox box(this);
+        box.exec();
+        return;
+    }
+    case Handler::windowhelp: {
+        WindowHelp box(this);
         box.exec();
         return;
     }

@@ -24,6 +24,7 @@
 #include "winui/iconbar.h"
 #include "winui/lineinput.h"
 #include "winui/listwindow.h"
+#include "winui/windowhelp.h"
 
 namespace {
 
@@ -90,6 +91,27 @@ TEST_F(FrameTest, HelpStandsAtTheRightEdgeOfTheMenuBar)
     EXPECT_LE(help.right(), bar->width());
 }
 
+// Help > Help describes the window itself, its menus with their keys and
+// its icon bar, and stores nothing for the engine.
+TEST_F(FrameTest, HelpDescribesTheWindow)
+{
+    QString text;
+    QString title;
+    whenmodal([&](QWidget* box) {
+        title = box->windowTitle();
+        text = static_cast<WindowHelp*>(box)->text()->toPlainText();
+        static_cast<QDialog*>(box)->reject();
+    });
+    fe->store(sentinel);
+    menuitem({"&Help", "&Help"})->trigger();
+    EXPECT_EQ(title, "Help");
+    for (const char* part : {"Tab moves the keys between the list and the text", "Esc or Alt+Left",
+                             "The Object menu:", "  Reply", "  Junk (Del", "The icon bar, left to right:", "  Back"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("-->")) << "the terminal's pointer is not the window's";
+    EXPECT_EQ(fe->pending().argument().str(), "untouched");
+}
+
 TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
 {
     struct Row {
@@ -123,7 +145,6 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
         {{"&People", "&Who"}, stores(op::none)},
         {{"&People", "&Message"}, stores(op::none)},
         {{"&Help", "&Online Manual"}, stores(op::help)},
-        {{"&Help", "&Help"}, stores(op::shorthelp)},
         {{"&Help", "&Describe"}, stores(op::info)},
     };
     for (const Row& row : rows) {
