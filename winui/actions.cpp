@@ -51,6 +51,8 @@ const std::vector<ActionDef>& rows()
         {Place::people, "&Message", {}, nullptr, nullptr, 0, cmd::message, op::none, Handler::store,
          "Message: this version cannot send a message to a person."},
 
+        {Place::view, "&Tabs", {}, nullptr, nullptr, 0, cmd::tabs, nohandler, Handler::tabs},
+
         {Place::window, "&Tile", {}, nullptr, nullptr, 0, cmd::tile, nohandler, Handler::tile},
         {Place::window, "&Cascade", {}, nullptr, nullptr, 0, cmd::cascade, nohandler, Handler::cascade},
         {Place::window, "Close &All", {}, nullptr, nullptr, 0, cmd::closeall, nohandler, Handler::closeall},

@@ -24,6 +24,7 @@
 #include "config/hosts.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+#include "engine/options.h"
 #include "engine/settings.h"
 #include "winui/about.h"
 #include "winui/actions.h"
@@ -58,7 +59,8 @@ struct Popup {
 
 constexpr Popup popups[] = {{Place::file, "&File"},         {Place::edit, "&Edit"},
                             {Place::object, "&Object"},     {Place::locations, "&Locations"},
-                            {Place::people, "&People"},     {Place::window, "&Window"}};
+                            {Place::people, "&People"},     {Place::view, "&View"},
+                            {Place::window, "&Window"}};
 
 }
 
@@ -112,6 +114,7 @@ MainFrame::MainFrame(FrontEnd& frontend)
     });
     buildactions();
     buildmenus();
+    settabbed(options::flag("window.tabs", false));
     qApp->installEventFilter(this);
 }
 
@@ -229,6 +232,10 @@ void MainFrame::run(const ActionDef& action)
         // Ctrl+C and the Interrupt command do what the wait window's Cancel does.
         m_frontend.cancelwait();
         return;
+    case Handler::tabs:
+        settabbed(!tabbed());
+        options::store("window.tabs", tabbed() ? "yes" : "no");
+        return;
     case Handler::tile:
         tile();
         return;
@@ -297,6 +304,25 @@ void MainFrame::cascade()
         at += step;
     }
     m_mdi->setActiveSubWindow(shown.back());
+}
+
+bool MainFrame::tabbed() const
+{
+    return m_mdi->viewMode() == QMdiArea::TabbedView;
+}
+
+void MainFrame::settabbed(bool on)
+{
+    m_mdi->setViewMode(on ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (on) {
+        m_mdi->setTabsClosable(true);
+        m_mdi->setTabsMovable(true);
+    }
+    for (std::size_t i = 0; i < m_actions.size(); ++i)
+        if (actiontable()[i].handler == Handler::tabs) {
+            m_actions[i]->setCheckable(true);
+            m_actions[i]->setChecked(on);
+        }
 }
 
 void MainFrame::tile()

@@ -47,6 +47,9 @@ public:
 
     // The accelerator table: answers whether the key was one of its keys.
     bool accelerator(QKeyCombination key);
+    // The MDI area shows its windows as tabs (View > Tabs, kept in the settings as window.tabs).
+    bool tabbed() const;
+    void settabbed(bool on);
     // The frame's geometry as it was left last time, or maximised.
     void showasremembered();
 

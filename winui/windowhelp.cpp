@@ -54,6 +54,8 @@ const char* popupname(Place place)
         return "Locations";
     case Place::people:
         return "People";
+    case Place::view:
+        return "View";
     case Place::window:
         return "Window";
     case Place::help:

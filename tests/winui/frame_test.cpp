@@ -17,6 +17,7 @@
 
 #include "engine/cancel.h"
 #include "engine/settings.h"
+#include "engine/options.h"
 #include "winui/about.h"
 #include "winui/startupform.h"
 #include "tests/winui/guitest.h"
@@ -72,8 +73,8 @@ TEST_F(FrameTest, MenuBarHasItsPopupsInOrder)
     for (QAction* a : frame().menuBar()->actions())
         if (!a->isSeparator())
             titles.push_back(a->text());
-    EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Edit", "&Object", "&Locations", "&People", "&Window",
-                                            "&Help"}));
+    EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Edit", "&Object", "&Locations", "&People", "&View",
+                                            "&Window", "&Help"}));
     EXPECT_EQ(frame().windowTitle(), "Morlo for Windows");
 }
 
@@ -640,6 +641,31 @@ TEST_F(FrameTest, AboutBoxShowsTheVersion)
     auto* version = box.findChild<QLabel*>("version");
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->text(), "Version " WINMORLO_TEST_VERSION);
+}
+
+// View > Tabs shows the windows as tabs, and the choice holds after a restart.
+TEST_F(FrameTest, TabbedViewIsKeptAcrossARestart)
+{
+    options::clear();
+    EXPECT_FALSE(frame().tabbed());
+    for (bool on : {true, false}) {
+        QAction* tabs = menuitem({"&View", "&Tabs"});
+        ASSERT_NE(tabs, nullptr);
+        tabs->trigger();
+        EXPECT_EQ(frame().tabbed(), on);
+        EXPECT_EQ(frame().mdiarea()->viewMode(), on ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+
+        // A restart: a new front end, the settings read afresh from the file.
+        fe.reset();
+        setfrontend(nullptr);
+        options::clear();
+        options::load();
+        fe = std::make_unique<QtFrontEnd>();
+        setfrontend(fe.get());
+        EXPECT_EQ(frame().tabbed(), on) << (on ? "tabs" : "windows");
+        EXPECT_EQ(menuitem({"&View", "&Tabs"})->isChecked(), on);
+    }
+    options::clear();
 }
 
 TEST_F(FrameTest, FrameComesBackWhereItWasLeft)
