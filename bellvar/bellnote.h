@@ -21,6 +21,8 @@ std::vector<String> notefields(const String& line);
 // fetch marks it read in the topic's read marks (which the topic owns).
 class BellNote final : public LeafFile {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::followup}) || LeafFile::takes(code); }
+
     BellNote(BellTopic* topic, const String& line, BellCxn* cxn, TopicRC* marks, std::int32_t topicnumber);
     ~BellNote() override;
 

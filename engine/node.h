@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,10 @@ public:
     // fixed widths for a terminal). None by default.
     virtual Columns columns() const;
     virtual std::vector<String> fields() const;
+    // Whether the operation of the op code does something here rather than
+    // refuse, so a front end can grey out the rest. Op codes that are no
+    // object's operation (the engine's own) are always taken.
+    virtual bool takes(std::int16_t code) const;
 
     Window* window() const { return m_window; }
     void setwindow(Window* window) { m_window = window; }
@@ -104,6 +109,13 @@ public:
     Node* child() const { return m_child.get(); }
 
 protected:
+    static bool among(std::int16_t code, std::initializer_list<std::int16_t> codes)
+    {
+        for (std::int16_t c : codes)
+            if (c == code)
+                return true;
+        return false;
+    }
     // Reports text as an error shown at once and stays current.
     Node* refuse(const char* text);
     void setkind(std::int16_t kind) { m_kind = kind; }

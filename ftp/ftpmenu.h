@@ -9,6 +9,8 @@ class sockstream;
 // as FTP menus and everything else as FTP files, numbered 1, 2, 3 ...
 class FTP final : public Menu {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::info}) || Menu::takes(code); }
+
     FTP(Node* parent, const String& descriptor, bool keepsingle);
 
     Node* info(const Command& cmd) override;

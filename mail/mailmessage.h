@@ -13,6 +13,8 @@ class MailFile;
 // copied out or a reply is written.
 class MailMessage final : public LeafFile {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::reply}) || LeafFile::takes(code); }
+
     // line holds the message's "From " line, just read from file. Reads the
     // header and passes over the body; line is left holding the next
     // message's "From " line, or emptied at the end of the file.

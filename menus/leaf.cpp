@@ -181,6 +181,13 @@ Node* LeafFile::save(const Command& cmd)
     return this;
 }
 
+bool LeafFile::takes(std::int16_t code) const
+{
+    if (code == op::forward)
+        return static_cast<bool>(composer());
+    return among(code, {op::download, op::save}) || Leaf::takes(code);
+}
+
 Node* LeafFile::forward(const Command& cmd)
 {
     Composer compose = composer();

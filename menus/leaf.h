@@ -17,6 +17,8 @@ int gopherkind(char type);
 // A document: something fetched once and shown through a viewer.
 class Leaf : public Node {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::info}) || Node::takes(code); }
+
     static constexpr char tag = 0;
 
     Leaf(Node* parent, const String& descriptor);
@@ -51,6 +53,9 @@ private:
 // it is temporary.
 class LeafFile : public Leaf {
 public:
+    // Forward as well, while a family can send mail.
+    bool takes(std::int16_t code) const override;
+
     LeafFile(Node* parent, const String& descriptor, const String& file, bool keeptemporary);
     ~LeafFile() override;
 

@@ -259,3 +259,15 @@ String Menu::fullmessage()
 {
     return "The menu holds " + std::to_string(maxitems) + " items, as many as a menu can; the rest was not read.";
 }
+
+bool Menu::takes(std::int16_t code) const
+{
+    if (among(code, {op::next, op::previous}))
+        return true;
+    if (among(code, {op::create, op::download, op::followup, op::forward, op::forget, op::info, op::join, op::junk,
+                     op::modify, op::reply, op::save, op::write})) {
+        const Node* it = currentitem();
+        return it && it->takes(code);
+    }
+    return Node::takes(code);
+}

@@ -24,6 +24,7 @@
 #include "config/hosts.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+#include "engine/node.h"
 #include "engine/options.h"
 #include "engine/settings.h"
 #include "winui/about.h"
@@ -111,6 +112,7 @@ MainFrame::MainFrame(FrontEnd& frontend)
         // list window most recently activated stays the active one.
         if (auto* w = qobject_cast<ListWindow*>(sub))
             m_active = w;
+        refreshcommands();
     });
     buildactions();
     buildmenus();
@@ -206,8 +208,24 @@ void MainFrame::fillwindowmenu()
     }
 }
 
+void MainFrame::refreshcommands()
+{
+    // With no window, nothing takes an object's operation.
+    static const Node nothing(nullptr, "", "", '0');
+    const Node* current = &nothing;
+    if (m_active && (m_active->document() || m_active->menu()))
+        current = m_active->document() ? m_active->document() : m_active->menu();
+    std::span<const ActionDef> rows = actiontable();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].handler == Handler::store && rows[i].code)
+            m_actions[i]->setEnabled(current->takes(*rows[i].code));
+}
+
 void MainFrame::run(const ActionDef& action)
 {
+    // Keys reach here without the action: a greyed command does nothing.
+    if (!m_actions[static_cast<std::size_t>(&action - actiontable().data())]->isEnabled())
+        return;
     switch (action.handler) {
     case Handler::newwindow:
         // Opening the Main Menu is a Gopher request: it runs at the engine's
@@ -402,6 +420,7 @@ void MainFrame::rowselected(ListWindow& window, int row)
     window.chooserow(row);
     m_frontend.setstatus(String());
     retitle();
+    refreshcommands();
 }
 
 void MainFrame::leavedocument(ListWindow& window)

@@ -40,6 +40,8 @@ public:
     // A new list window, titled "Wait..." and made the active one; the first
     // opens maximised when none is active.
     ListWindow* createlistwindow();
+    // Greys out the commands the active window's object does not take.
+    void refreshcommands();
     // Windows the user closed while the engine was busy go now.
     void closependingwindows();
     // Set while the engine waits for a command, when nothing of it runs.

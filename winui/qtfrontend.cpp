@@ -131,6 +131,7 @@ void QtFrontEnd::waitevent()
     if (status().str().ends_with("..."))
         setstatus(String());
     m_frame->showuser(username());
+    m_frame->refreshcommands();
     if (!m_savedto.isEmpty()) {
         setstatus(fromqt(QStringLiteral("Saved to ") + m_savedto));
         m_savedto.clear();

@@ -1,4 +1,5 @@
 #include <QHeaderView>
+#include <QMdiArea>
 #include <QTest>
 #include <QTreeView>
 
@@ -10,6 +11,8 @@
 #include "engine/options.h"
 #include "engine/settings.h"
 #include "menus/menu.h"
+#include "tests/support/cannedmenu.h"
+#include "winui/iconbar.h"
 #include "tests/winui/guitest.h"
 
 namespace {
@@ -135,6 +138,60 @@ TEST_F(ColumnsTest, ColumnWidthsAreKeptAcrossARestart)
     ListWindow* third = openfolder();
     EXPECT_GT(third->pane()->list()->header()->sectionSize(1), 20) << "the default width";
     EXPECT_NE(third->pane()->list()->header()->sectionSize(1), 333);
+}
+
+// The menus, keys and icon bar offer what the object shown takes: a mail
+// message can be replied to, a plain document cannot, and with no window
+// nothing of an object's is offered.
+TEST_F(ColumnsTest, CommandsThatDoNotApplyAreGreyed)
+{
+    auto enabled = [this](const QString& popup, const QString& item) {
+        return menuitem({popup, item})->isEnabled();
+    };
+    fe->frame().refreshcommands();
+    EXPECT_FALSE(enabled("&File", "&Save")) << "no window";
+
+    ListWindow* mail = openfolder();
+    frame().refreshcommands();
+    EXPECT_TRUE(enabled("&Object", "&Reply")) << "a mail message";
+    EXPECT_TRUE(enabled("&File", "&Save"));
+    EXPECT_FALSE(enabled("&Object", "&Join"));
+
+    auto* w = static_cast<ListWindow*>(fe->newwindow());
+    auto* menu = new CannedMenu(nullptr, "Main Menu", true, [](CannedMenu& m) {
+        m.document("Term dates", "dates.txt");
+        return true;
+    });
+    menu->setwindow(w);
+    w->setmenu(menu);
+    menu->current(nocommand());
+    frame().refreshcommands();
+    struct Row {
+        QString popup;
+        QString item;
+        bool on;
+    } rows[] = {{"&Object", "&Reply", false}, {"&Object", "Ju&nk", false}, {"&Object", "&Join", false},
+                {"&File", "&Save", true},     {"&Object", "&Next", true},  {"&Help", "&Describe", true},
+                {"&Locations", "&Top", true}};
+    for (const Row& r : rows)
+        EXPECT_EQ(enabled(r.popup, r.item), r.on) << r.item.toStdString();
+    int replybuttons = 0;
+    for (BarIcon* b : frame().iconbar()->findChildren<BarIcon*>()) {
+        if (b->label() == "Reply") {
+            ++replybuttons;
+            EXPECT_FALSE(b->isEnabled()) << "the icon bar follows";
+        }
+    }
+    EXPECT_EQ(replybuttons, 1);
+
+    // A greyed command's key does nothing.
+    fe->store(Command(op::print, "untouched"));
+    QTest::keyClick(w->pane()->list(), Qt::Key_Delete);
+    EXPECT_EQ(fe->pending().argument().str(), "untouched");
+
+    // Back in the mail window the commands come back.
+    frame().mdiarea()->setActiveSubWindow(mail);
+    EXPECT_TRUE(enabled("&Object", "&Reply"));
 }
 
 }

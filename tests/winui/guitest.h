@@ -27,6 +27,8 @@ public:
     CountedNode(Node* parent, int& deaths) : Node(parent, "counted", "", '1'), m_deaths(deaths) {}
     ~CountedNode() override { ++m_deaths; }
     Node* current(const Command&) override { return this; }
+    // Every command stays usable, for the tables of keys and menu items.
+    bool takes(std::int16_t) const override { return true; }
     void release() override { ++releases; }
 
     int releases = 0;
@@ -68,6 +70,8 @@ protected:
         w->setmenu(shown);
         if (leaf)
             *leaf = shown;
+        // As the engine's next wait does: the commands follow what is shown.
+        frame().refreshcommands();
         return w;
     }
 
