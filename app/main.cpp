@@ -6,8 +6,8 @@
 #include "app/families.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "engine/ending.h"
 #include "engine/engine.h"
-#include "engine/localfiles.h"
 #include "engine/string.h"
 #include "tty/ttymain.h"
 #ifdef WINMORLO_GUI
@@ -43,8 +43,9 @@ void usage()
               "                                 the words of a search after it, a second %09\n"
               "                                 a Gopher+ request; gopher://HOST/ is the\n"
               "                                 server's root menu; the port is 70 if not given\n"
-              "  ftp://HOST[:PORT]/PATH          a file of an anonymous FTP site, or a directory\n"
-              "                                 when PATH ends in \"/\"\n"
+              "  ftp://[USER@]HOST[:PORT]/PATH   a file of an FTP site, or a directory when PATH\n"
+              "                                 ends in \"/\"; anonymous unless USER is named,\n"
+              "                                 when the password is asked\n"
               "  news:GROUP                      a newsgroup on the configured news server;\n"
               "                                 news:comp.* lists the groups under comp.\n"
               "  nntp://HOST[:PORT]/GROUP        a newsgroup on that news server, which serves\n"
@@ -111,14 +112,18 @@ int main(int argc, char** argv)
     plugfamilies();
     setstartaddress(start);
     setstartup(startprogram);
-    removetemporariesonsignal();
+    endonsignal();
 #ifdef WINMORLO_GUI
     int status = 0;
-    if (!tty && displayavailable() && runwindow(argc, argv, start, status))
+    if (!tty && displayavailable() && runwindow(argc, argv, start, status)) {
+        finishending();
         return status;
+    }
 #else
     (void)tty;
     (void)displayavailable;
 #endif
-    return runtty();
+    int ended = runtty();
+    finishending();
+    return ended;
 }

@@ -128,13 +128,13 @@ bool BellCxn::selectbyname(const String& name, String& topicline)
     return word == "205";
 }
 
-bool BellCxn::listtopics(int kind)
+bool BellCxn::listtopics(int list)
 {
-    if (kind < 0 || kind > 4) {
-        debug("Unknown request type " + decimal(kind));
+    if (list < 0 || list > 4) {
+        debug("Unknown request type " + decimal(list));
         return false;
     }
-    return ask(listrequests[kind], '2');
+    return ask(listrequests[list], '2');
 }
 
 bool BellCxn::head(std::int32_t first, std::int32_t last)
@@ -294,11 +294,14 @@ CxnList& bellvarlist()
     return list;
 }
 
-BellCxn* bellvar_connect(const String& menuname, const String& host, std::uint16_t port)
+BellCxn* bellvar_connect(const String& host, std::uint16_t port)
 {
     if (!user().loggedin && !account_login())
         return nullptr;
-    if (Cxn* shared = findcxn(menuname, bellvarlist()))
+    // Menus share a connection when they reach the same server as the same
+    // user; two menus of one name on different servers must not.
+    String key = host + ":" + std::to_string(port) + " " + user().loginname;
+    if (Cxn* shared = findcxn(key, bellvarlist()))
         return static_cast<BellCxn*>(shared);
 
     showstatus("Connecting to bellvar server...");
@@ -306,7 +309,7 @@ BellCxn* bellvar_connect(const String& menuname, const String& host, std::uint16
     std::unique_ptr<sockstream> stream = openlogged(host, port);
     if (!stream)
         return nullptr;
-    Cxn* linked = bellvarlist().link(std::make_unique<BellCxn>(std::move(stream), menuname, host, port));
+    Cxn* linked = bellvarlist().link(std::make_unique<BellCxn>(std::move(stream), key, host, port));
     showstatus("");
     return static_cast<BellCxn*>(linked);
 }

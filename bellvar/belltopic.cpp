@@ -30,11 +30,11 @@ String quotedfield(const String& line, long& pos)
     return String(line.sub(open + 1, close - open - 1));
 }
 
-String notecount(const TopicLine& t)
+String notecount(std::int32_t first, std::int32_t last)
 {
-    if (t.last == 0 || t.last < t.first)
+    if (last == 0 || last < first)
         return "  (no notes)";
-    std::int64_t count = std::int64_t{t.last} - t.first + 1;
+    std::int64_t count = std::int64_t{last} - first + 1;
     return "  (" + std::to_string(count) + (count == 1 ? " note)" : " notes)");
 }
 
@@ -66,8 +66,8 @@ TopicLine TopicLine::read(const String& line)
     return t;
 }
 
-BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkind, bool marks)
-    : Menu(parent, line, true), m_listkind(listkind), m_cxn(sharebellcxn(cxn))
+BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int topiclist, bool marks)
+    : Menu(parent, line, true), m_topiclist(topiclist), m_cxn(sharebellcxn(cxn))
 {
     TopicLine t = TopicLine::read(line);
     m_number = t.number;
@@ -76,7 +76,7 @@ BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkin
     m_first = t.first;
     m_last = t.last;
     debug("About to build the suffix");
-    setname(m_name + notecount(t));
+    setname(m_name + notecount(m_first, m_last));
     if (t.moderated)
         debug("Topic " + m_name.str() + " is moderated");
     if (t.priv)
@@ -85,9 +85,36 @@ BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkin
     m_private = t.priv;
     if (marks) {
         m_marks = read_rc(*m_cxn);
-        m_unread = m_last == 0 ? 0 : m_marks->read.missing(m_first, m_last);
-        setname(m_name + " (" + std::to_string(m_unread) + " unread)");
+        m_countsunread = true;
+        retitle();
     }
+}
+
+void BellTopic::retitle()
+{
+    if (!m_countsunread || !m_marks) {
+        setname(m_name + notecount(m_first, m_last));
+        return;
+    }
+    m_unread = m_last == 0 ? 0 : m_marks->read.missing(m_first, m_last);
+    setname(m_name + " (" + std::to_string(m_unread) + " unread)");
+}
+
+void BellTopic::rereadline()
+{
+    String line;
+    if (!m_cxn || !m_cxn->selectbyname(m_name, line))
+        return;
+    TopicLine t = TopicLine::read(line);
+    // Another topic by that name now (renamed meanwhile): the server has
+    // selected it, so this one is selected again and keeps what it had.
+    if (t.number != m_number) {
+        m_cxn->selecttopic(m_number);
+        return;
+    }
+    m_first = t.first;
+    m_last = t.last;
+    retitle();
 }
 
 BellTopic::~BellTopic()
@@ -174,17 +201,17 @@ Node* BellTopic::modify(const Command& cmd)
         return this;
     }
     const String& how = cmd.argument();
-    int kind = BellAdmin::top;
+    int task = BellAdmin::top;
     String title = "Administration on topic \"" + m_name + "\"";
     if (how.startswith("name")) {
-        kind = BellAdmin::rename;
+        task = BellAdmin::rename;
         title = "Rename topic \"" + m_name + "\"";
     } else if (how.startswith("info")) {
-        kind = BellAdmin::information;
+        task = BellAdmin::information;
         title = "Modify Info on \"" + m_name + "\"";
     }
     Node* above = currentobject() ? currentobject() : this;
-    return above->adopt(std::make_unique<BellAdmin>(above, this, title, kind));
+    return above->adopt(std::make_unique<BellAdmin>(above, this, title, task));
 }
 
 Columns BellTopic::columns() const

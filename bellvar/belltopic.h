@@ -31,9 +31,9 @@ public:
         return among(code, {op::forget, op::info, op::join, op::modify, op::write}) || Menu::takes(code);
     }
 
-    // In lists of unread topics (kind 3, marks true) the connection's next
+    // In lists of unread topics (list 3, marks true) the connection's next
     // lines are the topic's read marks.
-    BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkind, bool marks);
+    BellTopic(Node* parent, const String& line, BellCxn* cxn, int topiclist, bool marks);
     ~BellTopic() override;
 
     Node* forget(const Command& cmd) override;
@@ -51,7 +51,7 @@ public:
     const String& description() const { return m_description; }
     std::int32_t first() const { return m_first; }
     std::int32_t last() const { return m_last; }
-    int listkind() const { return m_listkind; }
+    int topiclist() const { return m_topiclist; }
     bool moderated() const { return m_moderated; }
     void setmoderated(bool on) { m_moderated = on; }
     bool isprivate() const { return m_private; }
@@ -66,16 +66,26 @@ private:
     bool havemarks();
     // Selects the topic and fetches its marks for join and forget.
     bool marksforchange();
+    // The display name from the name and the note numbers: the unread notes
+    // when the row came with its read marks, else the count of notes.
+    void retitle();
+    // The topic's line read again from the server, so that first, last and
+    // the title count what is there now.
+    void rereadline();
+    // After a note went to the topic: what write answers.
+    Node* noteposted();
 
     std::int32_t m_number = 0;
     String m_name;
     String m_description;
     std::int32_t m_first = 1;
     std::int32_t m_last = 0;
-    int m_listkind;
+    int m_topiclist;
     bool m_moderated = false;
     bool m_private = false;
     std::unique_ptr<TopicRC> m_marks;
     std::int64_t m_unread = 0;
+    // The row shows unread notes (a row of a list of unread topics).
+    bool m_countsunread = false;
     BellCxn* m_cxn;
 };

@@ -40,7 +40,7 @@ bool BellTopic::fetch()
     }
     // An unread list starts after the first run of read notes.
     std::int32_t from = m_first;
-    if (m_listkind == 3)
+    if (m_topiclist == 3)
         from = m_marks->read.empty() ? 0 : m_marks->read.ranges().front().upper + 1;
     if (!m_cxn->head(from, m_last)) {
         reporterror("Could not get a list of appropriate notes");
@@ -68,9 +68,9 @@ bool BellTopic::fetch()
 
 Node* BellTopic::next(const Command&)
 {
-    // Unread, new and private lists (kinds with a low bit set) pass over
+    // Unread, new and private lists (those with a low bit set) pass over
     // notes that cannot be fetched.
-    bool fetchfirst = (m_listkind & 3) != 0;
+    bool fetchfirst = (m_topiclist & 3) != 0;
     for (int i = currentrow() + 1; i < count(); ++i) {
         Node* it = item(i);
         if (!it->selectable())
@@ -105,10 +105,26 @@ Node* BellTopic::write(const Command& cmd)
     form.fields = {{" Subject: ", &subject}, {"Keywords: ", &keywords}, {"<text>    Text:", &text}};
     clearmessages();
     BellCxn* cxn = sharebellcxn(m_cxn);
+    bool posted = false;
     frontend().promptformbody("Posting to \"" + name() + "\"", form, std::to_string(m_number),
-                              [file, cxn](const String&, const String& fields, int button) {
-                                  postnote(file, fields, cxn, button);
+                              [file, cxn, &posted](const String&, const String& fields, int button) {
+                                  posted = postnote(file, fields, cxn, button);
                               });
+    if (posted)
+        return noteposted();
     display();
     return this;
+}
+
+Node* BellTopic::noteposted()
+{
+    rereadline();
+    if (count() == 0) {
+        display();
+        return this;
+    }
+    // The note that was answered may be the one running this: the old list
+    // is set aside, and the topic is listed afresh with the new note in it.
+    setasideitems();
+    return current(nocommand());
 }

@@ -5,6 +5,7 @@
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "engine/node.h"
 #include "engine/options.h"
@@ -21,7 +22,27 @@ std::vector<ActionRow>& actions()
     return rows;
 }
 
+// What setaside keeps until the command ends.
+std::vector<std::unique_ptr<Node>>& setasides()
+{
+    static std::vector<std::unique_ptr<Node>> kept;
+    return kept;
+}
+
+// The global action or the operation of the current object a command names.
+Node* operate(const Command& cmd);
+
+void endofcommand()
+{
+    // A destructor may set aside in its turn; those go in the same sweep.
+    while (!setasides().empty()) {
+        std::vector<std::unique_ptr<Node>> done = std::move(setasides());
+        setasides().clear();
+    }
+}
+
 Startup g_startup = nullptr;
+bool g_started = false;
 
 // The op codes that apply an operation of the current object.
 struct ObjectOp {
@@ -82,6 +103,12 @@ bool quitrequested()
     return g_quit;
 }
 
+void setaside(std::unique_ptr<Node> node)
+{
+    if (node)
+        setasides().push_back(std::move(node));
+}
+
 void addactions(std::span<const ActionRow> rows)
 {
     for (const ActionRow& row : rows) {
@@ -102,6 +129,7 @@ void setstartup(Startup startup)
 
 void startengine()
 {
+    g_started = true;
     g_quit = false;
     g_current = nullptr;
     opendebuglog();
@@ -110,6 +138,7 @@ void startengine()
     options::load();
     Node* root = g_startup ? g_startup() : nullptr;
     g_current = root ? root->current(nocommand()) : nullptr;
+    endofcommand();
     frontend().allowwaitwindow(true);
 }
 
@@ -125,6 +154,15 @@ void runloop()
 }
 
 Node* dispatch(const Command& cmd)
+{
+    Node* result = operate(cmd);
+    endofcommand();
+    return result;
+}
+
+namespace {
+
+Node* operate(const Command& cmd)
 {
     switch (cmd.code()) {
     case op::quit:
@@ -151,9 +189,22 @@ Node* dispatch(const Command& cmd)
     return operation->call(*g_current, cmd);
 }
 
+}
+
 void finishengine()
 {
+    // An operation that ends the program ends its command here.
+    endofcommand();
+    // Every open object does its release work now (read marks to the
+    // server, the newsrc saved, connections closed), in the order its
+    // window's tree deletes it, rather than whenever the process lets go.
+    if (g_started)
+        frontend().closeallwindows();
+    g_started = false;
+    g_current = nullptr;
     showerror();
+    // What an object failed to remove is no use to anyone after the run.
+    removetemporaries();
     closedebuglog();
 }
 

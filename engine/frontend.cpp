@@ -6,8 +6,10 @@
 
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
+#include "engine/ending.h"
 #include "engine/messages.h"
 #include "engine/node.h"
+#include "engine/progress.h"
 
 namespace {
 
@@ -80,11 +82,15 @@ Command FrontEnd::waitforcommand(Node*& current)
 {
     cancel::reset();
     idle();
-    while (m_pending.code() == op::none) {
+    while (m_pending.code() == op::none && !endingrequested()) {
         idle();
         waitevent();
     }
-    Command taken = m_pending;
+    // A signal that ends the program stands for the user's quit; what it
+    // interrupted is over, and the release work must not stop short.
+    if (endingrequested())
+        cancel::reset();
+    Command taken = endingrequested() ? Command(op::quit) : m_pending;
     m_pending = Command();
     busy();
 
@@ -97,6 +103,17 @@ Command FrontEnd::waitforcommand(Node*& current)
     if (current)
         debug("current object = " + current->name().str());
     return taken;
+}
+
+void FrontEnd::closeallwindows()
+{
+    Window* last = nullptr;
+    while (Window* w = activewindow()) {
+        if (w == last)
+            break;
+        closewindow(w);
+        last = w;
+    }
 }
 
 template <typename F> auto FrontEnd::modal(F&& show)
@@ -177,6 +194,14 @@ void FrontEnd::setstatus(const String& text)
     showstatusline(text);
 }
 
+void FrontEnd::progress(long long sofar, long long total, double rate)
+{
+    setstatus(progresstext(sofar, total, rate));
+    showprogress(sofar, total);
+    if (m_waitshown)
+        updatewaitwindow(status());
+}
+
 void FrontEnd::busy()
 {
     bool second = m_countdown == 1;
@@ -193,17 +218,9 @@ void FrontEnd::busy()
     busycursor(m_frame);
 }
 
-void FrontEnd::progress(std::uint64_t done, std::uint64_t total, bool last)
-{
-    std::optional<Progress> report = m_progress.update(done, total, last);
-    if (report && m_waitshown)
-        showprogress(*report);
-}
-
 void FrontEnd::idle()
 {
     arrowcursor();
-    m_progress.reset();
     m_countdown = 2;
     if (m_waitshown) {
         processevents();

@@ -8,7 +8,7 @@
 
 #include "engine/command.h"
 #include "engine/node.h"
-#include "engine/progress.h"
+#include "engine/richtext.h"
 #include "engine/string.h"
 
 // A list window as the engine sees it: rows of text with one selected row, a
@@ -27,13 +27,16 @@ public:
     virtual void selectrow(int row) = 0;
     virtual int selectedrow() const = 0;
     virtual int rowcount() const = 0;
-    // Lines separated by CR LF; the panel shows exactly this, scrolled to its
-    // start. The text is the window's to keep, so a long document need not be copied.
+    // Lines separated by line feeds; the panel shows exactly this, scrolled to
+    // its start. The text is the window's to keep, so a long document need not be copied.
     virtual void settext(String text) = 0;
-    // A window that keeps line feeds as they come may take a plain text
-    // document's local file instead: it shows the file without its last byte,
-    // which is what settext would show of the converted text. False when it
-    // takes only settext, or the file cannot be read; nothing is changed then.
+    // A rich text: settext's text with the runs of it that are bold. A window
+    // that cannot show bold shows the text as settext does.
+    virtual void setrichtext(String text, [[maybe_unused]] const BoldRuns& bold) { settext(std::move(text)); }
+    // A window may take a plain text document's local file instead: it shows
+    // the file without its last byte, which is what settext would be given.
+    // False when it takes only settext, or the file cannot be read; nothing
+    // is changed then.
     virtual bool showfile(const String&) { return false; }
     // Centres these lines (0-based) of the text last set. A front end that
     // cannot centre shows them as they are.
@@ -111,6 +114,9 @@ public:
     // The window goes away and deletes the tree it shows.
     virtual void closewindow(Window* window) = 0;
     virtual Window* activewindow() = 0;
+    // Closes every window, the newest first, while the front end can still
+    // show what their objects say as they go.
+    virtual void closeallwindows();
 
     // The modal services: each first runs idle, then shows its box, then
     // refreshes the button bar, then ticks busy.
@@ -135,16 +141,17 @@ public:
     bool hostsdialog(HostFields& fields);
 
     void setstatus(const String& text);
+    // A transfer's progress (see engine/progress.h): bytes so far, the total
+    // (negative when unknown) and the rate in bytes a second (negative when
+    // there is none yet). The figures become the status text, which the
+    // status line and an open wait window show; showprogress gets the numbers.
+    void progress(long long sofar, long long total, double rate);
     // At most 79 bytes; kept cut, as busy() passes it on for every line of a long reply.
     const String& status() const { return m_status; }
 
     // Keeps the screen alive during long work; the wait window appears on the
     // second tick after idle once it is allowed.
     void busy();
-    // A transfer's count so far and its whole size when known (0: unknown),
-    // told by the copiers between blocks and once more, last, at the end;
-    // the wait window shows it.
-    void progress(std::uint64_t done, std::uint64_t total, bool last = false);
     void idle();
     void allowwaitwindow(bool allowed) { m_waitallowed = allowed; }
     // The user's Cancel, however it came (the wait window's button, the
@@ -164,11 +171,12 @@ protected:
     // Processes the events already waiting, without blocking.
     virtual void processevents() = 0;
     virtual void showstatusline(const String& text) = 0;
+    // For a front end that draws the progress as well (a bar); the text is
+    // shown already.
+    virtual void showprogress([[maybe_unused]] long long sofar, [[maybe_unused]] long long total) {}
     virtual void openwaitwindow() = 0;
     virtual void updatewaitwindow(const String& text) = 0;
     virtual void closewaitwindow() = 0;
-    // Shows how far the transfer has come, while the wait window is up.
-    virtual void showprogress([[maybe_unused]] const Progress& progress) {}
     virtual void busycursor(int frame) = 0;
     virtual void arrowcursor() = 0;
 
@@ -192,7 +200,6 @@ private:
     bool m_waitallowed = false;
     bool m_waitshown = false;
     int m_frame = 0;
-    ProgressMeter m_progress;
 };
 
 // The installed front end; every engine service reaches the user through it.

@@ -96,27 +96,6 @@ void removetemporaries()
     }
 }
 
-namespace {
-
-void onending(int signal)
-{
-    removetemporaries();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-}
-
-void removetemporariesonsignal()
-{
-    for (int signal : {SIGHUP, SIGTERM}) {
-        struct sigaction action {};
-        action.sa_handler = onending;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 String workingname(const String& name)
 {
     return "./" + name + ".CNF";
@@ -251,6 +230,11 @@ bool savetodisk(const String& source, const String& suggested, bool noshorten)
     String chosen = offeredname(suggested, noshorten);
     if (!frontend().savedialog(chosen))
         return false;
+    return appendsaved(source, chosen);
+}
+
+bool appendsaved(const String& source, const String& chosen)
+{
     int in = ::open(source.text(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         frontend().showmessage("Could not open temp file");

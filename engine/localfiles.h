@@ -17,9 +17,6 @@ void removetemporary(const String& name);
 // Removes every temporary file still there. Safe in a signal handler: it only
 // walks a fixed table and calls unlink.
 void removetemporaries();
-// SIGTERM and SIGHUP remove the temporary files, then end the program as
-// they would have. A front end that handles them itself calls removetemporaries().
-void removetemporariesonsignal();
 // Whether name (without a directory) is one of the program's own working
 // files: winmorlo.cnf, tmp.zor, the debug log, an N.CNF file, a tmpXXXXXX.
 bool workingfilename(const String& name);
@@ -29,6 +26,9 @@ String workingname(const String& name);
 // starting from the suggested name (shortened to 8.3 unless noshorten).
 // Answers true when saved.
 bool savetodisk(const String& source, const String& suggested, bool noshorten);
+// The second half of savetodisk: appends source to chosen, a name the user
+// confirmed already, with the same messages.
+bool appendsaved(const String& source, const String& chosen);
 // The suggested name as offered in the save dialog: control characters
 // dropped, at most 79 bytes, shortened unless noshorten, and never the name
 // of a working file (one such gets a leading "_", shortened again).

@@ -2,48 +2,54 @@
 
 #include <cstdio>
 
+#include "engine/frontend.h"
+
 namespace {
+
+// A quarter of a second between reports keeps the figures readable and costs
+// nothing beside the transfer.
+constexpr auto interval = std::chrono::milliseconds(250);
 
 std::string amount(double bytes)
 {
     char text[32];
-    if (bytes >= 1024.0 * 1024 * 1024)
-        std::snprintf(text, sizeof text, "%.1f GB", bytes / (1024.0 * 1024 * 1024));
-    else if (bytes >= 1024.0 * 1024)
-        std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024));
-    else if (bytes >= 1024.0)
-        std::snprintf(text, sizeof text, "%.1f KB", bytes / 1024.0);
-    else
+    if (bytes < 1024)
         std::snprintf(text, sizeof text, "%.0f bytes", bytes);
+    else if (bytes < 1024.0 * 1024)
+        std::snprintf(text, sizeof text, "%.0f KB", bytes / 1024);
+    else if (bytes < 1024.0 * 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024));
+    else
+        std::snprintf(text, sizeof text, "%.2f GB", bytes / (1024.0 * 1024 * 1024));
     return text;
 }
 
 }
 
-String progresstext(const Progress& progress)
+String progresstext(long long sofar, long long total, double rate)
 {
-    std::string text = amount(static_cast<double>(progress.done));
-    if (progress.total > 0)
-        text += " of " + amount(static_cast<double>(progress.total));
-    if (progress.rate > 0)
-        text += ", " + amount(progress.rate) + "/s";
-    return String(text);
+    std::string text = "Received " + amount(static_cast<double>(sofar));
+    if (total >= 0)
+        text += " of " + amount(static_cast<double>(total));
+    if (rate >= 0)
+        text += " (" + amount(rate) + "/s)";
+    return String(std::move(text));
 }
 
-std::optional<Progress> ProgressMeter::update(std::uint64_t done, std::uint64_t total, bool last)
+Progress::Progress(long long total, long long already) : m_sofar(already), m_already(already), m_total(total) {}
+
+void Progress::add(long long bytes)
 {
+    m_sofar += bytes;
     Clock::time_point now = Clock::now();
-    // A count that goes back is a new transfer.
-    if (!m_started || done < m_last) {
-        m_started = true;
-        m_start = now;
-        m_shown = now - std::chrono::seconds(1);
-    }
-    m_last = done;
-    bool finished = last || (total > 0 && done >= total);
-    if (!finished && now - m_shown < std::chrono::milliseconds(100))
-        return std::nullopt;
-    m_shown = now;
-    double seconds = std::chrono::duration<double>(now - m_start).count();
-    return Progress{done, total, seconds > 0.001 ? static_cast<double>(done) / seconds : 0.0};
+    if (now - m_last >= interval)
+        report();
+}
+
+void Progress::report()
+{
+    m_last = Clock::now();
+    double seconds = std::chrono::duration<double>(m_last - m_start).count();
+    double rate = seconds > 0.05 ? static_cast<double>(m_sofar - m_already) / seconds : -1;
+    frontend().progress(m_sofar, m_total, rate);
 }

@@ -1,37 +1,35 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
-#include <optional>
 
 #include "engine/string.h"
 
-// How far a transfer has come: the bytes so far, the whole size when the
-// server told it (0 when not), and the bytes a second since it began.
-struct Progress {
-    std::uint64_t done = 0;
-    std::uint64_t total = 0;
-    double rate = 0;
-};
+// "Received 1.2 MB of 5.0 MB (3.4 MB/s)": bytes so far, the total when it is
+// known (negative: not), and the rate in bytes a second (negative: none yet).
+String progresstext(long long sofar, long long total, double rate);
 
-// "12.5 MB of 256 MB, 80.1 MB/s"; without a total "12.5 MB, 80.1 MB/s".
-String progresstext(const Progress& progress);
-
-// Turns the copiers' counts into reports a person can follow: the rate from
-// the transfer's start, and a report at most every tenth of a second, but
-// always the last one (the total reached, or the copy over).
-class ProgressMeter {
+// The progress of one transfer (or of a whole tree of them): counts the bytes
+// as they come and tells the front end now and then, so the wait shows how
+// far it got without a report for every block.
+class Progress {
 public:
-    // The report to show now, or none while the last one is recent enough.
-    std::optional<Progress> update(std::uint64_t done, std::uint64_t total, bool last);
-    // The transfer is over: the next count starts a new one.
-    void reset() { m_started = false; }
+    // total: the bytes expected, negative when not known; already: what an
+    // earlier transfer brought (a resumed one goes on from there), which
+    // counts towards the figures but not the rate.
+    explicit Progress(long long total = -1, long long already = 0);
+
+    void add(long long bytes);
+    // Tells the front end now, whenever the last report was.
+    void report();
+    long long sofar() const { return m_sofar; }
+    long long total() const { return m_total; }
+    void settotal(long long total) { m_total = total; }
 
 private:
     using Clock = std::chrono::steady_clock;
-
-    bool m_started = false;
-    std::uint64_t m_last = 0;
-    Clock::time_point m_start;
-    Clock::time_point m_shown;
+    long long m_sofar;
+    long long m_already;
+    long long m_total;
+    Clock::time_point m_start = Clock::now();
+    Clock::time_point m_last{};
 };

@@ -28,10 +28,16 @@ void fuzznewsrc(std::string_view input);
 void fuzznntp(std::string_view input);
 // A mail file split into its messages, and header values reduced.
 void fuzzmbox(std::string_view input);
+// A message's raw bytes read into its parts: the text shown, the attachment
+// rows and their saves, and the first line as a header value.
+void fuzzmime(std::string_view input);
 // Lines of Bellvar replies: topic lines, note lines and a permission listing.
 void fuzzbellvar(std::string_view input);
 // An address given on the command line or handed over, through the URL reader.
 void fuzzurl(std::string_view input);
+// FTP server text: the first line as a passive reply (EPSV and PASV), a
+// PWD reply and a SIZE reply, every line as a FEAT line and an MLSD line.
+void fuzzftp(std::string_view input);
 
 class RangeSet;
 // The range-set invariants: ranges ordered and apart, lower <= upper, none negative.
@@ -48,5 +54,5 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
-    {"url", fuzzurl},
+    {"url", fuzzurl},           {"mime", fuzzmime},         {"ftp", fuzzftp},
 };

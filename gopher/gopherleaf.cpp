@@ -8,6 +8,7 @@
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/progress.h"
 #include "gopher/gopherinfo.h"
 #include "menus/fetchsteps.h"
 #include "net/copiers.h"
@@ -87,7 +88,7 @@ bool GopherLeaf::fetch(bool)
     sendrequest(server, request);
 
     int first = nofirst;
-    std::uint64_t total = 0;
+    long long total = -1;
     if (m_address.gopherplus) {
         String header;
         server.readline(header);
@@ -104,9 +105,12 @@ bool GopherLeaf::fetch(bool)
             return false;
         }
         binary = !header.startswith("+-1");
-        // "+" and a byte count: the size the wait window measures against.
+        // "+" and a byte count: the size the wait window measures against
+        // ("+-1" and "+-2" tell none).
         std::string_view size = std::string_view(header.str()).substr(1);
-        std::from_chars(size.data(), size.data() + size.size(), total);
+        long long told = -1;
+        std::from_chars(size.data(), size.data() + size.size(), told);
+        total = told >= 0 ? told : -1;
     } else {
         first = server.rdbuf()->sbumpc();
         if (first == std::char_traits<char>::eof() && cancel::pressed()) {
@@ -128,7 +132,7 @@ bool GopherLeaf::fetch(bool)
     return true;
 }
 
-bool GopherLeaf::store(sockstream& in, bool binary, int first, std::uint64_t total)
+bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total)
 {
     showstatus("Receiving file...");
     LocalCopy copy;
@@ -136,6 +140,9 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first, std::uint64_t tot
     if (!out)
         return false;
 
+    // A binary's count shows in the wait window; a text is shown when it is
+    // in, and its status stays as it was.
+    Progress progress(total);
     bool written = true;
     if (binary) {
         // Blocks go to the file as they come; a file buffer would only split them.
@@ -144,7 +151,7 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first, std::uint64_t tot
         if (first != nofirst && std::fputc(first, out) == EOF)
             written = false;
         if (written)
-            written = copybinary(in, out, total);
+            written = copybinary(in, out, &progress);
         debug("Done building output file");
     } else {
         String line;
@@ -160,8 +167,8 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first, std::uint64_t tot
         }
         if (in.refusedoverlong())
             return false;
-        if (kind() == 1 && line.length() > 5 && line.startswith("{\\rtf"))
-            setkind(2);
+        if (kind() == dockind::text && line.length() > 5 && line.startswith("{\\rtf"))
+            setkind(dockind::richtext);
         written = copytext(in, std::move(line), have, out);
     }
     String file = copy.keep(written);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "engine/descriptor.h"
 #include "menus/leaf.h"
 
@@ -24,8 +22,8 @@ protected:
 
 private:
     // Copies the reply into a new local copy; false after reporting why not.
-    // total: the size a Gopher+ header told, 0 when none.
-    bool store(sockstream& in, bool binary, int first, std::uint64_t total = 0);
+    // total: the size a Gopher+ header told, negative when none.
+    bool store(sockstream& in, bool binary, int first, long long total = -1);
 
     ItemAddress m_address;
 };

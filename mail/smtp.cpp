@@ -7,9 +7,12 @@
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "mail/textlines.h"
+#include "mime/headertext.h"
+#include "mime/outgoingtext.h"
 #include "net/cxn.h"
 
 namespace {
@@ -46,9 +49,32 @@ bool verified(int code)
     return code / 100 == 2 || code == 500 || code == 502;
 }
 
+// EHLO and its reply, read to its last line; answers the reply code and
+// whether a line offers 8BITMIME.
+int ehlo(Cxn& server, bool& eightbit)
+{
+    constexpr int mostlines = 1000;
+    frontend().busy();
+    sockstream& in = server.stream();
+    in.sendline("EHLO " + user().machinename);
+    String line;
+    for (int n = 0; n < mostlines && !cancel::pressed() && in.readline(line); ++n) {
+        line.stripcr();
+        if (line.length() < 3)
+            return 0;
+        if (line.length() >= 12 && String(line.sub(4, 8)).upper() == "8BITMIME")
+            eightbit = true;
+        if (line[3] != '-')
+            return static_cast<int>(String(line.sub(0, 3)).tonumber());
+    }
+    return 0;
+}
+
 // The dialogue up to the server's 354; answers the error that ended it, or
-// an empty text.
-String opening(Cxn& server, const Outgoing& mail)
+// an empty text. A text that goes as MIME greets with EHLO, to learn
+// whether the server carries 8-bit text (and with HELO as ever when it
+// refuses EHLO); plain ASCII greets with HELO.
+String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit)
 {
     const User& u = user();
     debug("Reading connection string...");
@@ -58,7 +84,12 @@ String opening(Cxn& server, const Outgoing& mail)
         return "Bad response from mail server";
 
     debug("Sending HELO command...");
-    int helo = ask(server, "HELO " + u.machinename, '2');
+    eightbit = false;
+    int helo = mime ? ehlo(server, eightbit) : 0;
+    if (helo != 250)
+        eightbit = false;
+    if (helo != 250)
+        helo = ask(server, "HELO " + u.machinename, '2');
     if (helo != 250 && helo != 553) {
         debug("Response from mail server was " + server.lastresponse().str());
         return "Bad response from mail server: HELO";
@@ -67,7 +98,7 @@ String opening(Cxn& server, const Outgoing& mail)
     if (!verified(ask(server, "VRFY " + mail.recipient, '2')))
         return "Unknown recipient: " + mail.recipient;
     debug("Sending MAIL FROM command...");
-    if (ask(server, "MAIL FROM: " + u.email, '2') != 250)
+    if (ask(server, "MAIL FROM: " + u.email + (eightbit ? " BODY=8BITMIME" : ""), '2') != 250)
         return "Bad response from server: MAIL FROM";
     debug("Sending RCPT TO command...");
     if (ask(server, "RCPT TO: " + mail.recipient, '2') != 250)
@@ -81,14 +112,14 @@ String opening(Cxn& server, const Outgoing& mail)
     return String();
 }
 
-void sendheaders(sockstream& out, const Outgoing& mail)
+void sendheaders(sockstream& out, const Outgoing& mail, const OutgoingText& text, bool eightbit)
 {
     const User& u = user();
     debug("Sending headers...");
     out.sendline("From " + u.email + " " + mail.date);
     out.sendline("Return-Path: <" + u.email + ">");
     out.sendline("Date: " + mail.date);
-    out.sendline("From: " + u.fullname + " <" + u.email + ">");
+    out.sendline("From: " + encodedheader(u.fullname) + " <" + u.email + ">");
     out.sendline("To: " + mail.recipient);
     if (!mail.copies.empty()) {
         String cc = "Cc: ";
@@ -97,16 +128,18 @@ void sendheaders(sockstream& out, const Outgoing& mail)
         out.sendline(cc);
     }
     if (!mail.subject.empty())
-        out.sendline("Subject: " + mail.subject);
+        out.sendline("Subject: " + text.subject());
+    for (const String& line : text.mimeheaders(eightbit))
+        out.sendline(line);
     out.sendline("");
 }
 
 // The text, each line escaped so that it can neither end the text early nor
 // pass for the start of another message; false when it could not all go.
-bool sendtext(sockstream& out, const Outgoing& mail)
+bool sendtext(sockstream& out, const String& textfile)
 {
     debug("Sending data...");
-    std::ifstream in(mail.textfile.str(), std::ios::binary);
+    std::ifstream in(textfile.str(), std::ios::binary);
     if (!in) {
         reporterror("Could not open temp file");
         return false;
@@ -153,7 +186,9 @@ void sendsmtp(const Outgoing& mail)
     }
     debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
     Cxn server(std::move(stream), "smtp");
-    String failure = opening(server, mail);
+    OutgoingText text(mail.textfile, mail.subject);
+    bool eightbit = false;
+    String failure = opening(server, mail, !text.ascii(), eightbit);
     if (!failure.empty()) {
         // A Cancel while a reply was awaited is no fault of the server's.
         if (cancel::pressed()) {
@@ -163,10 +198,15 @@ void sendsmtp(const Outgoing& mail)
         return;
     }
     sockstream& out = server.stream();
-    sendheaders(out, mail);
+    sendheaders(out, mail, text, eightbit);
+    String body = text.ascii() ? String() : text.bodyfile(eightbit);
+    struct Remove {
+        const String& file;
+        ~Remove() { removetemporary(file); }
+    } remove{body};
     // A text cut short must not be delivered as if whole: without the final
     // dot the server drops it when the connection closes.
-    if (!sendtext(out, mail)) {
+    if (!sendtext(out, text.ascii() ? mail.textfile : body)) {
         if (!errorpending())
             reporterror("Could not send mail: the connection broke off");
         return;

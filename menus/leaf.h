@@ -2,17 +2,10 @@
 
 #include <memory>
 
+#include "engine/dockind.h"
 #include "engine/node.h"
 
 class Viewer;
-
-// The kinds of file a document can hold: how a menu line is annotated, how the
-// kind is named to the user, and whether it travels as binary.
-String kindannotation(int kind);
-String kindtext(int kind);
-bool kindbinary(int kind);
-// The kind a Gopher type character stands for.
-int gopherkind(char type);
 
 // A document: something fetched once and shown through a viewer.
 class Leaf : public Node {
@@ -24,7 +17,7 @@ public:
     Leaf(Node* parent, const String& descriptor);
     ~Leaf() override;
 
-    bool iskind(ClassTag t) const override;
+    bool isa(ClassTag t) const override;
     void release() override;
     Node* choose(const Command& cmd) override;
     Node* current(const Command& cmd) override;
@@ -34,11 +27,17 @@ public:
     Node* leave() override;
     Node* linedown() override;
 
+    // Makes the viewer for the contents (current keeps it until release).
     virtual std::unique_ptr<Viewer> view() = 0;
-    // Makes the contents available; answers false after reporting why not.
+    // Makes the contents available, once for the document's life; answers
+    // false after reporting why not. interactive: true when the document is
+    // to be shown, false when it is saved or sent on; no document fetches
+    // differently for it.
     virtual bool fetch(bool interactive) = 0;
 
     Viewer* viewer() const { return m_viewer.get(); }
+    // Whether its kind is one the program shows, rather than only saves.
+    bool showable() const;
     // Kind and annotation follow each other for documents built from a kind.
     void setkindannotation(int kind);
 

@@ -20,13 +20,21 @@ Menu::~Menu()
     m_items.clear();
 }
 
-bool Menu::iskind(ClassTag t) const
+bool Menu::isa(ClassTag t) const
 {
     return t == &Menu::tag;
 }
 
 void Menu::release()
 {
+    m_items.clear();
+    m_overflowed = false;
+}
+
+void Menu::setasideitems()
+{
+    for (std::unique_ptr<Node>& it : m_items)
+        setaside(std::move(it));
     m_items.clear();
     m_overflowed = false;
 }
@@ -230,7 +238,7 @@ void Menu::display()
                 if (i == m_row)
                     selected = row;
             } else {
-                block += "\r\n";
+                block += '\n';
                 block += it->name();
             }
         }

@@ -7,6 +7,7 @@
 #include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/progress.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -122,25 +123,23 @@ void tellcutoff(sockstream& in)
 
 }
 
-bool copybinary(sockstream& in, std::FILE* out, std::uint64_t total)
+bool copybinary(sockstream& in, std::FILE* out, Progress* progress)
 {
     std::unique_ptr<char[]> block(new char[copyblock]);
-    std::uint64_t done = 0;
     while (!cancel::pressed()) {
         std::streamsize n = in.readblock(block.get(), copyblock);
         if (n <= 0)
             break;
         if (std::fwrite(block.get(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
             return false;
-        done += static_cast<std::uint64_t>(n);
-        frontend().progress(done, total);
+        if (progress)
+            progress->add(n);
     }
-    frontend().progress(done, total, true);
     tellcutoff(in);
     return true;
 }
 
-bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted)
+bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted, Progress* progress)
 {
     if (!have || (dotted && line == "."))
         return true;
@@ -151,17 +150,14 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
     bytes += '\n';
     if (!put(out, bytes))
         return false;
+    if (progress)
+        progress->add(line.length() + 1);
 
     DotText text(dotted);
     std::unique_ptr<char[]> block(new char[copyblock]);
     bool more = true;
-    std::uint64_t done = line.str().size();
     while (more && !cancel::pressed()) {
         std::streamsize n = in.readblock(block.get(), copyblock);
-        if (n > 0) {
-            done += static_cast<std::uint64_t>(n);
-            frontend().progress(done, 0);
-        }
         if (n <= 0) {
             bytes.clear();
             text.finish(bytes);
@@ -173,8 +169,9 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
         more = text.take(block.get(), static_cast<std::size_t>(n), bytes);
         if (!put(out, bytes))
             return false;
+        if (progress)
+            progress->add(n);
     }
-    frontend().progress(done, 0, true);
     tellcutoff(in);
     return true;
 }

@@ -13,7 +13,9 @@
 #include "menus/fetchsteps.h"
 #include "menus/helptexts.h"
 #include "menus/leaf.h"
+#include "mime/headertext.h"
 #include "news/articlelists.h"
+#include "news/newsmenu.h"
 #include "news/newsmode.h"
 #include "news/newspost.h"
 #include "news/newsrc.h"
@@ -74,6 +76,16 @@ void NewsGroup::retitle()
         setname(m_groupname + " (unsubscribed)");
 }
 
+bool NewsGroup::posted()
+{
+    NewsrcEntry& entry = newsrc().entryfor(m_groupname);
+    if (m_cxn && entry.subscribed && m_cxn->selectgroup(m_groupname))
+        takerange(entry);
+    retitle();
+    m_stale = count() > 0;
+    return m_stale;
+}
+
 long NewsGroup::unread()
 {
     retitle();
@@ -129,7 +141,12 @@ Node* NewsGroup::junk(const Command& cmd)
     if (iscurrent && hasparent()) {
         release();
         retitle();
-        return parent()->next(nocommand());
+        // Only a list of groups knows which group comes next; the next row
+        // of any other menu may be anything at all.
+        if (dynamic_cast<NewsMenu*>(parent()))
+            return parent()->next(nocommand());
+        reporterror("No more unread groups.");
+        return parent()->current(nocommand());
     }
     if (iscurrent) {
         for (int i = 0; i < count(); ++i)
@@ -172,6 +189,11 @@ Node* NewsGroup::info(const Command& cmd)
 {
     if (currentobject() == this)
         return Menu::info(cmd);
+    return describe();
+}
+
+Node* NewsGroup::describe()
+{
     String text = String(usenetparagraph) + "\n\nThis item is a menu of Usenet articles from the group \"" +
                   m_groupname + "\"" + ((m_mode & newsmode::unread) ? " that you have not yet read." : ".");
     Node* target = currentobject() ? currentobject() : this;
@@ -186,8 +208,12 @@ Node* NewsGroup::shorthelp(const Command&)
 
 bool NewsGroup::fetch()
 {
-    if (count() > 0)
+    if (count() > 0 && !m_stale)
         return true;
+    // The old threads may be on the way here (an article left, its thread
+    // gone back to the group): they are set aside, not deleted.
+    setasideitems();
+    m_stale = false;
     NewsrcEntry& entry = newsrc().entryfor(m_groupname);
     if (!entry.subscribed && frontend().confirm("You are not subscribed.  Subscribe?"))
         join(nocommand());
@@ -229,7 +255,14 @@ bool NewsGroup::fetch()
         prev = n;
         if ((m_mode & newsmode::unread) && read.contains(n))
             continue;
-        std::string_view key = subjectkey(x.subject);
+        // Threads gather by the subject as shown, whichever words encoded it.
+        String decoded;
+        std::string_view subject = x.subject;
+        if (!plainheader(subject)) {
+            decoded = decodedheader(subject);
+            subject = decoded;
+        }
+        std::string_view key = subjectkey(subject);
         std::uint64_t hash = ThreadIndex::hash(key);
         if (std::uint32_t found = bykey.find(key, hash); found != ThreadIndex::none) {
             articles.add(found, n);

@@ -4,24 +4,6 @@
 
 #include "engine/string.h"
 
-void unixlines(std::string& text)
-{
-    // Only the CR of each CR LF goes; a lone CR stays. The bytes between
-    // pairs move down once each.
-    std::size_t pair = text.find("\r\n");
-    std::size_t to = pair;
-    while (pair != std::string::npos) {
-        std::size_t from = pair + 1;
-        pair = text.find("\r\n", from);
-        std::size_t end = pair == std::string::npos ? text.size() : pair;
-        auto start = text.begin();
-        std::copy(start + static_cast<long>(from), start + static_cast<long>(end), start + static_cast<long>(to));
-        to += end - from;
-    }
-    if (to != std::string::npos)
-        text.resize(to);
-}
-
 std::vector<std::string_view> splitlines(std::string_view text)
 {
     std::vector<std::string_view> lines;
@@ -108,10 +90,3 @@ int screenheight(std::string_view line, std::size_t columns)
     return static_cast<int>(std::max<std::size_t>(1, (line.size() + columns - 1) / columns));
 }
 
-std::string unraised(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(static_cast<unsigned char>(c) & 0x7f);
-    return out;
-}

@@ -51,12 +51,9 @@ void TtyWindow::settext(String text)
 {
     if (!document()) {
         m_text = std::move(text.str());
-        unixlines(m_text);
         return;
     }
-    constexpr int richtext = 2;
-    std::string shown = document()->kind() == richtext ? unraised(text.str()) : std::move(text.str());
-    unixlines(shown);
+    std::string shown = std::move(text.str());
     // A document shown once more before it was printed, as the start shows
     // its first window again, is printed once.
     if (m_docpending && !m_docfile.isopen() && shown == m_doctext)
@@ -99,14 +96,20 @@ TtyFrontEnd::TtyFrontEnd(std::istream& in, std::ostream& out, TtyOptions options
 
 TtyFrontEnd::~TtyFrontEnd()
 {
+    closeallwindows();
+    m_screen.keeptransient();
+    m_screen.out().flush();
+    setfrontend(nullptr);
+}
+
+void TtyFrontEnd::closeallwindows()
+{
     // The trees may still talk to the user while they go (saving read marks).
     while (!m_windows.empty()) {
         m_windows.back()->deletetree();
         m_windows.pop_back();
     }
-    m_screen.keeptransient();
-    m_screen.out().flush();
-    setfrontend(nullptr);
+    m_lastmenu = nullptr;
 }
 
 Window* TtyFrontEnd::newwindow()

@@ -34,7 +34,7 @@ protected:
     Node* m_document;
 };
 
-// Plain text files, shown with CR LF line breaks and without the final line feed.
+// Plain text files, shown without the final line feed.
 class TextViewer final : public Viewer {
 public:
     TextViewer(const String& file, Node* document);
@@ -88,3 +88,6 @@ private:
 
 // Chooses the viewer for a document's kind and local file.
 std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Node* document);
+// Whether makeviewer gives a viewer that shows the kind (text, Rich Text)
+// rather than one that only says it cannot.
+bool viewable(int kind);

@@ -27,11 +27,11 @@ public:
     void selectrow(int row) override;
     int selectedrow() const override;
     int rowcount() const override;
-    // A Rich Text document's bold letters come raised by 128; they show as
-    // bold letters here.
     void settext(String text) override;
     // A plain text's file is shown a window at a time, read as the user scrolls.
     bool showfile(const String& file) override;
+    // A Rich Text document, its bold runs in bold.
+    void setrichtext(String text, const BoldRuns& bold) override;
     // Centres those paragraphs of a Rich Text document.
     void centre(const std::vector<std::size_t>& lines) override;
     void setcaption(const String& text) override;
@@ -40,6 +40,8 @@ public:
     // The caption the engine gave, and the name of the document shown, if any.
     const QString& menucaption() const { return m_caption; }
     QString documentname() const;
+    // The text the engine gave list row (0-based), whatever columns show it.
+    QString rowtext(int row) const;
     // Moves the selection by delta rows, kept within the list, and clears the
     // panel as a click on another row does; the menu is not told.
     void moveselection(int delta);

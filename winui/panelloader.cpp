@@ -107,7 +107,6 @@ QString PanelLoader::convert(const std::string& bytes)
             m_redo = true;
         }
     }
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
 }
 
@@ -189,13 +188,9 @@ bool PanelLoader::append()
         return false;
     QString text;
     Piece next = after(last(), laterpart, text);
-    if (m_redo) {
-        // What is held was shown as UTF-8: it is read again as Latin-1.
-        std::uint64_t from = first();
-        showfrom(from);
-        return true;
-    }
     m_adjusting = true;
+    if (m_redo)
+        reread();
     QTextCursor end(m_panel->document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
@@ -211,12 +206,9 @@ bool PanelLoader::prepend()
         return false;
     QString text;
     Piece next = before(first(), laterpart, text);
-    if (m_redo) {
-        std::uint64_t from = next.begin;
-        showfrom(from);
-        return true;
-    }
     m_adjusting = true;
+    if (m_redo)
+        reread();
     ViewPlace place = viewplace(m_panel);
     QTextCursor start(m_panel->document());
     start.insertText(text);
@@ -225,6 +217,26 @@ bool PanelLoader::prepend()
     trimback();
     m_adjusting = false;
     return true;
+}
+
+void PanelLoader::reread()
+{
+    m_redo = false;
+    // The same bytes as Latin-1 have the same line breaks: the view keeps
+    // its line.
+    QTextBlock top = m_panel->cursorForPosition(QPoint(0, 0)).block();
+    int topblock = top.blockNumber();
+    int lineinblock = m_panel->verticalScrollBar()->value() - top.firstLineNumber();
+    QString whole;
+    for (Piece& piece : m_pieces) {
+        QString text = convert(m_source.read(piece.begin, static_cast<std::size_t>(piece.end - piece.begin)));
+        piece.chars = static_cast<int>(text.size());
+        whole += text;
+    }
+    m_panel->setPlainText(whole);
+    QTextBlock again = m_panel->document()->findBlockByNumber(topblock);
+    if (again.isValid())
+        m_panel->verticalScrollBar()->setValue(again.firstLineNumber() + std::max(0, lineinblock));
 }
 
 void PanelLoader::trimfront()

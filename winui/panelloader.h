@@ -24,7 +24,7 @@ class PanelLoader final : public QObject {
 public:
     explicit PanelLoader(QPlainTextEdit* panel);
 
-    // Replaces the panel's text (lines separated by CR LF), caret at its start.
+    // Replaces the panel's text (lines separated by line feeds), caret at its start.
     void load(String text);
     // The same for a plain text's local file, shown without its last byte;
     // false when it cannot be read, and the panel is left alone.
@@ -67,6 +67,8 @@ private:
     Piece after(std::uint64_t at, std::size_t size, QString& text);
     Piece before(std::uint64_t end, std::size_t size, QString& text);
     QString convert(const std::string& bytes);
+    // What is held was shown as UTF-8 and is read again as Latin-1.
+    void reread();
     std::uint64_t heldbytes() const { return last() - first(); }
     // Lets go of pieces at one end until the window is within its bound.
     void trimfront();

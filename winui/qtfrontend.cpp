@@ -13,6 +13,7 @@
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 
+#include "engine/ending.h"
 #include "engine/settings.h"
 #include "winui/hostsdialog.h"
 #include "winui/iconbar.h"
@@ -92,6 +93,13 @@ QtFrontEnd::QtFrontEnd()
     : m_frame(std::make_unique<MainFrame>(*this))
 {
     m_frame->showuser(username());
+    // The wait for a command sees the signal as soon as the loop wakes; the
+    // byte itself is left, so every later wait sees it too.
+    if (endingfd() >= 0) {
+        m_ending = std::make_unique<QSocketNotifier>(endingfd(), QSocketNotifier::Read);
+        QObject::connect(m_ending.get(), &QSocketNotifier::activated, m_ending.get(),
+                         [this] { m_ending->setEnabled(false); });
+    }
 }
 
 QtFrontEnd::~QtFrontEnd()
@@ -116,6 +124,13 @@ void QtFrontEnd::closewindow(Window* window)
             delete w;
             return;
         }
+}
+
+void QtFrontEnd::closeallwindows()
+{
+    std::vector<ListWindow*> open = m_frame->listwindows();
+    for (auto w = open.rbegin(); w != open.rend(); ++w)
+        delete *w;
 }
 
 Window* QtFrontEnd::activewindow()
@@ -172,10 +187,10 @@ void QtFrontEnd::updatewaitwindow(const String& text)
         m_wait->settext(toqt(text));
 }
 
-void QtFrontEnd::showprogress(const Progress& progress)
+void QtFrontEnd::showprogress(long long sofar, long long total)
 {
     if (m_wait)
-        m_wait->setprogress(progress);
+        m_wait->setprogress(sofar, total);
 }
 
 void QtFrontEnd::closewaitwindow()

@@ -6,16 +6,13 @@
 #include <QPushButton>
 
 #include <algorithm>
-
-#include "engine/progress.h"
 #include <QVBoxLayout>
 
 #include "winui/about.h"
 #include "winui/dialogframe.h"
-#include "winui/qtstring.h"
 
 WaitWindow::WaitWindow(QWidget* parent)
-    : QDialog(parent), m_text(new QLabel(this)), m_amount(new QLabel(this)), m_bar(new QProgressBar(this)),
+    : QDialog(parent), m_text(new QLabel(this)), m_bar(new QProgressBar(this)),
       m_cancel(new QPushButton(tr("&Cancel"), this))
 {
     setObjectName(QStringLiteral("waitwindow"));
@@ -28,10 +25,6 @@ WaitWindow::WaitWindow(QWidget* parent)
     m_text->setMinimumWidth(300);
     m_text->setTextFormat(Qt::PlainText);
     layout->addWidget(m_text);
-    m_amount->setAlignment(Qt::AlignCenter);
-    m_amount->setTextFormat(Qt::PlainText);
-    m_amount->hide();
-    layout->addWidget(m_amount);
     // Per mille: a size of many gigabytes does not fit the bar's int.
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(true);
@@ -57,23 +50,16 @@ QString WaitWindow::text() const
     return m_text->text();
 }
 
-void WaitWindow::setprogress(const Progress& progress)
+void WaitWindow::setprogress(long long sofar, long long total)
 {
-    m_amount->setText(toqt(progresstext(progress)));
-    m_amount->show();
-    if (progress.total == 0) {
+    if (total <= 0) {
         m_bar->hide();
         return;
     }
-    double part = std::min(1.0, static_cast<double>(progress.done) / static_cast<double>(progress.total));
+    double part = std::clamp(static_cast<double>(sofar) / static_cast<double>(total), 0.0, 1.0);
     m_bar->setValue(static_cast<int>(part * 1000));
     m_bar->setFormat(QStringLiteral("%1 %").arg(static_cast<int>(part * 100)));
     m_bar->show();
-}
-
-QString WaitWindow::amount() const
-{
-    return m_amount->isHidden() ? QString() : m_amount->text();
 }
 
 void WaitWindow::reject()

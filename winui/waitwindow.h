@@ -5,11 +5,10 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-struct Progress;
 
-// The modeless window shown while the engine works: the status text, how
-// far a transfer has come (with a bar when its size is known) and a Cancel
-// button that interrupts.
+// The modeless window shown while the engine works: the status text (a
+// transfer's figures among them), a bar when a transfer's size is known, and
+// a Cancel button that interrupts.
 class WaitWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -17,8 +16,8 @@ public:
 
     void settext(const QString& text);
     QString text() const;
-    void setprogress(const Progress& progress);
-    QString amount() const;
+    // A total below 0 is unknown: no bar.
+    void setprogress(long long sofar, long long total);
     QProgressBar* bar() const { return m_bar; }
     QPushButton* cancelbutton() const { return m_cancel; }
 
@@ -30,7 +29,6 @@ signals:
 
 private:
     QLabel* m_text;
-    QLabel* m_amount;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
 };

@@ -536,8 +536,7 @@ TEST_F(DialogTest, WaitWindowComesOnTheSecondTickAndCancelInterrupts)
 }
 
 // The wait window tells how far a transfer has come, with a bar once the
-// size is known; the reports come at most ten times a second but the last
-// one always shows.
+// size is known.
 TEST_F(DialogTest, WaitWindowShowsTheTransfersProgress)
 {
     fe->allowwaitwindow(true);
@@ -547,32 +546,27 @@ TEST_F(DialogTest, WaitWindowShowsTheTransfersProgress)
     fe->busy();
     WaitWindow* wait = fe->waitwindow();
     ASSERT_NE(wait, nullptr);
-    EXPECT_EQ(wait->amount(), "") << "nothing counted yet";
-    EXPECT_TRUE(wait->bar()->isHidden());
+    EXPECT_TRUE(wait->bar()->isHidden()) << "nothing counted yet";
+    constexpr long long mb = 1024 * 1024;
     struct Step {
-        std::uint64_t done;
-        std::uint64_t total;
-        int pause_ms;
-        const char* amount;
+        long long sofar;
+        long long total;
+        const char* text;
         // -1: no bar.
         int bar;
     } steps[] = {
-        {512 * 1024, 0, 0, "512.0 KB", -1},
-        {3 * 1024 * 1024, 0, 0, "512.0 KB", -1},
-        {3 * 1024 * 1024, 0, 120, "3.0 MB", -1},
-        {10 * 1024 * 1024, 40 * 1024 * 1024, 120, "10.0 MB of 40.0 MB", 250},
-        {40 * 1024 * 1024, 40 * 1024 * 1024, 0, "40.0 MB of 40.0 MB", 1000},
+        {512 * 1024, -1, "Received 512 KB (1.0 MB/s)", -1},
+        {10 * mb, 40 * mb, "Received 10.0 MB of 40.0 MB (1.0 MB/s)", 250},
+        {40 * mb, 40 * mb, "Received 40.0 MB of 40.0 MB (1.0 MB/s)", 1000},
     };
     for (const Step& step : steps) {
-        QTest::qWait(step.pause_ms);
-        fe->progress(step.done, step.total);
-        EXPECT_TRUE(wait->amount().startsWith(QString::fromLatin1(step.amount))) << wait->amount().toStdString();
-        EXPECT_EQ(wait->bar()->isVisible(), step.bar >= 0) << step.amount;
+        fe->progress(step.sofar, step.total, mb);
+        EXPECT_EQ(wait->text(), step.text);
+        EXPECT_EQ(wait->bar()->isVisible(), step.bar >= 0) << step.text;
         if (step.bar >= 0) {
-            EXPECT_EQ(wait->bar()->value(), step.bar) << step.amount;
+            EXPECT_EQ(wait->bar()->value(), step.bar) << step.text;
         }
     }
-    EXPECT_TRUE(wait->amount().contains("/s")) << "with the rate";
     fe->idle();
     fe->allowwaitwindow(false);
 }

@@ -134,7 +134,7 @@ TEST_F(ListWindowTest, TextPanelKeysScrollAndCopy)
     frame().show();
     std::string text;
     for (int i = 1; i <= 300; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
+        text += "line " + std::to_string(i) + "\n";
     window->settext(text);
     QPlainTextEdit* panel = window->pane()->panel();
     panel->setFocus();
@@ -293,7 +293,7 @@ TEST_F(ListWindowTest, TextPanelShowsTheTextFromItsStart)
 {
     std::string text;
     for (int i = 1; i <= 200; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
+        text += "line " + std::to_string(i) + "\n";
     text += "last";
     window->settext(text);
     QPlainTextEdit* panel = window->pane()->panel();
@@ -309,6 +309,12 @@ QString topline(QPlainTextEdit* panel)
     return panel->cursorForPosition(QPoint(0, 0)).block().text();
 }
 
+// The number of a "line N ..." line.
+int number(const QString& line)
+{
+    return line.section(' ', 1, 1).toInt();
+}
+
 // A long document shows its start at once and only a window of itself:
 // scrolling near an end of the window reads on there and lets go of the far
 // end without moving the view, Ctrl+End and Ctrl+Home reach the text's very
@@ -318,12 +324,9 @@ TEST_F(ListWindowTest, LongTextsShowAWindowThatFollowsTheScrolling)
 {
     constexpr int count = 200000;
     auto line = [](int i) { return "line " + std::to_string(i) + " caf\xc3\xa9"; };
-    std::string crlf;
     std::string lf;
-    for (int i = 1; i <= count; ++i) {
-        crlf += line(i) + "\r\n";
+    for (int i = 1; i <= count; ++i)
         lf += line(i) + "\n";
-    }
     struct Case {
         const char* name;
         std::string text;
@@ -331,9 +334,9 @@ TEST_F(ListWindowTest, LongTextsShowAWindowThatFollowsTheScrolling)
         bool file;
         QString last;
     } cases[] = {
-        {"text, UTF-8 throughout", crlf + "last", false, "last"},
+        {"text, UTF-8 throughout", lf + "last", false, "last"},
         {"file, UTF-8 throughout", lf + "last\n", true, "last"},
-        {"text, a Latin-1 byte at the end", crlf + "last \xe9", false, QString::fromLatin1("last \xe9")},
+        {"text, a Latin-1 byte at the end", lf + "last \xe9", false, QString::fromLatin1("last \xe9")},
     };
     frame().show();
     window->showMaximized();
@@ -361,9 +364,9 @@ TEST_F(ListWindowTest, LongTextsShowAWindowThatFollowsTheScrolling)
         for (int step = 0; step < 12; ++step) {
             bar->setValue(std::max(0, bar->maximum() - 2 * bar->pageStep() - 1));
             QString before = topline(panel);
-            int n = before.mid(5).section(' ', 0, 0).toInt();
+            int n = number(before);
             bar->setValue(bar->value() + 1);
-            EXPECT_EQ(topline(panel), QString::fromUtf8(line(n + 1).c_str())) << c.name << " step " << step;
+            EXPECT_EQ(number(topline(panel)), n + 1) << c.name << " step " << step;
             EXPECT_TRUE(bounded()) << c.name;
         }
 
@@ -376,10 +379,9 @@ TEST_F(ListWindowTest, LongTextsShowAWindowThatFollowsTheScrolling)
         for (int step = 0; step < 12; ++step) {
             bar->setValue(2 * bar->pageStep() + 1);
             QString before = topline(panel);
-            int n = before.mid(5).section(' ', 0, 0).toInt();
+            int n = number(before);
             bar->setValue(bar->value() - 1);
-            EXPECT_EQ(topline(panel).mid(0, 12), QString::fromUtf8(line(n - 1).c_str()).mid(0, 12))
-                << c.name << " step " << step;
+            EXPECT_EQ(number(topline(panel)), n - 1) << c.name << " step " << step;
             EXPECT_TRUE(bounded()) << c.name;
         }
 
@@ -391,8 +393,8 @@ TEST_F(ListWindowTest, LongTextsShowAWindowThatFollowsTheScrolling)
         EXPECT_TRUE(panel->toPlainText().startsWith(start)) << c.name;
     }
     // Another text given while one loads replaces it for good.
-    window->settext(crlf);
-    window->settext("short\r\ntext");
+    window->settext(lf);
+    window->settext("short\ntext");
     settle();
     EXPECT_EQ(panel->toPlainText(), "short\ntext");
     EXPECT_FALSE(window->showfile("missing.txt"));
