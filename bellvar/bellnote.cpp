@@ -38,16 +38,20 @@ std::vector<String> notefields(const String& line)
     return fields;
 }
 
-String notecolumns(const String& line, String& subject)
+String notecolumns(const std::vector<String>& fields)
 {
     String name;
-    std::vector<String> fields = notefields(line);
-    for (std::size_t field = 0; field < fields.size(); ++field) {
-        if (field == 0)
-            subject = fields[0];
+    for (std::size_t field = 0; field < fields.size(); ++field)
         name += column(fields[field], field == 0 ? 40 : 20);
-    }
     return name;
+}
+
+String notecolumns(const String& line, String& subject)
+{
+    std::vector<String> fields = notefields(line);
+    if (!fields.empty())
+        subject = fields[0];
+    return notecolumns(fields);
 }
 
 BellNote::BellNote(BellTopic* topic, const String& line, BellCxn* cxn, TopicRC* marks, std::int32_t topicnumber)
@@ -60,8 +64,15 @@ BellNote::BellNote(BellTopic* topic, const String& line, BellCxn* cxn, TopicRC* 
 {
     if (m_marks && m_marks->read.contains(m_note))
         settype('+');
-    setname(notecolumns(line, m_subject));
+    // Parsed once: a topic without end floods in notes until Cancel.
     m_fields = notefields(line);
+    setname(notecolumns(m_fields));
+}
+
+const String& BellNote::subject() const
+{
+    static const String none;
+    return m_fields.empty() ? none : m_fields.front();
 }
 
 BellNote::~BellNote()
@@ -143,7 +154,8 @@ bool BellNote::fetch(bool)
 
 Node* BellNote::followup(const Command&)
 {
-    String subject = m_subject.startswith("Re:") ? m_subject : "Re: " + m_subject;
+    const String& own = this->subject();
+    String subject = own.startswith("Re:") ? own : "Re: " + own;
     return m_topic->write(Command(op::write, subject));
 }
 

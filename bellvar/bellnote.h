@@ -16,6 +16,8 @@ struct TopicRC;
 String notecolumns(const String& line, String& subject);
 // The quoted fields of a note line, in order.
 std::vector<String> notefields(const String& line);
+// The display name of those fields.
+String notecolumns(const std::vector<String>& fields);
 
 // One note of a topic, fetched into a temporary file when it is read; the
 // fetch marks it read in the topic's read marks (which the topic owns).
@@ -37,12 +39,12 @@ public:
     bool fetch(bool interactive) override;
 
     std::int32_t notenumber() const { return m_note; }
-    const String& subject() const { return m_subject; }
+    const String& subject() const;
     // The fields of its note line: subject, then author.
     std::vector<String> fields() const override { return m_fields; }
 
 protected:
-    String forwardsubject() const override { return m_subject; }
+    String forwardsubject() const override { return subject(); }
 
 private:
     BellTopic* m_topic;
@@ -50,6 +52,6 @@ private:
     std::int32_t m_topicnumber;
     BellCxn* m_cxn;
     TopicRC* m_marks;
-    String m_subject;
+    // The first is the subject.
     std::vector<String> m_fields;
 };
