@@ -134,6 +134,11 @@ void FrontEnd::promptformbody(const String& title, Form& form, const String& lea
     continuation(last, built, button);
 }
 
+CertChoice FrontEnd::askcertificate(const CertQuestion& question)
+{
+    return modal([&] { return docertificate(question); });
+}
+
 bool FrontEnd::confirm(const String& question)
 {
     return modal([&] { return doconfirm(question); });
