@@ -98,6 +98,9 @@ struct CertQuestion {
     String reason;
     // SHA-256 of the certificate, hex pairs joined by colons.
     String fingerprint;
+
+    // What every front end shows: the host, the reason and the fingerprint.
+    String text() const;
 };
 
 enum class CertChoice { refuse, once, remember };

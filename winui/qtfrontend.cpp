@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
@@ -224,6 +225,24 @@ bool QtFrontEnd::doconfirm(const String& question)
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), toqt(question),
                     QMessageBox::Yes | QMessageBox::No, m_frame.get());
     return box.exec() == QMessageBox::Yes;
+}
+
+CertChoice QtFrontEnd::docertificate(const CertQuestion& question)
+{
+    BoxScope scope(*this);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Certificate"), toqt(question.text()), QMessageBox::NoButton,
+                    m_frame.get());
+    QPushButton* refuse = box.addButton(QStringLiteral("&Refuse"), QMessageBox::RejectRole);
+    QPushButton* once = box.addButton(QStringLiteral("Accept &Once"), QMessageBox::AcceptRole);
+    QPushButton* remember = box.addButton(QStringLiteral("&Accept and Remember"), QMessageBox::AcceptRole);
+    box.setDefaultButton(refuse);
+    box.setEscapeButton(refuse);
+    box.exec();
+    if (box.clickedButton() == once)
+        return CertChoice::once;
+    if (box.clickedButton() == remember)
+        return CertChoice::remember;
+    return CertChoice::refuse;
 }
 
 void QtFrontEnd::domessage(const String& text)
