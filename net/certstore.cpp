@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/debuglog.h"
+#include "engine/messages.h"
 
 namespace {
 
@@ -146,4 +147,27 @@ void CertStore::rememberstarttls(const String& host, std::uint16_t port)
 {
     if (!spokestarttls(host, port))
         m_entries.push_back(Entry{"starttls", host, port, String()});
+}
+
+bool downgraded(const String& host, std::uint16_t port)
+{
+    CertStore store;
+    store.load();
+    if (!store.spokestarttls(host, port))
+        return false;
+    reportnow("The server " + host + ":" + std::to_string(port) +
+              " offered STARTTLS before and does not now: the connection was refused, as someone may be "
+              "removing the offer to read it. Delete its line in " + CertStore::filename +
+              " if the server really stopped offering TLS.");
+    return true;
+}
+
+void notestarttls(const String& host, std::uint16_t port)
+{
+    CertStore store;
+    store.load();
+    if (store.spokestarttls(host, port))
+        return;
+    store.rememberstarttls(host, port);
+    store.save();
 }

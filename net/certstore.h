@@ -44,3 +44,11 @@ private:
 
     std::vector<Entry> m_entries;
 };
+
+// For a plain connection whose server did not offer STARTTLS: true, with
+// the user told at once, when it did before (someone may be removing the
+// offer to read the connection); the caller then gives the connection up.
+bool downgraded(const String& host, std::uint16_t port);
+// Notes that host upgraded a plain connection, so a later one that does not
+// is refused.
+void notestarttls(const String& host, std::uint16_t port);

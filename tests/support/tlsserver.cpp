@@ -166,16 +166,16 @@ bool TLSPeer::sendraw(const std::string& bytes)
 
 int TLSPeer::read(char* area, int n)
 {
+    // Once the server stops, what the client sent already is still read.
     pollfd p{m_fd, POLLIN, 0};
-    while (!m_stop && (!m_ssl || SSL_pending(m_ssl) == 0)) {
-        int r = ::poll(&p, 1, 20);
+    while (!m_ssl || SSL_pending(m_ssl) == 0) {
+        bool stopping = m_stop;
+        int r = ::poll(&p, 1, stopping ? 0 : 20);
         if (r > 0)
             break;
-        if (r < 0)
+        if (r < 0 || stopping)
             return 0;
     }
-    if (m_stop)
-        return 0;
     if (m_ssl) {
         int got = SSL_read(m_ssl, area, n);
         return got > 0 ? got : 0;
