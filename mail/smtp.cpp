@@ -1,15 +1,22 @@
 #include "mail/smtp.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <strings.h>
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "mail/textlines.h"
+#include "net/certstore.h"
 #include "net/cxn.h"
+#include "net/endpoint.h"
 
 namespace {
 
@@ -45,9 +52,86 @@ bool verified(int code)
     return code / 100 == 2 || code == 500 || code == 502;
 }
 
+constexpr std::uint16_t smtpsport = 465;
+constexpr std::uint16_t submissionport = 587;
+
+Endpoint mailendpoint(const Settings& s)
+{
+    return Endpoint::read(s.mailhost, {{"smtp", 25, false}, {"submission", submissionport, false}, {"smtps", smtpsport, true}},
+                          s.mailport, smtpsport);
+}
+
+// EHLO and its reply; answers the reply code and collects the extensions
+// the server names (one a line after the first).
+int ehlo(Cxn& server, const String& name, std::vector<String>& extensions)
+{
+    frontend().busy();
+    extensions.clear();
+    sockstream& io = server.stream();
+    io.sendline("EHLO " + name);
+    String line;
+    int code = 0;
+    while (!int_flag && io.readline(line) && line.length() >= 3) {
+        code = std::atoi(line.str().substr(0, 3).c_str());
+        if (line.length() > 4)
+            extensions.push_back(String(line.sub(4)));
+        if (line.length() == 3 || line[3] != '-')
+            return extensions.empty() ? code : (extensions.erase(extensions.begin()), code);
+    }
+    return 0;
+}
+
+bool offers(const std::vector<String>& extensions, const char* word)
+{
+    return std::any_of(extensions.begin(), extensions.end(), [&](const String& e) {
+        std::string first = e.str().substr(0, e.str().find(' '));
+        return ::strcasecmp(first.c_str(), word) == 0;
+    });
+}
+
+// Where the port or scheme says so (25, 587, smtp://, submission://) the
+// session opens with EHLO and turns to TLS when the server offers STARTTLS;
+// a submission port that does not is left before any mail goes out. Other
+// ports keep the plain HELO of older servers. Answers the error that ended
+// it, or an empty text.
+String greet(Cxn& server, const Endpoint& e)
+{
+    const User& u = user();
+    bool extended = !e.tls && (!e.scheme.empty() || e.port == 25 || e.port == submissionport);
+    if (extended) {
+        bool required = e.scheme == "submission" || e.port == submissionport;
+        std::vector<String> extensions;
+        debug("Sending EHLO command...");
+        int code = ehlo(server, u.machinename, extensions);
+        if (code == 250 && offers(extensions, "STARTTLS")) {
+            if (ask(server, "STARTTLS", '2') == 220 && server.stream().starttls()) {
+                notestarttls(e.host, e.port);
+                if (ehlo(server, u.machinename, extensions) == 250)
+                    return String();
+                return "Bad response from mail server: EHLO";
+            }
+            if (server.stream().failed())
+                return "Cannot connect to mail server";
+        }
+        if (downgraded(e.host, e.port))
+            return "Cannot connect to mail server";
+        if (required)
+            return "The mail server offers no TLS: mail is not sent in the clear to a submission port";
+        if (code == 250)
+            return String();
+    }
+    debug("Sending HELO command...");
+    int helo = ask(server, "HELO " + u.machinename, '2');
+    if (helo != 250 && helo != 553) {
+        debug("Response from mail server was " + server.lastresponse().str());
+        return "Bad response from mail server: HELO";
+    }
+    return String();
+}
+
 // The dialogue up to the server's 354; answers the error that ended it, or
 // an empty text.
-String opening(Cxn& server, const Outgoing& mail)
+String opening(Cxn& server, const Endpoint& e, const Outgoing& mail)
 {
     const User& u = user();
     debug("Reading connection string...");
@@ -56,12 +140,9 @@ String opening(Cxn& server, const Outgoing& mail)
     if (server.replycode() != 220)
         return "Bad response from mail server";
 
-    debug("Sending HELO command...");
-    int helo = ask(server, "HELO " + u.machinename, '2');
-    if (helo != 250 && helo != 553) {
-        debug("Response from mail server was " + server.lastresponse().str());
-        return "Bad response from mail server: HELO";
-    }
+    String greeting = greet(server, e);
+    if (!greeting.empty())
+        return greeting;
     debug("Sending VRFY command...");
     if (!verified(ask(server, "VRFY " + mail.recipient, '2')))
         return "Unknown recipient: " + mail.recipient;
@@ -144,8 +225,11 @@ std::vector<String> copyaddresses(const String& text)
 void sendsmtp(const Outgoing& mail)
 {
     const Settings& s = settings();
+    Endpoint e = mailendpoint(s);
     debug("Connecting to mail server...");
-    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
+    auto stream = std::make_unique<sockstream>(e.host, e.port);
+    if (stream->rdbuf()->connected() && e.tls)
+        stream->starttls();
     if (!stream->rdbuf()->connected()) {
         int_flag = 0;
         reporterror("Cannot connect to mail server");
@@ -153,7 +237,7 @@ void sendsmtp(const Outgoing& mail)
     }
     debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
     Cxn server(std::move(stream), "smtp");
-    String failure = opening(server, mail);
+    String failure = opening(server, e, mail);
     if (!failure.empty()) {
         // A Cancel while a reply was awaited is no fault of the server's.
         if (int_flag) {

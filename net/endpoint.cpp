@@ -10,6 +10,7 @@ Endpoint Endpoint::read(const String& text, std::initializer_list<HostScheme> sc
     std::string_view rest = text.str();
     std::uint16_t port = fallback;
     bool tls = false;
+    std::string_view scheme;
     std::size_t mark = rest.find("://");
     if (mark != std::string_view::npos) {
         std::string_view name = rest.substr(0, mark);
@@ -17,6 +18,7 @@ Endpoint Endpoint::read(const String& text, std::initializer_list<HostScheme> sc
             if (name.size() == s.name.size() && ::strncasecmp(name.data(), s.name.data(), name.size()) == 0) {
                 port = s.port;
                 tls = s.tls;
+                scheme = s.name;
                 rest.remove_prefix(mark + 3);
                 rest = rest.substr(0, rest.find('/'));
                 break;
@@ -25,6 +27,7 @@ Endpoint Endpoint::read(const String& text, std::initializer_list<HostScheme> sc
     }
     Endpoint e;
     splithostport(String(std::string(rest)), port, e.host, e.port);
+    e.scheme = scheme;
     e.tls = tls || (implicittls != 0 && e.port == implicittls);
     return e;
 }

@@ -23,6 +23,8 @@ struct Endpoint {
     String host;
     std::uint16_t port = 0;
     bool tls = false;
+    // The scheme's name as the family's table spells it; empty without one.
+    std::string_view scheme;
 
     static Endpoint read(const String& text, std::initializer_list<HostScheme> schemes, std::uint16_t fallback,
                          std::uint16_t implicittls = 0);
