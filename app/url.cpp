@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::string_view knownkinds = "gopher:, ftp:, news:, nntp: and mailto:";
+constexpr std::string_view knownkinds = "gopher:, gophers:, ftp:, news:, nntp:, nntps: and mailto:";
 constexpr const char* controlcharacter =
     "The address holds a control character (such as a line break), which WinMorlo never passes on.";
 
@@ -144,10 +144,11 @@ String laststep(const String& path)
 }
 
 // gopher://host[:port]/Tselector%09words%09gopher+: the type character after
-// the first slash; an empty path is the server's root menu.
-Url readgopher(std::string_view rest)
+// the first slash; an empty path is the server's root menu. gophers:// is
+// the same over TLS, which the item's host field carries as its scheme.
+Url readgopherplace(std::string_view rest, bool tls)
 {
-    Place a = readplace(rest, "gopher", 70);
+    Place a = readplace(rest, tls ? "gophers" : "gopher", 70);
     String decoded;
     if (!a.error.empty() || !decode(a.path.substr(a.path.empty() ? 0 : 1), "\t", decoded, a.error))
         return failure(a.error);
@@ -172,11 +173,22 @@ Url readgopher(std::string_view rest)
         title = "Gopher -- " + a.host;
     Url url;
     url.kind = UrlKind::gopher;
-    url.descriptor = type + title + '\t' + selector + '\t' + a.host + '\t' + std::to_string(a.port);
+    url.descriptor = type + title + '\t' + selector + '\t' + (tls ? "gophers://" : "") + a.host + '\t' +
+                     std::to_string(a.port);
     if (!fields.empty())
         url.descriptor += '\t' + fields;
     url.words = words;
     return url;
+}
+
+Url readgopher(std::string_view rest)
+{
+    return readgopherplace(rest, false);
+}
+
+Url readgophers(std::string_view rest)
+{
+    return readgopherplace(rest, true);
 }
 
 // host, or host:port when the address names a port other than the kind's own.
@@ -226,16 +238,29 @@ Url newsgroup(std::string_view encoded, String server)
 }
 
 // nntp://host[:port]/group (news://host/group reads the same).
-Url readnntp(std::string_view rest)
+// nntps:// is the same over TLS: the server keeps the scheme, which the
+// news connection reads.
+Url readnewsplace(std::string_view rest, bool tls)
 {
-    Place a = readplace(rest, "nntp", 119);
+    long usual = tls ? 563 : 119;
+    Place a = readplace(rest, tls ? "nntps" : "nntp", usual);
     if (!a.error.empty())
         return failure(a.error);
     std::string_view path = a.path;
     path.remove_prefix(path.empty() ? 0 : 1);
     if (!path.empty() && path.back() == '/')
         path.remove_suffix(1);
-    return newsgroup(path, site(a, 119));
+    return newsgroup(path, (tls ? "nntps://" : "") + site(a, usual));
+}
+
+Url readnntp(std::string_view rest)
+{
+    return readnewsplace(rest, false);
+}
+
+Url readnntps(std::string_view rest)
+{
+    return readnewsplace(rest, true);
 }
 
 // news:group on the configured news server.
@@ -323,7 +348,7 @@ struct Scheme {
 };
 
 constexpr Scheme schemes[] = {
-    {"gopher", readgopher}, {"ftp", readftp}, {"news", readnews}, {"nntp", readnntp}, {"mailto", readmailto},
+    {"gopher", readgopher}, {"gophers", readgophers}, {"ftp", readftp}, {"news", readnews}, {"nntp", readnntp}, {"nntps", readnntps}, {"mailto", readmailto},
 };
 
 bool schemecharacter(char c)

@@ -6,6 +6,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
+#include "gopher/gopherserver.h"
 #include "menus/fetchsteps.h"
 #include "net/copiers.h"
 #include "gopher/gopherquery.h"
@@ -74,7 +75,7 @@ bool GopherLeaf::fetch(bool)
     }
 
     showstatus("Opening connection...");
-    sockstream server(m_address.host, m_address.port);
+    sockstream server(gopherendpoint(m_address));
     if (server.fail()) {
         reporterror(connectfailure(m_address));
         return false;

@@ -9,6 +9,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
+#include "gopher/gopherserver.h"
 #include "menus/fetchsteps.h"
 #include "net/sockstream.h"
 
@@ -56,7 +57,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     frontend().busy();
     debug("Trying to make a stream...");
     debug("Trying to connect to host " + m_address.host.str() + " port " + std::to_string(m_address.port));
-    sockstream server(m_address.host, m_address.port);
+    sockstream server(gopherendpoint(m_address));
     debug("Done trying to make a stream");
     if (!opened(server, m_address))
         return Fetched::failed;
@@ -98,6 +99,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
 int GopherMenu::readitems(sockstream& in, String line, bool have, String& servererror)
 {
     std::int32_t numbered = 0;
+    Endpoint from = gopherendpoint(m_address);
     while (have && !int_flag) {
         frontend().busy();
         if (!line.empty()) {
@@ -108,6 +110,8 @@ int GopherMenu::readitems(sockstream& in, String line, bool have, String& server
             char type = line[0];
             // The rest of the line is the descriptor, taken off in place.
             line.str().erase(0, 1);
+            if (from.tls)
+                inherittls(line, from);
             if (std::unique_ptr<Node> made = makeobject(type, line, this)) {
                 bool selectable = made->selectable();
                 if (selectable)

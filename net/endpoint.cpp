@@ -16,7 +16,7 @@ Endpoint Endpoint::read(const String& text, std::initializer_list<HostScheme> sc
         std::string_view name = rest.substr(0, mark);
         for (const HostScheme& s : schemes) {
             if (name.size() == s.name.size() && ::strncasecmp(name.data(), s.name.data(), name.size()) == 0) {
-                port = s.port;
+                port = s.port ? s.port : fallback;
                 tls = s.tls;
                 scheme = s.name;
                 rest.remove_prefix(mark + 3);

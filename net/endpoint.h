@@ -9,6 +9,7 @@
 // One scheme a family's host texts may start with ("nntps://").
 struct HostScheme {
     std::string_view name;
+    // The port it means when the text names none; 0 keeps the fallback.
     std::uint16_t port;
     // TLS from the first byte.
     bool tls;

@@ -348,6 +348,12 @@ bool sockstream::starttls(const sockbuf* resume)
     return false;
 }
 
+sockstream::sockstream(const Endpoint& e) : sockstream(e.host, e.port)
+{
+    if (!failed() && e.tls)
+        starttls();
+}
+
 sockstream::sockstream(int descriptor) : sockbufholder(descriptor), std::iostream(&m_buf)
 {
     unsetf(std::ios::skipws);

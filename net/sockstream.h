@@ -10,6 +10,7 @@
 
 #include "engine/string.h"
 #include "net/address.h"
+#include "net/endpoint.h"
 #include "net/tlslink.h"
 
 // Splits "name:port" into its name and port. Without a ":port" (or with one
@@ -128,6 +129,8 @@ struct sockbufholder {
 class sockstream : private sockbufholder, public std::iostream {
 public:
     sockstream(const String& host, std::uint16_t port);
+    // Connects to where e says, in TLS from the first byte when it says so.
+    explicit sockstream(const Endpoint& e);
     // Adopts an accepted connection; never marked bad.
     explicit sockstream(int descriptor);
 
