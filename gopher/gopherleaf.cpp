@@ -61,6 +61,11 @@ String GopherLeaf::savename() const
     return last.find(' ') >= 0 ? String() : last;
 }
 
+String GopherLeaf::protection() const
+{
+    return gopherprotection(m_address);
+}
+
 bool GopherLeaf::fetch(bool)
 {
     if (!filename().empty())

@@ -96,6 +96,11 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     return count() > 0 ? Fetched::items : Fetched::empty;
 }
 
+String GopherMenu::protection() const
+{
+    return gopherprotection(m_address);
+}
+
 int GopherMenu::readitems(sockstream& in, String line, bool have, String& servererror)
 {
     std::int32_t numbered = 0;

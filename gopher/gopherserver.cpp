@@ -2,9 +2,18 @@
 
 #include <string>
 
+#include "net/tlslink.h"
+
 Endpoint gopherendpoint(const ItemAddress& address)
 {
     return Endpoint::read(address.host, {{"gophers", 0, true}, {"gopher", 0, false}}, address.port);
+}
+
+String gopherprotection(const ItemAddress& address)
+{
+    Endpoint e = gopherendpoint(address);
+    std::optional<Protection> p = protectionof(e.host, e.port);
+    return p ? p->describe() : String();
 }
 
 void inherittls(String& descriptor, const Endpoint& server)

@@ -100,6 +100,7 @@ sockbuf::sockbuf(const String& hosttext, std::uint16_t defaultport)
     m_connected = true;
     m_host = host;
     m_port = port;
+    noteprotection(host, port, Protection{});
 }
 
 bool sockbuf::starttls(const sockbuf* resume)
@@ -118,6 +119,7 @@ bool sockbuf::starttls(const sockbuf* resume)
         close();
         return false;
     }
+    noteprotection(host, port, m_tls->protection());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,29 @@ String Protection::describe() const
     if (!tls)
         return "not encrypted";
     return version + (byhand ? ", certificate accepted by hand" : ", certificate verified");
+}
+
+namespace {
+
+std::map<std::string, Protection>& protections()
+{
+    static std::map<std::string, Protection> known;
+    return known;
+}
+
+}
+
+std::optional<Protection> protectionof(const String& host, std::uint16_t port)
+{
+    auto found = protections().find(where(host, port).str());
+    if (found == protections().end())
+        return std::nullopt;
+    return found->second;
+}
+
+void noteprotection(const String& host, std::uint16_t port, const Protection& protection)
+{
+    protections()[where(host, port).str()] = protection;
 }
 
 String fingerprinttext(const unsigned char* digest, std::size_t length)

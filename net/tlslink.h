@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ios>
 #include <memory>
+#include <optional>
 
 #include "engine/string.h"
 
@@ -62,6 +63,11 @@ private:
     ssl_st* m_ssl;
     Protection m_protection;
 };
+
+// What protected the last connection made to host and port this run;
+// none before the first. Every connect and TLS start notes it.
+std::optional<Protection> protectionof(const String& host, std::uint16_t port);
+void noteprotection(const String& host, std::uint16_t port, const Protection& protection);
 
 // The SHA-256 of a DER certificate as hex pairs joined by colons.
 String fingerprinttext(const unsigned char* digest, std::size_t length);

@@ -14,6 +14,7 @@
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 
+#include "engine/node.h"
 #include "engine/settings.h"
 #include "winui/hostsdialog.h"
 #include "winui/iconbar.h"
@@ -127,6 +128,7 @@ Window* QtFrontEnd::activewindow()
 void QtFrontEnd::waitevent()
 {
     m_frame->setwaiting(true);
+    showsecurity();
     if (!m_savedto.isEmpty()) {
         setstatus(fromqt(QStringLiteral("Saved to ") + m_savedto));
         m_savedto.clear();
@@ -195,8 +197,16 @@ void QtFrontEnd::arrowcursor()
     }
 }
 
+void QtFrontEnd::showsecurity()
+{
+    Window* w = activewindow();
+    Node* shown = w ? (w->document() ? w->document() : w->menu()) : nullptr;
+    m_frame->showsecurity(shown ? toqt(shown->protection()) : QString());
+}
+
 void QtFrontEnd::refreshbar()
 {
+    showsecurity();
     m_frame->showuser(username());
     m_frame->iconbar()->relayout();
     m_frame->iconbar()->update();

@@ -31,6 +31,8 @@ protected:
     void waitevent() override;
     void processevents() override;
     void showstatusline(const String& text) override;
+    // The security line from the active window's document or menu.
+    void showsecurity();
     void openwaitwindow() override;
     void updatewaitwindow(const String& text) override;
     void closewaitwindow() override;

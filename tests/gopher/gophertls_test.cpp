@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/options.h"
+#include "gopher/gopherinfo.h"
 #include "gopher/gophermenu.h"
 #include "gopher/gopherserver.h"
 #include "tests/gopher/gopherscripts.h"
@@ -92,6 +93,11 @@ TEST_F(GopherTLS, AMenuOverTLSLeadsToItsOwnItemsOverTLS)
         EXPECT_EQ(dynamic_cast<const GopherMenu*>(menu->item(1)), nullptr);
         EXPECT_EQ(sub->current(nocommand()), sub);
         EXPECT_EQ(sub->count(), 1);
+        String protection = sub->protection();
+        EXPECT_TRUE(protection.startswith("TLSv1.")) << protection.str();
+        EXPECT_NE(protection.find("certificate verified"), -1) << protection.str();
+        String info = gopherlocation("", "Sub", where);
+        EXPECT_NE(info.str().find("     Connection  : " + protection.str()), std::string::npos) << info.str();
     }
     EXPECT_EQ(heard, (std::vector<std::string>{"/campus", "/sub"}));
     EXPECT_TRUE(fe.certquestions.empty());
