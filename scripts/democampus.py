@@ -77,13 +77,14 @@ class Campus:
             self.scratch = None
 
 
-def write_workdir(workdir, ports, host="127.0.0.1", maildir=None, tls_dir=None):
+def write_workdir(workdir, ports, host="127.0.0.1", maildir=None, tls_dir=None, mail_host=None):
     """winmorlo.cnf with the fourteen values after BEGIN_HOSTS, and tmp.zor,
     which tells the reader to use them. The mail path is maildir, where the
     campus delivers (by default the folder "mail" in workdir). With the
     campus's TLS folder the home menu comes over gophers://, news turns to
     TLS by STARTTLS, mail goes to smtps://, and settings.CNF trusts the
-    campus's CA, so no certificate question is asked."""
+    campus's CA, so no certificate question is asked. mail_host, when given,
+    is the mail host text as written (a scheme and port in it)."""
     workdir = Path(workdir)
     workdir.mkdir(parents=True, exist_ok=True)
     maildir = Path(maildir) if maildir else workdir / "mail"
@@ -95,6 +96,7 @@ def write_workdir(workdir, ports, host="127.0.0.1", maildir=None, tls_dir=None):
         home, home_port = f"gophers://{host}", ports["gophers"]
     if tls_dir and ports.get("smtps"):
         mail, mail_port = f"smtps://{host}:{ports['smtps']}", ports["smtps"]
+    mail = mail_host or mail
     values = [
         home, home_port, "/",                       # initial host, port, path
         nntp,                                       # NNTP host
