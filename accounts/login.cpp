@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -73,7 +74,7 @@ bool stopped(sockstream& in)
 {
     if (in.refusedoverlong())
         return true;
-    if (!int_flag)
+    if (!cancel::pressed())
         return false;
     reportnow("Login cancelled");
     return true;
@@ -134,7 +135,7 @@ void readprofile(sockstream& in)
     u.fullname = String();
     for (;;) {
         String line;
-        if (int_flag || !in.readrawline(line) || line.startswith("."))
+        if (cancel::pressed() || !in.readrawline(line) || line.startswith("."))
             return;
         if (line.startswith("ACCTNAME"))
             u.loginname = quoted(line);

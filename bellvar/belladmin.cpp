@@ -8,6 +8,7 @@
 #include "bellvar/bellcxn.h"
 #include "bellvar/bellpermission.h"
 #include "bellvar/belltopic.h"
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/infoline.h"
 #include "engine/localfiles.h"
@@ -241,7 +242,7 @@ Node* BellAdmin::listprivileges()
     enum { outside, header, permissions } state = outside;
     String line;
     bool ended = false;
-    while (!int_flag && !cxn.stream().failed() && cxn.stream().readline(line)) {
+    while (!cancel::pressed() && !cxn.stream().failed() && cxn.stream().readline(line)) {
         if (line == ".") {
             if (state == outside) {
                 ended = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "accounts/login.h"
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -247,7 +248,7 @@ void BellCxn::sendfile(std::istream& in, bool blankatend, bool logeach)
 
 bool BellCxn::readtext(String& line)
 {
-    if (int_flag || stream().failed() || !stream().readline(line)) {
+    if (cancel::pressed() || stream().failed() || !stream().readline(line)) {
         abandon();
         return false;
     }
@@ -260,7 +261,7 @@ bool BellCxn::readtext(String& line)
 
 bool BellCxn::readlistline(String& line)
 {
-    if (int_flag || stream().failed() || !stream().readline(line)) {
+    if (cancel::pressed() || stream().failed() || !stream().readline(line)) {
         abandon();
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include "bellvar/bellcxn.h"
 #include "bellvar/belltopic.h"
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/descriptor.h"
 #include "engine/engine.h"
@@ -105,7 +106,7 @@ bool BellMenu::fetch()
         }
     }
     debug("Done building list, dude.");
-    if (int_flag)
+    if (cancel::pressed())
         return cutshort(count());
     // A line refused for its length has said why the list ends.
     if (count() > 0 || cxn->stream().refusedoverlong())

@@ -4,6 +4,7 @@
 
 #include "bellvar/bellcxn.h"
 #include "bellvar/belltopic.h"
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -87,7 +88,7 @@ std::uint16_t readuserbits(BellCxn& cxn, const String& username)
     String line;
     sockstream& in = cxn.stream();
     for (;;) {
-        if (int_flag || in.failed() || !in.readline(line)) {
+        if (cancel::pressed() || in.failed() || !in.readline(line)) {
             cxn.abandon();
             break;
         }
@@ -139,7 +140,7 @@ bool BellPermission::fetch()
     }
     m_userbits = readuserbits(cxn, m_username);
     // Rows built from part of the listing would offer the wrong grants.
-    if (int_flag)
+    if (cancel::pressed())
         return cutshort(0);
     for (const Permission& p : table) {
         auto row = std::make_unique<BellPermission>(this, m_topic, m_username, p.bit, m_userbits);

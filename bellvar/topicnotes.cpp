@@ -6,6 +6,7 @@
 #include "bellvar/bellpost.h"
 #include "bellvar/belltopic.h"
 #include "bellvar/topicrc.h"
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
@@ -56,7 +57,7 @@ bool BellTopic::fetch()
         }
     }
     debug("Done building list, dude.");
-    if (int_flag)
+    if (cancel::pressed())
         return cutshort(count());
     // A line refused for its length has said why the list ends.
     if (count() > 0 || m_cxn->stream().refusedoverlong())

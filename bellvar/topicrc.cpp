@@ -1,6 +1,7 @@
 #include "bellvar/topicrc.h"
 
 #include "bellvar/bellcxn.h"
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "net/sockstream.h"
@@ -24,7 +25,7 @@ std::unique_ptr<TopicRC> read_rc(BellCxn& cxn)
     // A record with any line in it belongs to a member unless it says otherwise.
     if (have && line != ".")
         record->joined = true;
-    while (have && !in.failed() && !int_flag) {
+    while (have && !in.failed() && !cancel::pressed()) {
         if (line == ".")
             break;
         if (line.startswith("joined:")) {

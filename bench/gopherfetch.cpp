@@ -14,6 +14,7 @@
 
 #include "app/families.h"
 #include "bench/headless.h"
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
 #include "engine/frontend.h"
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
     auto* document = dynamic_cast<LeafFile*>(item.get());
     if (!document)
         return fail(fe);
-    if (!document->fetch(false) || int_flag)
+    if (!document->fetch(false) || cancel::pressed())
         return fail(fe);
     if (!quiet)
         std::fprintf(stderr, "gopherfetch: kind %d\n", document->kind());

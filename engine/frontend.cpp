@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/messages.h"
 #include "engine/node.h"
@@ -77,7 +78,7 @@ String Form::visiblelabel(std::size_t i) const
 
 Command FrontEnd::waitforcommand(Node*& current)
 {
-    int_flag = 0;
+    cancel::reset();
     idle();
     while (m_pending.code() == op::none) {
         idle();
@@ -216,7 +217,7 @@ void FrontEnd::idle()
 
 void FrontEnd::cancelwait()
 {
-    int_flag = 1;
+    cancel::press();
     if (m_waitshown) {
         closewaitwindow();
         m_waitshown = false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,11 +10,6 @@
 #include "engine/string.h"
 
 class Node;
-
-// Set to 1 by the front end when the user asks to interrupt (Cancel in the wait
-// window, Ctrl+C); long transfers test it between lines or blocks, and every
-// wait for a command clears it. A sig_atomic_t so a signal handler may set it.
-inline volatile std::sig_atomic_t int_flag = 0;
 
 // A list window as the engine sees it: rows of text with one selected row, a
 // read-only text panel, a caption, the menu it shows and the document shown in
@@ -116,7 +110,8 @@ public:
     virtual ~FrontEnd() = default;
 
     // Waits until a command is stored; supplies the current object (the
-    // document of the active window, else its menu, else null).
+    // document of the active window, else its menu, else null). Taking the
+    // command is where Cancel is reset.
     Command waitforcommand(Node*& current);
     // Stores the pending command; a later one before the wait takes it overwrites it.
     void store(const Command& command) { m_pending = command; }
@@ -160,7 +155,8 @@ public:
     void busy();
     void idle();
     void allowwaitwindow(bool allowed) { m_waitallowed = allowed; }
-    // Cancel in the wait window: interrupts and removes the window until the next idle.
+    // The user's Cancel, however it came (the wait window's button, the
+    // Interrupt command): presses Cancel and removes the wait window until the next idle.
     void cancelwait();
     // Brings the button bar up to date with who is logged in.
     virtual void refreshbar() {}

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -17,8 +18,7 @@ constexpr char aborted[] = "Connection aborted by user";
 // else with the step's own message.
 void loginfailed(const char* message)
 {
-    if (int_flag) {
-        int_flag = 0;
+    if (cancel::pressed()) {
         reporterror(aborted);
         return;
     }
@@ -64,8 +64,7 @@ FTPCxn* FTPCxn::connect(const String& host)
 
     showstatus("Connecting to FTP server...");
     auto stream = std::make_unique<sockstream>(host, 21);
-    if (int_flag) {
-        int_flag = 0;
+    if (cancel::pressed()) {
         reporterror(aborted);
         return nullptr;
     }

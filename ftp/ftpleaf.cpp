@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/localcopy.h"
@@ -47,7 +48,7 @@ bool FTPLeaf::fetch(bool)
         return false;
     bool stored = store(*data, binary);
     data.reset();
-    if (!stored || int_flag) {
+    if (!stored || cancel::pressed()) {
         // Broken off: the server's verdict on the transfer is not waited for.
         cxn->abandon();
         if (stored)
@@ -75,7 +76,7 @@ bool FTPLeaf::store(sockstream& data, bool binary)
         debug("Beginning binary transfer");
         written = copybinary(data, out);
         debug("End of binary transfer");
-        debug(int_flag ? "Stopped by a user interrupt"
+        debug(cancel::pressed() ? "Stopped by a user interrupt"
                        : !written ? "Stopped by the local file" : "Stopped at the end of the data connection");
     } else {
         String line;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -45,7 +46,7 @@ bool FTP::fetch()
     int n = readlisting(*data, whole);
     data.reset();
 
-    if (int_flag) {
+    if (cancel::pressed()) {
         cxn->abandon();
         return cutshort(n);
     }
@@ -79,7 +80,7 @@ int FTP::readlisting(sockstream& data, bool& whole)
     int n = 0;
     String line;
     for (;;) {
-        if (int_flag)
+        if (cancel::pressed())
             return n;
         if (!data.readline(line)) {
             whole = !data.refusedoverlong();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -96,7 +97,7 @@ bool GopherLeaf::fetch(bool)
         if (server.refusedoverlong())
             return false;
         if (header.empty() || header[0] != '+') {
-            if (int_flag) {
+            if (cancel::pressed()) {
                 reporterror("Retrieval aborted by user.");
                 return false;
             }
@@ -108,7 +109,7 @@ bool GopherLeaf::fetch(bool)
         binary = !header.startswith("+-1");
     } else {
         first = server.rdbuf()->sbumpc();
-        if (first == std::char_traits<char>::eof() && int_flag) {
+        if (first == std::char_traits<char>::eof() && cancel::pressed()) {
             reporterror("Retrieval aborted by user.");
             return false;
         }

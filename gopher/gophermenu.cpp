@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
@@ -67,7 +68,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     server.sendline(m_address.selector);
     String line;
     bool have = server.readline(line);
-    if (have && !line.empty() && line[0] == '-' && !int_flag) {
+    if (have && !line.empty() && line[0] == '-' && !cancel::pressed()) {
         reporterror("Could not retrieve menu " + line);
         return Fetched::failed;
     }
@@ -81,7 +82,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
         release();
         return Fetched::failed;
     }
-    if (int_flag) {
+    if (cancel::pressed()) {
         if (cutshort(numbered))
             return Fetched::items;
         // Information lines alone are no menu; the next visit fetches again.
@@ -105,7 +106,7 @@ int GopherMenu::readitems(sockstream& in, String line, bool have, String& server
 {
     std::int32_t numbered = 0;
     Endpoint from = gopherendpoint(m_address);
-    while (have && !int_flag) {
+    while (have && !cancel::pressed()) {
         frontend().busy();
         if (!line.empty()) {
             if (line == ".")

@@ -1,5 +1,6 @@
 #include "gopher/gopherquery.h"
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -47,7 +48,7 @@ QueryBlock readquestions(std::istream& in, String line)
     QueryBlock block;
     bool inside = false;
     bool have = true;
-    while (have && !int_flag && block.questions.size() <= mostquestions) {
+    while (have && !cancel::pressed() && block.questions.size() <= mostquestions) {
         debug("Inside loop; in_line is " + line.str());
         frontend().busy();
         if (!line.empty()) {
@@ -78,7 +79,6 @@ String queryrequest(const String& selector, const std::vector<Question>& questio
 bool process_query(const ItemAddress& location, String& request)
 {
     debug("Inside process_query...");
-    int_flag = 0;
     std::vector<Question> questions;
     Form form;
     {
@@ -93,7 +93,7 @@ bool process_query(const ItemAddress& location, String& request)
         server.readline(line);
         if (server.refusedoverlong())
             return false;
-        if (line.empty() || line[0] == '-' || int_flag) {
+        if (line.empty() || line[0] == '-' || cancel::pressed()) {
             reporterror("Could not retrieve query " + line);
             return false;
         }
@@ -111,7 +111,7 @@ bool process_query(const ItemAddress& location, String& request)
         }
         // A Cancel while the questions arrive leaves them incomplete: asking
         // only some of them would send wrong answers.
-        if (int_flag) {
+        if (cancel::pressed()) {
             reporterror("Could not retrieve query " + line);
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include <istream>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
@@ -82,7 +83,7 @@ PhoneBook::Outcome PhoneBook::search(String& results)
     server.readline(first);
     if (server.refusedoverlong())
         return Outcome::back;
-    if (int_flag) {
+    if (cancel::pressed()) {
         reportnow("Search interrupted by user");
         return Outcome::back;
     }
@@ -108,7 +109,7 @@ PhoneBook::Outcome PhoneBook::search(String& results)
         return Outcome::back;
     if (!errorpending())
         showstatus("");
-    if (int_flag) {
+    if (cancel::pressed()) {
         reportnow("Search interrupted by user");
         return Outcome::back;
     }
@@ -133,7 +134,7 @@ bool writeresults(std::istream& in, const String& first, std::FILE* out)
     long matches = 0;
     String line;
     bool have = String::readline(in, line);
-    while (ok && have && !int_flag && line.startswith("-")) {
+    while (ok && have && !cancel::pressed() && line.startswith("-")) {
         line.stripcr();
         String field = line;
         field.cuthead(':');

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -138,9 +139,8 @@ bool MailFolder::load(bool report)
     showstatus("Reading mail file...");
     while (!m_file->failed()) {
         frontend().busy();
-        if (int_flag) {
+        if (cancel::pressed()) {
             // A list cut short would pass for the whole folder; the next visit reads it again.
-            int_flag = 0;
             Menu::release();
             reporterror("Retrieval aborted by user.");
             return false;

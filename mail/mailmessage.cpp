@@ -1,5 +1,6 @@
 #include "mail/mailmessage.h"
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -91,14 +92,13 @@ bool MailMessage::fetch(bool)
     m_file.seek(m_body);
     String line;
     bool cut = false;
-    while (written && !int_flag && m_file.readline(line) && !startsmessage(line)) {
+    while (written && !cancel::pressed() && m_file.readline(line) && !startsmessage(line)) {
         cut = cut || m_file.cut();
         written = std::fwrite(line.text(), 1, static_cast<std::size_t>(line.length()), out) ==
                       static_cast<std::size_t>(line.length()) &&
                   std::fputc('\n', out) != EOF;
     }
-    if (int_flag) {
-        int_flag = 0;
+    if (cancel::pressed()) {
         reporterror("Retrieval aborted by user.");
         return false;
     }

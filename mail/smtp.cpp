@@ -9,6 +9,7 @@
 
 #include <strings.h>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -71,7 +72,7 @@ int ehlo(Cxn& server, const String& name, std::vector<String>& extensions)
     io.sendline("EHLO " + name);
     String line;
     int code = 0;
-    while (!int_flag && io.readline(line) && line.length() >= 3) {
+    while (!cancel::pressed() && io.readline(line) && line.length() >= 3) {
         code = std::atoi(line.str().substr(0, 3).c_str());
         if (line.length() > 4)
             extensions.push_back(String(line.sub(4)));
@@ -193,7 +194,7 @@ bool sendtext(sockstream& out, const Outgoing& mail)
     }
     bool sent = true;
     eachline(in, [&](const String& text) {
-        if (int_flag) {
+        if (cancel::pressed()) {
             reporterror("Sending mail cancelled");
             return sent = false;
         }
@@ -231,7 +232,6 @@ void sendsmtp(const Outgoing& mail)
     if (stream->rdbuf()->connected() && e.tls)
         stream->starttls();
     if (!stream->rdbuf()->connected()) {
-        int_flag = 0;
         reporterror("Cannot connect to mail server");
         return;
     }
@@ -240,8 +240,7 @@ void sendsmtp(const Outgoing& mail)
     String failure = opening(server, e, mail);
     if (!failure.empty()) {
         // A Cancel while a reply was awaited is no fault of the server's.
-        if (int_flag) {
-            int_flag = 0;
+        if (cancel::pressed()) {
             failure = "Sending mail cancelled";
         }
         reporterror(failure);
@@ -252,7 +251,6 @@ void sendsmtp(const Outgoing& mail)
     // A text cut short must not be delivered as if whole: without the final
     // dot the server drops it when the connection closes.
     if (!sendtext(out, mail)) {
-        int_flag = 0;
         if (!errorpending())
             reporterror("Could not send mail: the connection broke off");
         return;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -23,8 +24,7 @@ String connectfailure(const ItemAddress& address)
 
 bool opened(const sockstream& server, const ItemAddress& address)
 {
-    if (int_flag) {
-        int_flag = 0;
+    if (cancel::pressed()) {
         reporterror("Connection aborted by user.");
         return false;
     }
@@ -38,8 +38,8 @@ bool opened(const sockstream& server, const ItemAddress& address)
 
 bool cutshort(int items)
 {
-    int_flag = 0;
     if (items > 0) {
+        cancel::answer();
         reporterror("Not all menu items retrieved");
         return true;
     }

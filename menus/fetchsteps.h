@@ -18,10 +18,10 @@ String connectfailure(const ItemAddress& address);
 
 // True when server, just opened to address, is connected. Otherwise reports
 // why and answers false: a Cancel during the connect ("Connection aborted by
-// user.", the interrupt cleared) or a server out of reach (connectfailure).
+// user.") or a server out of reach (connectfailure).
 bool opened(const sockstream& server, const ItemAddress& address);
 
-// A listing Cancel broke off after items items: clears the interrupt and
-// reports "Not all menu items retrieved" when some arrived (the partial menu
-// stays; true), else "Retrieval aborted by user." (false).
+// A listing Cancel broke off after items items: reports "Not all menu items
+// retrieved" when some arrived (the partial menu stays and answers the
+// Cancel; true), else "Retrieval aborted by user." (false).
 bool cutshort(int items);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
@@ -22,9 +23,10 @@ Node* openinwindow(std::unique_ptr<Node> object, bool closeoninterrupt)
     w->setmenu(root);
     w->setdocument(nullptr);
     Node* result = root->current(nocommand());
-    bool interrupted = closeoninterrupt && int_flag;
+    // A menu cut short that kept what arrived has answered the Cancel and stays.
+    bool interrupted = closeoninterrupt && cancel::unanswered();
     if (closeoninterrupt)
-        debug("Here int_flag = " + std::to_string(static_cast<int>(int_flag)));
+        debug("Here int_flag = " + std::to_string(interrupted ? 1 : 0));
     if (!result || interrupted) {
         frontend().closewindow(w);
         return nullptr;

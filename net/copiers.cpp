@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "net/sockstream.h"
@@ -124,7 +125,7 @@ void tellcutoff(sockstream& in)
 bool copybinary(sockstream& in, std::FILE* out)
 {
     std::unique_ptr<char[]> block(new char[copyblock]);
-    while (!int_flag) {
+    while (!cancel::pressed()) {
         std::streamsize n = in.readblock(block.get(), copyblock);
         if (n <= 0)
             break;
@@ -150,7 +151,7 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
     DotText text(dotted);
     std::unique_ptr<char[]> block(new char[copyblock]);
     bool more = true;
-    while (more && !int_flag) {
+    while (more && !cancel::pressed()) {
         std::streamsize n = in.readblock(block.get(), copyblock);
         if (n <= 0) {
             bytes.clear();

@@ -1,5 +1,6 @@
 #include "net/cxn.h"
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 
@@ -34,7 +35,7 @@ bool Cxn::okayresp(char expected)
     std::string code = line.str().substr(0, 3);
     if (line[3] == '-') {
         String more;
-        while (!int_flag && !in.failed() && in.readrawline(more)) {
+        while (!cancel::pressed() && !in.failed() && in.readrawline(more)) {
             if (more.startswith(code.c_str()) && more[3] != '-')
                 break;
         }

@@ -35,6 +35,6 @@ private:
 Listener newsock(std::uint16_t port, int model);
 
 // Waits for one connection on the listener, with busy ticks, ending at once
-// on int_flag, and after limitms when that is not negative. Nothing ("Bad
+// on Cancel, and after limitms when that is not negative. Nothing ("Bad
 // socket returned with accept") on failure.
 std::unique_ptr<sockstream> accept(Listener& listener, int limitms = -1);

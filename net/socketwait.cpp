@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 
@@ -13,7 +14,7 @@ bool waitsocket(int fd, short events, int limitms)
     pollfd p{fd, events, 0};
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitms);
     for (;;) {
-        if (int_flag) {
+        if (cancel::pressed()) {
             debug("Wait on the network interrupted by the user");
             return false;
         }

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -188,7 +189,7 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
         return 0;
     // A server that sends as fast as we read never lets a receive wait, so
     // the interrupt and the front end's tick are looked after here as well.
-    if (int_flag) {
+    if (cancel::pressed()) {
         debug("Receive interrupted by the user");
         return 0;
     }
@@ -196,7 +197,7 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
     if (now - m_lasttick >= std::chrono::milliseconds(waitslicems)) {
         m_lasttick = now;
         frontend().busy();
-        if (int_flag) {
+        if (cancel::pressed()) {
             debug("Receive interrupted by the user");
             return 0;
         }

@@ -27,10 +27,10 @@ void splithostport(const String& text, std::uint16_t defaultport, String& host, 
 // Every wait (connect, receive, send) polls in short slices and ticks the
 // front end's busy() between them, so the window stays alive; a receive that
 // finds data at once ticks too when a slice has passed since the last tick.
-// When int_flag is set a wait, and every receive, ends at once as the failure
+// Once Cancel is pressed a wait, and every receive, ends at once as the failure
 // a broken connection would give (connect: unconnected; read: end of input;
 // write: failed write), so a reading loop ends however fast the server sends.
-// Nothing clears int_flag here: the caller tests it and clears it.
+// Cancel stays pressed until the engine takes the next command.
 class sockbuf : public std::streambuf {
 public:
     static constexpr std::size_t buffersize = 64 * 1024;
@@ -68,13 +68,13 @@ public:
 
     // What is at hand, at most n bytes: the unread buffered bytes, else one
     // receive (straight into area when n is a whole buffer or more). 0 at
-    // end of input, on failure or on int_flag.
+    // end of input, on failure or on Cancel.
     std::streamsize readblock(char* area, std::streamsize n);
     // True once a receive found the connection reset by the peer (rather
     // than ended in order): what arrived may be cut short.
     bool wasreset() const { return m_reset; }
     // The unread buffered bytes, after one receive when there are none
-    // (empty at end of input, on failure or on int_flag), and the step past
+    // (empty at end of input, on failure or on Cancel), and the step past
     // n of them: for a reader that takes lines in place.
     std::string_view unread();
     void consume(std::size_t n) { gbump(static_cast<int>(n)); }

@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -297,7 +298,7 @@ bool TLSLink::handshake(const String& host, std::uint16_t port)
         bool waiting = e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE;
         if (waiting && left.count() > 0 && waitfor(r, static_cast<int>(left.count())))
             continue;
-        if (int_flag) {
+        if (cancel::pressed()) {
             debug("TLS handshake interrupted by the user");
             return false;
         }

@@ -24,7 +24,7 @@ struct Protection {
 };
 
 // TLS over one connected, non-blocking socket. Every wait polls in slices
-// with busy ticks and ends at once on int_flag, as the socket's own waits do.
+// with busy ticks and ends at once on Cancel, as the socket's own waits do.
 class TLSLink {
 public:
     ~TLSLink();
@@ -41,7 +41,7 @@ public:
                                          const TLSLink* resume = nullptr);
 
     // At most n bytes: as many as arrive without waiting once one record
-    // has. 0 at end of input, on failure or on int_flag; cutshort is set
+    // has. 0 at end of input, on failure or on Cancel; cutshort is set
     // when the stream ended without the peer's closing alert.
     std::streamsize read(char* area, std::streamsize n, bool& cutshort);
     bool write(const char* s, std::streamsize n);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -31,7 +32,9 @@ NewsGroup::NewsGroup(Node* parent, const String& name, std::int16_t mode, NNTPCx
         return;
     }
     Newsrc& rc = newsrc();
-    if (!rc.hasgroup(name) && !m_cxn->selectgroup(name)) {
+    // After a Cancel the server is not asked again: a group that a listing
+    // cut short brought is kept as listed.
+    if (!rc.hasgroup(name) && !cancel::pressed() && !m_cxn->selectgroup(name)) {
         reporterror("Invalid newsgroup " + name);
         setvalid(false);
         return;
@@ -244,7 +247,7 @@ bool NewsGroup::fetch()
         bykey.add(kept, hash);
         articles.start(n);
     }
-    bool cancelled = int_flag != 0;
+    bool cancelled = cancel::pressed();
     // A reply cut off by its length before any article is no list at all;
     // the cap has been shown already.
     if (!cancelled && threads == 0 && m_cxn->stream().refusedoverlong())

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -166,7 +167,7 @@ bool NewsMenu::fetchnew()
             break;
         }
     }
-    if (int_flag)
+    if (cancel::pressed())
         return cutshort(count());
     if (!errorpending())
         showstatus("");
@@ -184,7 +185,7 @@ bool NewsMenu::fetchjoined(const String& prefix)
     long examined = 0;
     // Entries are appended while groups are made; only those present at the start are listed.
     std::size_t total = rc.count();
-    for (std::size_t i = 0; i < total && !int_flag; ++i) {
+    for (std::size_t i = 0; i < total && !cancel::pressed(); ++i) {
         NewsrcEntry& entry = rc.entry(i);
         if (joinedonly && !entry.subscribed)
             continue;
@@ -203,7 +204,7 @@ bool NewsMenu::fetchjoined(const String& prefix)
         if (!addvalid(makeitem(name, prefix)))
             break;
     }
-    if (int_flag)
+    if (cancel::pressed())
         return cutshort(count());
     if (!errorpending())
         showstatus("");
@@ -230,7 +231,7 @@ bool NewsMenu::retrievelisting(bool& partial)
     }
     if (!m_cxn->listgroups()) {
         // A Cancel while the reply was awaited is no refusal of the server's.
-        if (int_flag)
+        if (cancel::pressed())
             cutshort(0);
         else
             reporterror("Cannot get a listing of groups");
@@ -248,9 +249,7 @@ bool NewsMenu::retrievelisting(bool& partial)
         std::fputc('\n', out);
     }
     std::fclose(out);
-    partial = int_flag != 0;
-    if (partial)
-        int_flag = 0;
+    partial = cancel::pressed();
     return true;
 }
 
@@ -266,7 +265,9 @@ bool NewsMenu::fetchall(const String& prefix)
         return false;
     }
     String line;
-    while (!int_flag && String::readline(in, line) && line != ".") {
+    // A Cancel that cut the listing short leaves what arrived to list: the
+    // local file is then read to its end; otherwise a Cancel here ends the loop.
+    while ((partial || !cancel::pressed()) && String::readline(in, line) && line != ".") {
         if (!prefix.empty() && !line.startswith(prefix.text()))
             continue;
         if (!addvalid(makeitem(line, prefix)))
@@ -275,7 +276,7 @@ bool NewsMenu::fetchall(const String& prefix)
     // What arrived is listed, but a later visit asks the server again rather
     // than take the partial list for the whole.
     m_partiallisting = partial;
-    if (partial || int_flag)
+    if (partial || cancel::pressed())
         return cutshort(count());
     if (!errorpending())
         showstatus("");

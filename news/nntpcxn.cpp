@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -110,6 +111,9 @@ bool NNTPCxn::ready()
 {
     if (!abandoned() && !stream().failed())
         return true;
+    // A command the user cancelled opens no fresh connection.
+    if (cancel::pressed())
+        return false;
     debug("Connecting afresh to the news server");
     // The group selected on the old connection is not selected on the new one.
     m_currentgroup = String();
@@ -163,7 +167,7 @@ bool NNTPCxn::replyline(String& line)
 
 bool NNTPCxn::replyline(std::string_view& line)
 {
-    if (!int_flag && stream().readview(line))
+    if (!cancel::pressed() && stream().readview(line))
         return line != ".";
     abandon();
     return false;

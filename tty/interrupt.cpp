@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 
@@ -28,7 +29,7 @@ void oninterrupt(int)
     tty_interrupted = 1;
     if (tty_atprompt)
         return;
-    int_flag = 1;
+    cancel::press();
     tty_presses = tty_presses + 1;
     if (tty_presses >= 3) {
         static const char text[] = "\nwinmorlo: interrupted\n";

@@ -11,7 +11,7 @@ inline volatile std::sig_atomic_t tty_atprompt = 0;
 // Ctrl+C presses since the last prompt; reset by every prompt.
 inline volatile std::sig_atomic_t tty_presses = 0;
 
-// Ctrl+C during an operation sets int_flag; a read waiting at a prompt ends,
+// Ctrl+C during an operation presses Cancel; a read waiting at a prompt ends,
 // while other interrupted calls (output above all) are restarted. Pressing
 // it three times while an operation ignores it ends the program, so nothing
 // can hang it for good.

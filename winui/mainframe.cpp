@@ -228,7 +228,8 @@ void MainFrame::run(const ActionDef& action)
         m_iconbar->relayout();
         return;
     case Handler::interrupt:
-        int_flag = 1;
+        // Ctrl+C and the Interrupt command do what the wait window's Cancel does.
+        m_frontend.cancelwait();
         return;
     case Handler::tile:
         m_mdi->tileSubWindows();

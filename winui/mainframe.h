@@ -19,8 +19,8 @@ struct ActionDef;
 
 // The main window: the icon bar, the MDI area holding the list windows and
 // the status line, with every action of the menus, accelerator keys and icon
-// buttons. Every handler only stores an op code (or raises the interrupt
-// flag) for the engine to take at its next wait; the About box and the
+// buttons. Every handler only stores an op code (or presses Cancel) for the
+// engine to take at its next wait; the About box and the
 // configuration dialog open at once.
 class MainFrame final : public QMainWindow, public ListHost {
     Q_OBJECT

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
@@ -358,7 +359,7 @@ TEST_F(AccountLogin, AProfileWithoutEndStopsOnCancel)
         result = account_login();
         stopped = presser.since();
     }
-    int_flag = 0;
+    cancel::reset();
     EXPECT_LT(stopped.count(), hostile::stoplimitms);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(fe.messages, std::vector<std::string>{"Login cancelled"});

@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "app/urlopen.h"
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
@@ -38,7 +39,7 @@ protected:
     OpenUrl()
     {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         setcurrentobject(nullptr);
     }
     ~OpenUrl() override { setstartaddress(String()); }

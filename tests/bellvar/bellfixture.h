@@ -10,6 +10,7 @@
 
 #include "bellvar/bellcxn.h"
 #include "bellvar/bellmenu.h"
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
@@ -63,7 +64,7 @@ protected:
         unsetenv("DEBUGWIN");
         opendebuglog();
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         User& u = user();
         u = User{};
         u.loginname = "smith";

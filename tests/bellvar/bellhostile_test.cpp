@@ -6,6 +6,7 @@
 
 #include "bellvar/bellnote.h"
 #include "bellvar/belltopic.h"
+#include "engine/cancel.h"
 #include "net/sockstream.h"
 #include "tests/bellvar/bellfixture.h"
 #include "tests/support/hostile.h"
@@ -93,7 +94,6 @@ TEST_P(BellReplyFlood, StopsKeepsWhatArrivedAndTheConnectionWorksAgain)
     EXPECT_EQ(fe.messages, c.shown);
     if (listed) {
         EXPECT_GE(listed->count(), c.items);
-        EXPECT_EQ(int_flag, 0);
         EXPECT_EQ(written(), before);
     } else {
         // The note so far is its local copy, and nothing else is written.
@@ -102,7 +102,6 @@ TEST_P(BellReplyFlood, StopsKeepsWhatArrivedAndTheConnectionWorksAgain)
         std::sort(files.begin(), files.end());
         ASSERT_EQ(written(), files);
         EXPECT_GT(readfile(note->filename().str()).size(), 100000u);
-        int_flag = 0;
     }
 
     clearmessages();

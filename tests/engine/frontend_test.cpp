@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/cancel.h"
 #include "engine/messages.h"
 #include "engine/node.h"
 #include "tests/support/files.h"
@@ -13,7 +14,7 @@ protected:
     void SetUp() override
     {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
     }
     TempDir dir;
     ScriptedFrontEnd fe;
@@ -38,7 +39,7 @@ TEST_F(Contract, TheWaitWindowAppearsOnTheSecondBusyTickOnceAllowed)
 
     // Cancel interrupts and keeps the window away until the next idle.
     fe.cancelwait();
-    EXPECT_EQ(int_flag, 1);
+    EXPECT_TRUE(cancel::pressed());
     fe.busy();
     fe.busy();
     EXPECT_EQ(fe.waitwindowsopened, 1);
@@ -54,14 +55,14 @@ TEST_F(Contract, WaitingTakesTheLastCommandAndTheActiveWindowsObject)
     ScriptedWindow* w = fe.show(menu);
     Node document(nullptr, "Doc", "", ' ');
 
-    int_flag = 1;
+    cancel::press();
     fe.store(Command(op::save));
     fe.store(Command(op::next));
     Node* current = nullptr;
     Command cmd = fe.waitforcommand(current);
     EXPECT_EQ(cmd.code(), op::next) << "a later command before the wait overwrites the first";
     EXPECT_EQ(current, menu);
-    EXPECT_EQ(int_flag, 0) << "every wait clears the interrupt";
+    EXPECT_FALSE(cancel::pressed()) << "every wait clears the interrupt";
     EXPECT_EQ(fe.pending().code(), op::none);
 
     w->setdocument(&document);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/cancel.h"
 #include "engine/factory.h"
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpmenu.h"
@@ -115,12 +116,13 @@ TEST_F(FTPTest, CancelWhileConnectingOrLoggingIn)
         const FakeServer* watched = c.watched;
         fe.onevents = [&ticks, watched] {
             if (watched ? watched->clientwaiting() : ++ticks > 2)
-                int_flag = 1;
+                cancel::press();
         };
         std::unique_ptr<FTP> menu = root(c.host);
         EXPECT_FALSE(menu->fetch()) << c.name;
         EXPECT_EQ(messagetext().str(), "Connection aborted by user") << c.name;
-        EXPECT_EQ(int_flag, 0) << c.name;
+        EXPECT_TRUE(cancel::pressed()) << c.name << ": Cancel stands until the next command";
+        cancel::reset();
         fe.onevents = nullptr;
     }
     server.release();

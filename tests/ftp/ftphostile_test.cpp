@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/messages.h"
 #include "ftp/ftpmenu.h"
 #include "menus/menu.h"
@@ -55,7 +56,6 @@ TEST_P(FTPListingFlood, StopsKeepsWhatArrivedAndTheNextFetchWorks)
         EXPECT_EQ(menu->count(), Menu::maxitems);
     else
         EXPECT_GE(menu->count(), c.items);
-    EXPECT_EQ(int_flag, 0);
     EXPECT_TRUE(written().empty());
 
     clearmessages();
@@ -101,7 +101,6 @@ TEST_F(FTPTest, AnEndlessGreetingStops)
         EXPECT_FALSE(fetched) << c.name;
         EXPECT_EQ(messagetext().str(), c.error) << c.name;
         EXPECT_EQ(fe.messages, c.shown) << c.name;
-        EXPECT_EQ(int_flag, 0) << c.name;
         EXPECT_EQ(server.received(), "") << c.name;
         EXPECT_TRUE(written().empty()) << c.name;
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/cancel.h"
 #include "engine/factory.h"
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpreference.h"
@@ -239,7 +240,7 @@ TEST_F(FTPTest, CancelDuringATransferKeepsWhatArrived)
         EXPECT_EQ(readfile(doc->filename().str()), c.copy) << c.path;
         EXPECT_EQ(messagetext().str(), "Warning: transfer was not entirely successful") << c.path;
         fe.onevents = nullptr;
-        int_flag = 0;
+        cancel::reset();
         server.release();
 
         clearmessages();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
 #include "ftp/ftpleaf.h"
@@ -188,7 +189,8 @@ TEST_F(FTPTest, CancelDuringAListing)
         EXPECT_EQ(menu->fetch(), c.fetched) << c.name;
         EXPECT_EQ(menu->count(), c.items) << c.name;
         EXPECT_EQ(messagetext().str(), c.message) << c.name;
-        EXPECT_EQ(int_flag, 0) << c.name;
+        EXPECT_TRUE(cancel::pressed()) << c.name << ": Cancel stands until the next command";
+        cancel::reset();
         fe.onevents = nullptr;
         server.release();
 

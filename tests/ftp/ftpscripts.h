@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
@@ -96,7 +97,7 @@ inline void cancelwhenwaiting(ScriptedFrontEnd& fe, const FakeServer& server)
 {
     fe.onevents = [&server] {
         if (server.clientwaiting())
-            int_flag = 1;
+            cancel::press();
     };
 }
 
@@ -107,14 +108,14 @@ protected:
     void SetUp() override
     {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         user().email = email;
         FTPCxn::setacceptlimit(300);
     }
     void TearDown() override
     {
         fe.onevents = nullptr;
-        int_flag = 0;
+        cancel::reset();
         FTPCxn::setacceptlimit(FTPCxn::acceptlimitms);
         setplaceholderuser();
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "fuzz/targets.h"
 #include "tests/support/files.h"
@@ -61,7 +62,7 @@ TEST(FuzzInputs, EveryKeptInputRunsThrough)
         std::cerr << "replaying " << k.file.string() << '\n';
         crashers += k.file.parent_path().parent_path().filename() == "crashers";
         targetnamed(k.target)(readfile(k.file.string()));
-        int_flag = 0;
+        cancel::reset();
     }
     EXPECT_GT(crashers, 0u) << "the crashers folder holds the inputs that once failed";
     for (const FuzzTarget& t : fuzztargets)

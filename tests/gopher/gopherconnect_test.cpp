@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "gopher/gopherleaf.h"
@@ -18,13 +19,13 @@ protected:
     void SetUp() override
     {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         setcurrentobject(nullptr);
     }
     void TearDown() override
     {
         fe.onevents = nullptr;
-        int_flag = 0;
+        cancel::reset();
     }
 
     TempDir dir;
@@ -34,8 +35,8 @@ protected:
 }
 
 // A server that never answers the connect would hold the window until the
-// system gives up; Cancel ends the wait and says so, and clears the interrupt
-// so the next command runs.
+// system gives up; Cancel ends the wait and says so, and stands until the
+// next command.
 TEST_F(GopherConnect, CancelWhileConnectingIsReportedAsAborted)
 {
     struct Case {
@@ -66,13 +67,14 @@ TEST_F(GopherConnect, CancelWhileConnectingIsReportedAsAborted)
         int ticks = 0;
         fe.onevents = [&] {
             if (++ticks == 3)
-                int_flag = 1;
+                cancel::press();
         };
         EXPECT_FALSE(c.open("\t127.0.0.1\t" + std::to_string(silent.port()))) << c.name;
         EXPECT_GE(ticks, 3) << c.name << ": the connect waits until the Cancel";
         std::string shown = fe.messages.empty() ? messagetext().str() : fe.messages.front();
         EXPECT_EQ(shown, "Connection aborted by user.") << c.name;
-        EXPECT_EQ(int_flag, 0) << c.name;
+        EXPECT_TRUE(cancel::pressed()) << c.name << ": Cancel stands until the next command";
+        cancel::reset();
         fe.onevents = nullptr;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
 #include "engine/messages.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         setcurrentobject(nullptr);
     }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/cancel.h"
 #include "engine/factory.h"
 #include "engine/messages.h"
 #include "gopher/gopherleaf.h"
@@ -65,7 +66,7 @@ TEST_P(GopherLeafFetch, StoresTheReplyAsTheLocalCopy)
     const DocumentCase& c = GetParam();
     for (unsigned seed : seeds) {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         fe.messages.clear();
         FakeServer server({answer(c.reply)}, split(seed));
         std::unique_ptr<GopherLeaf> doc = document(c.type, "/docs/file", server, c.plus);
@@ -141,7 +142,7 @@ TEST_F(GopherLeafTest, CancelWhileTheServerSaysNothingEndsTheWait)
 {
     for (char type : {'0', '9'}) {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         FakeServer server({answerandhang("")}, split());
         cancelwhenwaiting(fe, server);
         auto doc = std::make_unique<GopherLeaf>(nullptr, "Doc\t/d" + at(server), type);
@@ -166,16 +167,16 @@ TEST_F(GopherLeafTest, CancelDuringATransferKeepsWhatArrived)
     };
     for (const Case& c : cases) {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         FakeServer server({answerandhang(c.sent)}, split());
         cancelwhenwaiting(fe, server);
         auto doc = std::make_unique<GopherLeaf>(nullptr, "Doc\t/d" + at(server), c.type);
         EXPECT_TRUE(doc->fetch(true)) << c.type;
         EXPECT_EQ(readfile(doc->filename().str()), c.copy) << c.type;
-        EXPECT_EQ(int_flag, 1) << c.type << ": left for the engine to clear";
+        EXPECT_TRUE(cancel::pressed()) << c.type << ": left for the engine to clear";
         fe.onevents = nullptr;
     }
-    int_flag = 0;
+    cancel::reset();
 }
 
 TEST_F(GopherLeafTest, SaveProposesTheLastPartOfTheSelector)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         setcurrentobject(nullptr);
         saved = settings();
     }
@@ -81,7 +82,7 @@ TEST_F(GopherLocation, CancelAfterNumberedItemsKeepsThePartialMenu)
     EXPECT_EQ(fe.active()->rows, (std::vector<std::string>{" One", " Two"}));
     EXPECT_EQ(messagetext().str(), "Not all menu items retrieved");
     EXPECT_TRUE(errorpending());
-    EXPECT_EQ(int_flag, 0);
+    EXPECT_TRUE(cancel::pressed()) << "Cancel stands until the next command";
 }
 
 TEST_F(GopherLocation, ARefusedConnectionClosesTheWindow)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
@@ -27,13 +28,13 @@ protected:
         unsetenv("DEBUGWIN");
         opendebuglog();
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         setcurrentobject(nullptr);
     }
     void TearDown() override
     {
         closedebuglog();
-        int_flag = 0;
+        cancel::reset();
     }
 
     // The first entry of the log, searched from the start, that does not

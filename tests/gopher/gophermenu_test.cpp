@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
@@ -38,7 +39,7 @@ std::string expand(const std::string& text)
 
 class GopherMenuFetch : public ::testing::TestWithParam<MenuCase> {
 protected:
-    void SetUp() override { clearmessages(); int_flag = 0; }
+    void SetUp() override { clearmessages(); cancel::reset(); }
     TempDir dir;
     ScriptedFrontEnd fe;
 };

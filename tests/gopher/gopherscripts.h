@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "tests/support/fakeserver.h"
@@ -46,7 +47,7 @@ inline void cancelwhenwaiting(ScriptedFrontEnd& fe, const FakeServer& server)
 {
     fe.onevents = [&server] {
         if (server.clientwaiting())
-            int_flag = 1;
+            cancel::press();
     };
 }
 
@@ -63,12 +64,12 @@ protected:
     void SetUp() override
     {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
     }
     void TearDown() override
     {
         fe.onevents = nullptr;
-        int_flag = 0;
+        cancel::reset();
     }
 
     TempDir dir;

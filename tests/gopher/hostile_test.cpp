@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/cancel.h"
 #include "engine/factory.h"
 #include "engine/messages.h"
 #include "gopher/gopherleaf.h"
@@ -92,7 +93,7 @@ TEST_P(EndlessReply, CancelStopsItAtOnceAndKeepsWhatArrived)
         return;
     }
     auto* document = dynamic_cast<GopherLeaf*>(made.get());
-    EXPECT_EQ(int_flag, 1) << "left for the engine to clear";
+    EXPECT_TRUE(cancel::pressed()) << "left for the engine to clear";
     ASSERT_EQ(written(), std::vector<std::string>{document->filename().str()});
     std::string copy = readfile(document->filename().str());
     EXPECT_GT(copy.size(), 1000000u);

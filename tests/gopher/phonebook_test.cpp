@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "gopher/gophermenu.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         setcurrentobject(nullptr);
     }
 
@@ -163,7 +164,7 @@ TEST_F(PhoneBookTest, BrokenServersAndCancelGoBack)
         EXPECT_EQ(fe.messages.front(), c.message) << c.name;
         EXPECT_EQ(tempfiles(), 0) << c.name;
         fe.onevents = nullptr;
-        int_flag = 0;
+        cancel::reset();
         fe.closewindow(window);
     }
 }

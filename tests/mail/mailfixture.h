@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
@@ -26,7 +27,7 @@ protected:
         unsetenv("DEBUGWIN");
         opendebuglog();
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         setcurrentobject(nullptr);
         std::filesystem::create_directory(dir.path() / "mail");
         settings().mailpath = (dir.path() / "mail").string() + "/";
@@ -42,7 +43,7 @@ protected:
         closedebuglog();
         settings() = m_settings;
         user() = m_user;
-        int_flag = 0;
+        cancel::reset();
         setcurrentobject(nullptr);
     }
 

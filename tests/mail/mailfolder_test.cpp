@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/cancel.h"
 #include "mail/mailfile.h"
 #include "mail/mailheader.h"
 #include "menus/menu.h"
@@ -295,22 +296,24 @@ TEST_F(MailFolderTest, CancelStopsTheListingAndTheCopyWithNothingHalfDone)
     int ticks = 0;
     fe.onevents = [&ticks] {
         if (++ticks == 2)
-            int_flag = 1;
+            cancel::press();
     };
     EXPECT_FALSE(f->fetch());
     EXPECT_EQ(f->count(), 0) << "no list that passes for the whole folder";
     EXPECT_EQ(messagetext(), "Retrieval aborted by user.");
-    EXPECT_EQ(int_flag, 0);
+    EXPECT_TRUE(cancel::pressed()) << "Cancel stands until the next command";
 
+    cancel::reset();
     fe.onevents = nullptr;
     clearmessages();
     ASSERT_TRUE(f->fetch());
     EXPECT_EQ(f->count(), 3);
-    int_flag = 1;
+    cancel::press();
     EXPECT_FALSE(message(*f, 0)->fetch(true));
     EXPECT_TRUE(message(*f, 0)->filename().empty());
     EXPECT_EQ(messagetext(), "Retrieval aborted by user.");
-    EXPECT_TRUE(message(*f, 0)->fetch(true)) << "and the next try copies it whole";
+    cancel::reset();
+    EXPECT_TRUE(message(*f, 0)->fetch(true)) << "and the next command copies it whole";
     EXPECT_NE(readfile(message(*f, 0)->filename().str()).find(">From the kitchen: soup.\n"), std::string::npos);
 }
 

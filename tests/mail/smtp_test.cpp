@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/cancel.h"
 #include "mail/smtp.h"
 #include "tests/mail/mailfixture.h"
 #include "net/sockstream.h"
@@ -275,7 +276,8 @@ TEST_F(Smtp, AnEndlessReplyStops)
         EXPECT_EQ(messagetext().str(), c.error) << c.name;
         EXPECT_TRUE(errorpending()) << c.name;
         EXPECT_EQ(fe.messages, c.shown) << c.name;
-        EXPECT_EQ(int_flag, 0) << c.name;
+        EXPECT_EQ(cancel::pressed(), c.cancel) << c.name << ": Cancel stands until the next command";
+        cancel::reset();
         EXPECT_EQ(server.received(), c.sent) << c.name;
         EXPECT_EQ(hostile::written(), before) << c.name;
     }

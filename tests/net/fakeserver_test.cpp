@@ -1,4 +1,5 @@
 #include "net/listener.h"
+#include "engine/cancel.h"
 #include "net/sockstream.h"
 #include "tests/net/netfixture.h"
 #include "tests/support/fakeserver.h"
@@ -136,7 +137,7 @@ TEST_F(ScriptedServer, ASilentPortNeverAnswersAConnect)
     int ticks = 0;
     fe.onevents = [&] {
         if (++ticks == 4)
-            int_flag = 1;
+            cancel::press();
     };
     sockstream s("127.0.0.1", silent.port());
     EXPECT_EQ(ticks, 4) << "the connect waited until the Cancel";

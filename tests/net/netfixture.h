@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "net/hostcache.h"
@@ -25,11 +26,11 @@ protected:
         opendebuglog();
         hostcache().clear();
         hostcache().setresolver({});
-        int_flag = 0;
+        cancel::reset();
     }
     ~NetTest() override
     {
-        int_flag = 0;
+        cancel::reset();
         hostcache().clear();
         hostcache().setresolver({});
         closedebuglog();

@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include "engine/cancel.h"
 #include "net/hostcache.h"
 #include "net/listener.h"
 #include "net/sockstream.h"
@@ -341,7 +342,7 @@ TEST_F(SocketStream, CancelEndsAWaitForAServerThatNeverAnswers)
     int ticks = 0;
     fe.onevents = [&] {
         if (++ticks == 3)
-            int_flag = 1;
+            cancel::press();
     };
     Clock::time_point start = Clock::now();
     String line;
@@ -349,7 +350,7 @@ TEST_F(SocketStream, CancelEndsAWaitForAServerThatNeverAnswers)
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(ticks, 3);
     EXPECT_TRUE(s.failed());
-    EXPECT_EQ(int_flag, 1);
+    EXPECT_TRUE(cancel::pressed());
 }
 
 TEST_F(SocketStream, CancelEndsAWaitForAnIncomingConnection)
@@ -359,7 +360,7 @@ TEST_F(SocketStream, CancelEndsAWaitForAnIncomingConnection)
     int ticks = 0;
     fe.onevents = [&] {
         if (++ticks == 2)
-            int_flag = 1;
+            cancel::press();
     };
     EXPECT_EQ(accept(listener), nullptr);
     EXPECT_EQ(ticks, 2);
@@ -462,7 +463,7 @@ TEST_F(SocketStream, CancelEndsAConnectThatHangs)
     int ticks = 0;
     fe.onevents = [&] {
         if (++ticks == 2)
-            int_flag = 1;
+            cancel::press();
     };
     sockstream s("127.0.0.1", silent.port());
     EXPECT_EQ(ticks, 2);

@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 
+#include "engine/cancel.h"
 #include "engine/options.h"
 #include "net/certstore.h"
 #include "net/sockstream.h"
@@ -207,14 +208,14 @@ TEST_F(TLS, CancelEndsAStalledHandshakeAtOnce)
     Clock::time_point pressed{};
     auto started = Clock::now();
     fe.onevents = [&] {
-        if (!int_flag && Clock::now() - started > std::chrono::milliseconds(300)) {
+        if (!cancel::pressed() && Clock::now() - started > std::chrono::milliseconds(300)) {
             pressed = Clock::now();
-            int_flag = 1;
+            cancel::press();
         }
     };
     EXPECT_FALSE(s.starttls());
     auto took = Clock::now() - pressed;
-    EXPECT_TRUE(int_flag);
+    EXPECT_TRUE(cancel::pressed());
     EXPECT_LT(took, std::chrono::milliseconds(100));
     EXPECT_TRUE(fe.messages.empty());
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
@@ -23,7 +24,7 @@ protected:
     {
         resetnews();
         clearmessages();
-        int_flag = 0;
+        cancel::reset();
         setplaceholderuser();
         setcurrentobject(nullptr);
         m_host = settings().nntphost;
@@ -37,7 +38,7 @@ protected:
         resetnews();
         settings().nntphost = m_host;
         fe.onevents = nullptr;
-        int_flag = 0;
+        cancel::reset();
     }
 
     // Hands root to a new window, which owns it from here on.

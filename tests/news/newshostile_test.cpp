@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "engine/factory.h"
 #include "news/newsgroup.h"
 #include "news/newsmenu.h"
@@ -103,9 +104,6 @@ TEST_P(NewsReplyFlood, StopsKeepsWhatArrivedAndTheNextCommandWorks)
         std::sort(files.begin(), files.end());
         ASSERT_EQ(written(), files);
         EXPECT_GT(readfile(note->filename().str()).size(), 100000u);
-        int_flag = 0;
-    } else {
-        EXPECT_EQ(int_flag, 0);
     }
 
     clearmessages();

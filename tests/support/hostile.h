@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "tests/support/fakeserver.h"
 
@@ -44,7 +45,7 @@ public:
               while (server.flooded() < bytes && Clock::now() < give)
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               m_pressed = Clock::now();
-              int_flag = 1;
+              cancel::press();
           })
     {
     }
@@ -78,9 +79,11 @@ inline constexpr int stoplimitms = 400;
 inline constexpr int stoplimitms = 100;
 #endif
 
-// Runs fetch; with press above 0, Cancel is pressed once the server has sent
-// that many bytes, and the transfer must end within the limit. Answers what
-// fetch answered.
+// Runs fetch as one command; with press above 0, Cancel is pressed once the
+// server has sent that many bytes, and the transfer must end within the
+// limit. The Cancel still stands when fetch returns (nothing resets it by
+// hand) and is reset then, as the engine's wait for the next command does.
+// Answers what fetch answered.
 template <typename Fetch>
 bool fetchwithcancel(const FakeServer& server, std::uint64_t press, Fetch fetch)
 {
@@ -90,6 +93,8 @@ bool fetchwithcancel(const FakeServer& server, std::uint64_t press, Fetch fetch)
     bool fetched = fetch();
     auto stopped = presser.since();
     EXPECT_LT(stopped.count(), stoplimitms) << "Cancel took effect after " << stopped.count() << " ms";
+    EXPECT_TRUE(cancel::pressed()) << "Cancel stands until the next command";
+    cancel::reset();
     return fetched;
 }
 

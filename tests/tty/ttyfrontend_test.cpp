@@ -15,6 +15,7 @@
 #include <csignal>
 #include <sstream>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "menus/helptexts.h"
@@ -291,7 +292,7 @@ TEST(TtyCommands, CtrlCAtTheCommandPromptDoesNothing)
     s.open(campusmenu());
     s.run();
     EXPECT_NE(s.output().find("North\nSouth\n"), std::string::npos);
-    EXPECT_EQ(int_flag, 0);
+    EXPECT_FALSE(cancel::pressed());
 }
 
 TEST(TtyWindows, UpAtTheTopOfALaterWindowClosesItAndShowsThePreviousOne)
@@ -853,15 +854,15 @@ TEST(TtyBusy, OnATerminalLongWorkTurnsASpinnerBesideTheStatus)
 TEST(TtyInterrupt, CtrlCDuringAnOperationSetsTheInterruptFlag)
 {
     installinterrupt();
-    int_flag = 0;
+    cancel::reset();
     tty_presses = 0;
     std::raise(SIGINT);
-    EXPECT_EQ(int_flag, 1);
-    int_flag = 0;
+    EXPECT_TRUE(cancel::pressed());
+    cancel::reset();
     tty_atprompt = 1;
     std::raise(SIGINT);
     tty_atprompt = 0;
-    EXPECT_EQ(int_flag, 0);
+    EXPECT_FALSE(cancel::pressed());
     EXPECT_EQ(tty_interrupted, 1);
     tty_interrupted = 0;
     tty_presses = 0;
@@ -894,7 +895,7 @@ struct AtPrompt {
         tty_atprompt = 0;
         tty_interrupted = 0;
         tty_presses = 0;
-        int_flag = 0;
+        cancel::reset();
         std::signal(SIGINT, SIG_DFL);
     }
 };

@@ -11,9 +11,12 @@
 #include <QTreeView>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
+#include "engine/cancel.h"
 #include "tests/winui/guitest.h"
 #include "winui/hostsdialog.h"
 #include "winui/lineinput.h"
@@ -456,30 +459,38 @@ TEST_F(DialogTest, SaveThatFailsIsNotToldAsSaved)
 
 TEST_F(DialogTest, WaitWindowComesOnTheSecondTickAndCancelInterrupts)
 {
-    fe->allowwaitwindow(true);
-    fe->idle();
-    fe->setstatus("Receiving the news group list");
-    fe->busy();
-    EXPECT_EQ(fe->waitwindow(), nullptr);
-    fe->busy();
-    WaitWindow* wait = fe->waitwindow();
-    ASSERT_NE(wait, nullptr);
-    EXPECT_EQ(wait->windowTitle(), "Please Wait ...");
-    EXPECT_EQ(wait->text(), "Receiving the news group list");
-    EXPECT_EQ(wait->cancelbutton()->text(), "&Cancel");
+    // The wait window's button and Ctrl+C in the main window are one Cancel.
+    const std::pair<const char*, std::function<void(WaitWindow*)>> ways[] = {
+        {"Cancel button", [](WaitWindow* wait) { QTest::mouseClick(wait->cancelbutton(), Qt::LeftButton); }},
+        {"Ctrl+C", [this](WaitWindow*) { QTest::keyClick(&frame(), Qt::Key_C, Qt::ControlModifier); }},
+    };
+    for (const auto& [name, press] : ways) {
+        SCOPED_TRACE(name);
+        fe->allowwaitwindow(true);
+        fe->idle();
+        fe->setstatus("Receiving the news group list");
+        fe->busy();
+        EXPECT_EQ(fe->waitwindow(), nullptr);
+        fe->busy();
+        WaitWindow* wait = fe->waitwindow();
+        ASSERT_NE(wait, nullptr);
+        EXPECT_EQ(wait->windowTitle(), "Please Wait ...");
+        EXPECT_EQ(wait->text(), "Receiving the news group list");
+        EXPECT_EQ(wait->cancelbutton()->text(), "&Cancel");
 
-    int_flag = 0;
-    QTest::mouseClick(wait->cancelbutton(), Qt::LeftButton);
-    EXPECT_EQ(int_flag, 1);
-    EXPECT_EQ(fe->waitwindow(), nullptr);
-    fe->busy();
-    EXPECT_EQ(fe->waitwindow(), nullptr) << "gone until the next idle";
+        cancel::reset();
+        press(wait);
+        EXPECT_TRUE(cancel::pressed());
+        EXPECT_EQ(fe->waitwindow(), nullptr);
+        fe->busy();
+        EXPECT_EQ(fe->waitwindow(), nullptr) << "gone until the next idle";
 
-    fe->store(Command(op::top));
-    Node* current = nullptr;
-    fe->waitforcommand(current);
-    EXPECT_EQ(int_flag, 0);
-    fe->allowwaitwindow(false);
+        fe->store(Command(op::top));
+        Node* current = nullptr;
+        fe->waitforcommand(current);
+        EXPECT_FALSE(cancel::pressed());
+        fe->allowwaitwindow(false);
+    }
 }
 
 TEST_F(DialogTest, IdleRemovesTheWaitWindow)

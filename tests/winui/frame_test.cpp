@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel.h"
 #include "engine/settings.h"
 #include "winui/about.h"
 #include "winui/startupform.h"
@@ -66,16 +67,16 @@ protected:
         switch (expect.effect) {
         case Effect::stores:
             EXPECT_EQ(fe->pending().code(), expect.code);
-            EXPECT_EQ(int_flag, 0);
+            EXPECT_FALSE(cancel::pressed());
             break;
         case Effect::nothing:
             EXPECT_EQ(fe->pending().code(), sentinel.code());
             EXPECT_EQ(fe->pending().argument().str(), "untouched");
-            EXPECT_EQ(int_flag, 0);
+            EXPECT_FALSE(cancel::pressed());
             break;
         case Effect::interrupts:
             EXPECT_EQ(fe->pending().code(), sentinel.code());
-            EXPECT_EQ(int_flag, 1);
+            EXPECT_TRUE(cancel::pressed());
             break;
         }
     }
@@ -147,7 +148,7 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
         QAction* a = menuitem(row.path);
         ASSERT_NE(a, nullptr) << what;
         fe->store(sentinel);
-        int_flag = 0;
+        cancel::reset();
         a->trigger();
         check(row.expect, what);
     }
@@ -296,25 +297,25 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
     for (QWidget* target : {static_cast<QWidget*>(list), panel})
         for (const Row& row : rows) {
             fe->store(sentinel);
-            int_flag = 0;
+            cancel::reset();
             QTest::keyClick(target, row.key, row.mods);
             const Expect& expect = target == panel && row.inpanel ? *row.inpanel : row.expect;
             check(expect, QKeySequence(row.key | row.mods).toString().toStdString() + " in " +
                               target->objectName().toStdString());
         }
-    int_flag = 0;
+    cancel::reset();
 }
 
 TEST_F(FrameTest, CtrlBreakFromTheXKeyboardInterrupts)
 {
     ListWindow* w = opentree();
     fe->store(sentinel);
-    int_flag = 0;
+    cancel::reset();
     // What X delivers for Ctrl+Pause: the keysym Break and no Qt key.
     QKeyEvent press(QEvent::KeyPress, 0, Qt::ControlModifier, 0x6e, 0xff6b, 0x4);
     QApplication::sendEvent(w->pane()->list(), &press);
     check(interrupts, "Ctrl+Break");
-    int_flag = 0;
+    cancel::reset();
 }
 
 TEST_F(FrameTest, KeysInADialogStayInTheDialog)

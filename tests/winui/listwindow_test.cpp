@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "tests/support/cannedmenu.h"
@@ -120,15 +121,15 @@ TEST_F(ListWindowTest, TextPanelKeysScrollAndCopy)
     some.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
     panel->setTextCursor(some);
     QGuiApplication::clipboard()->clear();
-    int_flag = 0;
+    cancel::reset();
     frame().setwaiting(true);
     QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "line 1");
-    EXPECT_EQ(int_flag, 0);
+    EXPECT_FALSE(cancel::pressed());
     frame().setwaiting(false);
     QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(int_flag, 1);
-    int_flag = 0;
+    EXPECT_TRUE(cancel::pressed());
+    cancel::reset();
 }
 
 TEST_F(ListWindowTest, RichTextShowsBoldLettersAndCentredParagraphs)
