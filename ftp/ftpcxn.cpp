@@ -7,6 +7,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/endpoint.h"
 
 namespace {
 
@@ -63,7 +64,9 @@ FTPCxn* FTPCxn::connect(const String& host)
     }
 
     showstatus("Connecting to FTP server...");
-    auto stream = std::make_unique<sockstream>(host, 21);
+    // "ftpes://HOST" asks for explicit TLS before the log-in.
+    Endpoint e = Endpoint::read(host, {{"ftp", 21, false}, {"ftpes", 21, false}}, 21);
+    auto stream = std::make_unique<sockstream>(e.host, e.port);
     if (cancel::pressed()) {
         reporterror(aborted);
         return nullptr;
@@ -75,6 +78,10 @@ FTPCxn* FTPCxn::connect(const String& host)
     auto cxn = std::make_unique<FTPCxn>(std::move(stream), host);
     if (!cxn->okayresp('2')) {
         loginfailed("Could not connect: bad connect message from FTP server");
+        return nullptr;
+    }
+    if (e.scheme == "ftpes" && !cxn->secure()) {
+        loginfailed("Could not connect: the FTP server did not turn to TLS");
         return nullptr;
     }
     showstatus("Logging in...");
@@ -90,6 +97,16 @@ FTPCxn* FTPCxn::connect(const String& host)
     if (!errorpending())
         showstatus("");
     return linked;
+}
+
+bool FTPCxn::secure()
+{
+    if (!command("AUTH TLS", '2') || replycode() != 234 || !stream().starttls())
+        return false;
+    if (!command("PBSZ 0", '2') || !command("PROT P", '2'))
+        return false;
+    m_private = true;
+    return true;
 }
 
 String portcommand(const IPv4Address& address, std::uint16_t port)
@@ -169,6 +186,12 @@ std::unique_ptr<sockstream> FTPCxn::acceptdata()
 {
     std::unique_ptr<sockstream> data = accept(m_listener, g_acceptlimit);
     m_listener.close();
+    // The server may refuse a data connection that does not take up the
+    // control connection's TLS session, so it is offered again.
+    if (data && m_private && !data->starttls(stream().rdbuf())) {
+        debug("The data connection's TLS failed");
+        data.reset();
+    }
     if (!data) {
         // The server still owes the reply that ends the transfer it announced.
         abandon();

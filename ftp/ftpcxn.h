@@ -46,7 +46,13 @@ private:
     // Listens at the control connection's own address and sends PORT.
     Announced announce();
 
+    // Turns the control connection to TLS (AUTH TLS, PBSZ 0, PROT P), so
+    // that the log-in and every data connection are protected too.
+    bool secure();
+
     Listener m_listener;
+    // Data connections speak TLS, taking up the control connection's session.
+    bool m_private = false;
 };
 
 // "PORT a,b,c,d,p1,p2" for a listener at address and port.

@@ -262,7 +262,7 @@ std::unique_ptr<TLSLink> TLSLink::open(int fd, const String& host, std::uint16_t
     }
     link->m_protection.tls = true;
     link->m_protection.version = String(SSL_get_version(ssl));
-    ok = ok && link->decide(host, port);
+    ok = ok && link->decide(host, port, resume);
     SSL_set_ex_data(ssl, errorsindex(), nullptr);
     if (!ok)
         return nullptr;
@@ -309,7 +309,7 @@ bool TLSLink::handshake(const String& host, std::uint16_t port)
     }
 }
 
-bool TLSLink::decide(const String& host, std::uint16_t port)
+bool TLSLink::decide(const String& host, std::uint16_t port, const TLSLink* resume)
 {
     X509* cert = SSL_get0_peer_certificate(m_ssl);
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -319,6 +319,18 @@ bool TLSLink::decide(const String& host, std::uint16_t port)
         return false;
     }
     String fingerprint = fingerprinttext(digest, length);
+    m_fingerprint = fingerprint;
+    // A connection beside another to the same server (an FTP data
+    // connection) is what the user decided on for that one, or nothing.
+    if (resume) {
+        if (fingerprint != resume->m_fingerprint) {
+            debug("TLS: the second connection showed another certificate than the first");
+            return false;
+        }
+        m_protection.byhand = resume->m_protection.byhand;
+        debug(resumed() ? "TLS session taken up again" : "TLS session not taken up again");
+        return true;
+    }
     CertStore store;
     store.load();
     std::optional<String> kept = store.fingerprint(host, port);

@@ -57,11 +57,12 @@ private:
     // was cancelled or the deadline (when set) passed.
     bool waitfor(int result, int limitms);
     bool handshake(const String& host, std::uint16_t port);
-    bool decide(const String& host, std::uint16_t port);
+    bool decide(const String& host, std::uint16_t port, const TLSLink* resume);
 
     int m_fd;
     ssl_st* m_ssl;
     Protection m_protection;
+    String m_fingerprint;
 };
 
 // What protected the last connection made to host and port this run;

@@ -213,6 +213,21 @@ std::string TLSPeer::readall()
     return all;
 }
 
+std::unique_ptr<TLSPeer> TLSPeer::dial(std::uint16_t port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<TLSPeer>(fd, m_ctx, m_stop);
+}
+
 void TLSPeer::stall()
 {
     char area[256];

@@ -60,6 +60,11 @@ public:
     bool sendraw(const std::string& bytes);
     // Waits, saying nothing, until the server is stopped or the client closes.
     void stall();
+    // A connection this server opens to the client's port on 127.0.0.1 (an
+    // FTP data connection in active mode), plain until its starttls().
+    std::unique_ptr<TLSPeer> dial(std::uint16_t port);
+    // Whether the TLS session was one taken up again.
+    bool resumed() const { return m_ssl && SSL_session_reused(m_ssl) == 1; }
     int descriptor() const { return m_fd; }
 
 private:
