@@ -83,7 +83,7 @@ class Vsftpd:
     greeting of several lines; protocol: also log every command and reply
     to work/protocol.log. A context manager that always stops it."""
 
-    def __init__(self, work, root, protocol=True):
+    def __init__(self, work, root, protocol=True, tls=None):
         self.work = Path(work)
         self.port = freeport()
         self.site = f"127.0.0.1:{self.port}"
@@ -102,7 +102,13 @@ class Vsftpd:
                       f"vsftpd_log_file={self.log}"]
         else:
             lines += ["xferlog_enable=NO"]
-        self.conf = self.work / "vsftpd.conf"
+        # tls: (certificate, key). Anonymous log-ins and data only over TLS,
+        # and a data connection must take up the control connection's session.
+        if tls:
+            lines += ["ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=YES",
+                      "force_anon_data_ssl=YES", "require_ssl_reuse=YES",
+                      f"rsa_cert_file={tls[0]}", f"rsa_private_key_file={tls[1]}"]
+        self.conf = self.work / ("vsftpd-tls.conf" if tls else "vsftpd.conf")
         self.conf.write_text("\n".join(lines) + "\n")
         self.process = None
 
@@ -151,11 +157,13 @@ class Session:
 
     count = 0
 
-    def __init__(self, binary, work, lines):
+    def __init__(self, binary, work, lines, cafile=None):
         Session.count += 1
         self.dir = work / f"run{Session.count}"
         closed = freeport()
         democampus.write_workdir(self.dir, {"gopher": closed, "account": closed})
+        if cafile:
+            democampus.write_setting(self.dir / "settings.CNF", "tls.cafile", str(cafile))
         script = "\n".join(["public"] + lines) + "\n"
         run = subprocess.run([binary, "--tty"], cwd=self.dir, input=script.encode(), capture_output=True,
                              timeout=120)
@@ -190,7 +198,13 @@ def main():
         root.mkdir()
         maketree(root)
         with Vsftpd(work, root) as server:
-            return run_checks(binary, work, root, server)
+            plain = run_checks(binary, work, root, server)
+        tlswork = work / "tls"
+        tlswork.mkdir()
+        ca, cert, key = makecerts(tlswork)
+        with Vsftpd(tlswork, root, tls=(cert, key)) as server:
+            secure = run_tls_checks(binary, tlswork, root, server, ca)
+        return plain or secure
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -239,6 +253,51 @@ def run_checks(binary, work, root, server):
 
     statuses = {s.status for s in (first, sub, deeper, two, refused)}
     check("every session ends normally", statuses == {0}, str(statuses))
+    print(f"{results.count(True)} passed, {results.count(False)} failed")
+    return 0 if all(results) else 1
+
+
+def makecerts(folder):
+    """A CA and a certificate for 127.0.0.1 it signed, made with openssl."""
+    ca, cakey = folder / "ca.pem", folder / "ca.key"
+    cert, key, request, ext = folder / "server.pem", folder / "server.key", folder / "server.csr", folder / "ext"
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
+    quiet = {"check": True, "capture_output": True}
+    subprocess.run(["openssl", "req", "-x509", *ec, "-keyout", cakey, "-out", ca, "-days", "30",
+                    "-subj", "/CN=vsftpd peer CA", "-addext", "basicConstraints=critical,CA:TRUE",
+                    "-addext", "keyUsage=critical,keyCertSign"], **quiet)
+    subprocess.run(["openssl", "req", "-new", *ec, "-keyout", key, "-out", request, "-subj", "/CN=127.0.0.1"],
+                   **quiet)
+    ext.write_text("subjectAltName=IP:127.0.0.1\n")
+    subprocess.run(["openssl", "x509", "-req", "-in", request, "-CA", ca, "-CAkey", cakey, "-CAcreateserial",
+                    "-days", "30", "-extfile", ext, "-out", cert], **quiet)
+    return ca, cert, key
+
+
+def run_tls_checks(binary, work, root, server, ca):
+    site = f"ftpes://{server.site}"
+    results = []
+
+    def check(name, ok, detail=""):
+        results.append(ok)
+        print(("ok - " if ok else "not ok - ") + name)
+        if not ok and detail:
+            print(detail)
+
+    listing = Session(binary, work, [f"ftp {site}"], cafile=ca)
+    rows = listing.rows("FTP to " + site)
+    check("FTPS: the root listing over TLS, verified, from a server that takes nothing in the clear",
+          "README" in rows and not listing.errors and "certificate" not in listing.output, listing.output)
+    log = (listing.dir / "debug.out").read_text(errors="replace")
+    check("FTPS: the data connection took up the control connection's session",
+          "TLS session taken up again" in log, log[-2000:])
+    fetched = Session(binary, work, [f"ftp {site}", rows.get("big.zip <MSDOS Binary>", "0"), "save", "big.zip"],
+                      cafile=ca)
+    check("FTPS: a 5 MB binary over TLS, byte-exact", fetched.file("big.zip") == (root / "big.zip").read_bytes(),
+          fetched.output)
+    plain = Session(binary, work, [f"ftp {server.site}"])
+    check("FTPS: the same server in the clear refuses the log-in", bool(plain.errors) and "README" not in
+          plain.rows("FTP to " + server.site), plain.output)
     print(f"{results.count(True)} passed, {results.count(False)} failed")
     return 0 if all(results) else 1
 
