@@ -189,7 +189,9 @@ void fuzzurl(std::string_view input)
         long tabs = count(url.descriptor, '\t');
         promise(tabs == 3 || tabs == 4);
         ItemAddress address = ItemAddress::read(url.descriptor);
-        promise(address.port >= 1 && !address.host.empty() && address.host.find(':') < 0);
+        // A gophers:// address keeps its scheme in the host field, and nothing else does.
+        String host = address.host.startswith("gophers://") ? String(address.host.sub(10)) : address.host;
+        promise(address.port >= 1 && !host.empty() && host.find(':') < 0);
         promise(url.words.empty() || url.descriptor[0] == '7');
         break;
     }

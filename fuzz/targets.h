@@ -32,6 +32,10 @@ void fuzzmbox(std::string_view input);
 void fuzzbellvar(std::string_view input);
 // An address given on the command line or handed over, through the URL reader.
 void fuzzurl(std::string_view input);
+// A settings file through the settings reader.
+void fuzzsettings(std::string_view input);
+// A remembered-certificates file read, written and read again.
+void fuzzcerts(std::string_view input);
 
 class RangeSet;
 // The range-set invariants: ranges ordered and apart, lower <= upper, none negative.
@@ -48,5 +52,5 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
-    {"url", fuzzurl},
+    {"url", fuzzurl},             {"settings", fuzzsettings}, {"certs", fuzzcerts},
 };
