@@ -5,8 +5,8 @@
 #include "app/families.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "engine/ending.h"
 #include "engine/engine.h"
-#include "engine/localfiles.h"
 #include "engine/string.h"
 #include "tty/ttymain.h"
 #ifdef WINMORLO_GUI
@@ -99,14 +99,18 @@ int main(int argc, char** argv)
     plugfamilies();
     setstartaddress(start);
     setstartup(startprogram);
-    removetemporariesonsignal();
+    endonsignal();
 #ifdef WINMORLO_GUI
     int status = 0;
-    if (!tty && displayavailable() && runwindow(argc, argv, start, status))
+    if (!tty && displayavailable() && runwindow(argc, argv, start, status)) {
+        finishending();
         return status;
+    }
 #else
     (void)tty;
     (void)displayavailable;
 #endif
-    return runtty();
+    int ended = runtty();
+    finishending();
+    return ended;
 }

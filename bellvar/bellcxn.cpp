@@ -294,11 +294,14 @@ CxnList& bellvarlist()
     return list;
 }
 
-BellCxn* bellvar_connect(const String& menuname, const String& host, std::uint16_t port)
+BellCxn* bellvar_connect(const String& host, std::uint16_t port)
 {
     if (!user().loggedin && !account_login())
         return nullptr;
-    if (Cxn* shared = findcxn(menuname, bellvarlist()))
+    // Menus share a connection when they reach the same server as the same
+    // user; two menus of one name on different servers must not.
+    String key = host + ":" + std::to_string(port) + " " + user().loginname;
+    if (Cxn* shared = findcxn(key, bellvarlist()))
         return static_cast<BellCxn*>(shared);
 
     showstatus("Connecting to bellvar server...");
@@ -306,7 +309,7 @@ BellCxn* bellvar_connect(const String& menuname, const String& host, std::uint16
     std::unique_ptr<sockstream> stream = openlogged(host, port);
     if (!stream)
         return nullptr;
-    Cxn* linked = bellvarlist().link(std::make_unique<BellCxn>(std::move(stream), menuname, host, port));
+    Cxn* linked = bellvarlist().link(std::make_unique<BellCxn>(std::move(stream), key, host, port));
     showstatus("");
     return static_cast<BellCxn*>(linked);
 }

@@ -88,9 +88,10 @@ private:
 // The open Bellvar connections.
 CxnList& bellvarlist();
 
-// The connection shared under menuname, logging the user in to the account
-// server first when needed; null when there is none (the debug log says why).
-BellCxn* bellvar_connect(const String& menuname, const String& host, std::uint16_t port);
+// The connection to host and port shared by every menu of the logged-in
+// user, logging the user in to the account server first when needed; null
+// when there is none (the debug log says why).
+BellCxn* bellvar_connect(const String& host, std::uint16_t port);
 // One more reference on a connection of the list (null stays null), for an
 // object that keeps it; each such object gives it back with releasebellcxn.
 BellCxn* sharebellcxn(BellCxn* cxn);

@@ -65,7 +65,7 @@ BellMenu::~BellMenu()
 BellCxn* BellMenu::connection()
 {
     if (!m_cxn)
-        m_cxn = bellvar_connect(name(), m_host, m_port);
+        m_cxn = bellvar_connect(m_host, m_port);
     if (!m_cxn)
         reporterror("Could not connect to Bellvar server.");
     return m_cxn;

@@ -5,6 +5,7 @@
 
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "engine/node.h"
 #include "engine/options.h"
@@ -22,6 +23,7 @@ std::vector<ActionRow>& actions()
 }
 
 Startup g_startup = nullptr;
+bool g_started = false;
 
 // The op codes that apply an operation of the current object.
 struct ObjectOp {
@@ -102,6 +104,7 @@ void setstartup(Startup startup)
 
 void startengine()
 {
+    g_started = true;
     g_quit = false;
     g_current = nullptr;
     opendebuglog();
@@ -153,7 +156,16 @@ Node* dispatch(const Command& cmd)
 
 void finishengine()
 {
+    // Every open object does its release work now (read marks to the
+    // server, the newsrc saved, connections closed), in the order its
+    // window's tree deletes it, rather than whenever the process lets go.
+    if (g_started)
+        frontend().closeallwindows();
+    g_started = false;
+    g_current = nullptr;
     showerror();
+    // What an object failed to remove is no use to anyone after the run.
+    removetemporaries();
     closedebuglog();
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
+#include "engine/ending.h"
 #include "engine/messages.h"
 #include "engine/node.h"
 
@@ -80,11 +81,15 @@ Command FrontEnd::waitforcommand(Node*& current)
 {
     cancel::reset();
     idle();
-    while (m_pending.code() == op::none) {
+    while (m_pending.code() == op::none && !endingrequested()) {
         idle();
         waitevent();
     }
-    Command taken = m_pending;
+    // A signal that ends the program stands for the user's quit; what it
+    // interrupted is over, and the release work must not stop short.
+    if (endingrequested())
+        cancel::reset();
+    Command taken = endingrequested() ? Command(op::quit) : m_pending;
     m_pending = Command();
     busy();
 
@@ -97,6 +102,17 @@ Command FrontEnd::waitforcommand(Node*& current)
     if (current)
         debug("current object = " + current->name().str());
     return taken;
+}
+
+void FrontEnd::closeallwindows()
+{
+    Window* last = nullptr;
+    while (Window* w = activewindow()) {
+        if (w == last)
+            break;
+        closewindow(w);
+        last = w;
+    }
 }
 
 template <typename F> auto FrontEnd::modal(F&& show)

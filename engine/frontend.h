@@ -121,6 +121,9 @@ public:
     // The window goes away and deletes the tree it shows.
     virtual void closewindow(Window* window) = 0;
     virtual Window* activewindow() = 0;
+    // Closes every window, the newest first, while the front end can still
+    // show what their objects say as they go.
+    virtual void closeallwindows();
 
     // The modal services: each first runs idle, then shows its box, then
     // refreshes the button bar, then ticks busy.

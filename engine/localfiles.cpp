@@ -96,27 +96,6 @@ void removetemporaries()
     }
 }
 
-namespace {
-
-void onending(int signal)
-{
-    removetemporaries();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-}
-
-void removetemporariesonsignal()
-{
-    for (int signal : {SIGHUP, SIGTERM}) {
-        struct sigaction action {};
-        action.sa_handler = onending;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 String workingname(const String& name)
 {
     return "./" + name + ".CNF";

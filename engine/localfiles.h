@@ -17,9 +17,6 @@ void removetemporary(const String& name);
 // Removes every temporary file still there. Safe in a signal handler: it only
 // walks a fixed table and calls unlink.
 void removetemporaries();
-// SIGTERM and SIGHUP remove the temporary files, then end the program as
-// they would have. A front end that handles them itself calls removetemporaries().
-void removetemporariesonsignal();
 // Whether name (without a directory) is one of the program's own working
 // files: winmorlo.cnf, tmp.zor, the debug log, an N.CNF file, a tmpXXXXXX.
 bool workingfilename(const String& name);

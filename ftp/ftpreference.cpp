@@ -1,5 +1,6 @@
 #include "ftp/ftpreference.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -36,8 +37,13 @@ FTPReference FTPReference::read(String descriptor)
     r.host = at < 0 ? selector : String(selector.sub(0, at));
     if (at >= 0)
         r.path = String(selector.sub(at + 1));
-    if (r.host.startswith("ftp:"))
-        r.host = String(r.host.sub(4));
+    // Rows of a directory (1) or a file (0) may carry their type before the
+    // prefix; the factory takes all three forms for FTP.
+    for (const char* prefix : {"ftp:", "1ftp:", "0ftp:"})
+        if (r.host.startswith(prefix)) {
+            r.host = String(r.host.sub(static_cast<long>(std::strlen(prefix))));
+            break;
+        }
     return r;
 }
 

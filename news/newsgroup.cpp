@@ -14,6 +14,7 @@
 #include "menus/helptexts.h"
 #include "menus/leaf.h"
 #include "news/articlelists.h"
+#include "news/newsmenu.h"
 #include "news/newsmode.h"
 #include "news/newspost.h"
 #include "news/newsrc.h"
@@ -129,7 +130,12 @@ Node* NewsGroup::junk(const Command& cmd)
     if (iscurrent && hasparent()) {
         release();
         retitle();
-        return parent()->next(nocommand());
+        // Only a list of groups knows which group comes next; the next row
+        // of any other menu may be anything at all.
+        if (dynamic_cast<NewsMenu*>(parent()))
+            return parent()->next(nocommand());
+        reporterror("No more unread groups.");
+        return parent()->current(nocommand());
     }
     if (iscurrent) {
         for (int i = 0; i < count(); ++i)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/cancel.h"
+#include "engine/ending.h"
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 
@@ -17,10 +18,15 @@ termios g_terminal{};
 
 // What every way out through a signal does first: the terminal gets its
 // settings back and no temporary file stays behind.
-void tidyup()
+void restoreterminal()
 {
     if (g_terminalfd >= 0)
         ::tcsetattr(g_terminalfd, TCSANOW, &g_terminal);
+}
+
+void tidyup()
+{
+    restoreterminal();
     removetemporaries();
 }
 
@@ -53,12 +59,13 @@ void restoreterminalonsignal(int fd)
 {
     if (::tcgetattr(fd, &g_terminal) == 0)
         g_terminalfd = fd;
-    for (int signal : {SIGHUP, SIGTERM, SIGQUIT}) {
-        struct sigaction action {};
-        action.sa_handler = onfatal;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
+    // SIGTERM and SIGHUP quit in order (the engine's ending); should one end
+    // the program at once, the terminal gets its settings back first.
+    setlastwords(restoreterminal);
+    struct sigaction action {};
+    action.sa_handler = onfatal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGQUIT, &action, nullptr);
 }
 
 void installinterrupt()
@@ -79,7 +86,8 @@ FdInBuf::int_type FdInBuf::underflow()
     for (;;) {
         pollfd ready{m_fd, POLLIN, 0};
         if (::poll(&ready, 1, -1) < 0) {
-            if (errno != EINTR || tty_interrupted)
+            // A signal that ends the program ends the input: the engine quits.
+            if (errno != EINTR || tty_interrupted || endingrequested())
                 return traits_type::eof();
             continue;
         }

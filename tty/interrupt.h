@@ -18,14 +18,16 @@ inline volatile std::sig_atomic_t tty_presses = 0;
 void installinterrupt();
 
 // Keeps the terminal's settings as they are now and puts them back when a
-// signal (hang-up, terminate, quit) ends the program while a prompt has
-// switched echo or line editing off; such a signal, and the third Ctrl+C,
-// also remove the temporary files first. fd need not be a terminal.
+// signal ends the program at once (quit, a second hang-up or terminate)
+// while a prompt has switched echo or line editing off; such a signal, and
+// the third Ctrl+C, also remove the temporary files first. fd need not be a
+// terminal.
 void restoreterminalonsignal(int fd);
 
 // Standard input read with read(2) once poll(2) says it is ready: a wait
 // interrupted by Ctrl+C ends as end of input once (the stream's state can be
-// cleared and reading goes on); a wait interrupted by another signal goes on.
+// cleared and reading goes on); so does one interrupted by a signal that
+// ends the program; a wait interrupted by another signal goes on.
 class FdInBuf final : public std::streambuf {
 public:
     explicit FdInBuf(int fd) : m_fd(fd) {}

@@ -115,14 +115,20 @@ TtyFrontEnd::TtyFrontEnd(std::istream& in, std::ostream& out, TtyOptions options
 
 TtyFrontEnd::~TtyFrontEnd()
 {
+    closeallwindows();
+    m_screen.keeptransient();
+    m_screen.out().flush();
+    setfrontend(nullptr);
+}
+
+void TtyFrontEnd::closeallwindows()
+{
     // The trees may still talk to the user while they go (saving read marks).
     while (!m_windows.empty()) {
         m_windows.back()->deletetree();
         m_windows.pop_back();
     }
-    m_screen.keeptransient();
-    m_screen.out().flush();
-    setfrontend(nullptr);
+    m_lastmenu = nullptr;
 }
 
 Window* TtyFrontEnd::newwindow()

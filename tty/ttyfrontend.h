@@ -83,6 +83,7 @@ public:
 
     Window* newwindow() override;
     void closewindow(Window* window) override;
+    void closeallwindows() override;
     Window* activewindow() override;
 
     // Input has ended: every dialog is cancelled and the next wait quits.

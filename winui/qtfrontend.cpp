@@ -14,6 +14,7 @@
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 
+#include "engine/ending.h"
 #include "engine/node.h"
 #include "engine/settings.h"
 #include "winui/hostsdialog.h"
@@ -94,6 +95,13 @@ QtFrontEnd::QtFrontEnd()
     : m_frame(std::make_unique<MainFrame>(*this))
 {
     m_frame->showuser(username());
+    // The wait for a command sees the signal as soon as the loop wakes; the
+    // byte itself is left, so every later wait sees it too.
+    if (endingfd() >= 0) {
+        m_ending = std::make_unique<QSocketNotifier>(endingfd(), QSocketNotifier::Read);
+        QObject::connect(m_ending.get(), &QSocketNotifier::activated, m_ending.get(),
+                         [this] { m_ending->setEnabled(false); });
+    }
 }
 
 QtFrontEnd::~QtFrontEnd()
@@ -118,6 +126,13 @@ void QtFrontEnd::closewindow(Window* window)
             delete w;
             return;
         }
+}
+
+void QtFrontEnd::closeallwindows()
+{
+    std::vector<ListWindow*> open = m_frame->listwindows();
+    for (auto w = open.rbegin(); w != open.rend(); ++w)
+        delete *w;
 }
 
 Window* QtFrontEnd::activewindow()

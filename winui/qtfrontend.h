@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <memory>
@@ -23,6 +24,7 @@ public:
     Window* newwindow() override;
     void closewindow(Window* window) override;
     Window* activewindow() override;
+    void closeallwindows() override;
 
     WaitWindow* waitwindow() const { return m_wait; }
     void refreshbar() override;
@@ -59,4 +61,6 @@ private:
     QPointer<WaitWindow> m_wait;
     QElapsedTimer m_lastevents;
     bool m_busycursor = false;
+    // Wakes the event loop when a signal asks the program to end.
+    std::unique_ptr<QSocketNotifier> m_ending;
 };

@@ -8,10 +8,7 @@ namespace {
 
 class BellCxnTest : public BellTest {
 protected:
-    BellCxn* connect(const FakeServer& server, const std::string& name = "Bellvar")
-    {
-        return bellvar_connect(name, "127.0.0.1", server.port());
-    }
+    BellCxn* connect(const FakeServer& server) { return bellvar_connect("127.0.0.1", server.port()); }
 };
 
 struct GreetingCase {
@@ -68,29 +65,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BellCxnTest, NoServerGivesNoConnection)
 {
-    EXPECT_EQ(bellvar_connect("Bellvar", "127.0.0.1", FakeServer::closedport()), nullptr);
+    EXPECT_EQ(bellvar_connect("127.0.0.1", FakeServer::closedport()), nullptr);
     EXPECT_TRUE(logged("CXN: Answer number was bad."));
 }
 
-TEST_F(BellCxnTest, MenusOfOneNameShareOneLoggedInConnection)
+// Menus share the connection of one server and user, whatever they are
+// called; another server, or the same one as another user, gets its own.
+TEST_F(BellCxnTest, MenusOfOneServerAndUserShareOneLoggedInConnection)
 {
-    FakeServer server({session({}), session({})}, {});
+    FakeServer server({session({}), session({}, "jones")}, {});
+    FakeServer elsewhere(session({}));
     BellCxn* first = connect(server);
     BellCxn* second = connect(server);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(second, first);
     EXPECT_EQ(first->references(), 2);
-    BellCxn* other = connect(server, "Other topics");
+    BellCxn* other = connect(elsewhere);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, first);
+    user().loginname = "jones";
+    BellCxn* jones = connect(server);
+    ASSERT_NE(jones, nullptr);
+    EXPECT_NE(jones, first);
     EXPECT_EQ(server.accepted(), 2u);
 
     releasebellcxn(second);
     EXPECT_EQ(bellvarlist().head() != nullptr, true);
     releasebellcxn(first);
     releasebellcxn(other);
+    releasebellcxn(jones);
     EXPECT_TRUE(server.waitdone());
-    EXPECT_EQ(server.receivedall(), (std::vector<std::string>{"LOGI smith\r\n", "LOGI smith\r\n"}));
+    EXPECT_TRUE(elsewhere.waitdone());
+    EXPECT_EQ(server.receivedall(), (std::vector<std::string>{"LOGI smith\r\n", "LOGI jones\r\n"}));
 }
 
 // Without a login the account server is asked first; a cancelled login

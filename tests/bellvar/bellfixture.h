@@ -31,10 +31,10 @@ struct Exchange {
     std::vector<std::string> reply;
 };
 
-inline FakeScript session(const std::vector<Exchange>& exchanges)
+inline FakeScript session(const std::vector<Exchange>& exchanges, const std::string& login = "smith")
 {
-    FakeScript script{fake::send("200 Bellvar server ready\r\n"), fake::expect("LOGI smith"),
-                      fake::send("200 Welcome smith\r\n")};
+    FakeScript script{fake::send("200 Bellvar server ready\r\n"), fake::expect("LOGI " + login),
+                      fake::send("200 Welcome " + login + "\r\n")};
     for (const Exchange& e : exchanges) {
         for (const std::string& line : e.sent)
             script.push_back(fake::expect(line));

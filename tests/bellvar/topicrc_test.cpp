@@ -23,7 +23,7 @@ TEST_P(Records, ReadAsTheServerKeepsThem)
     reply.insert(reply.end(), c.record.begin(), c.record.end());
     reply.push_back("NEXT");
     FakeServer server(session({{{"RCGT"}, reply}}));
-    BellCxn* cxn = bellvar_connect("Bellvar", "127.0.0.1", server.port());
+    BellCxn* cxn = bellvar_connect("127.0.0.1", server.port());
     ASSERT_NE(cxn, nullptr);
     ASSERT_TRUE(cxn->getrc());
     std::unique_ptr<TopicRC> rc = read_rc(*cxn);
@@ -69,7 +69,7 @@ TEST_P(Saving, PutsTheRecordBackAfterTheHighestReadNote)
 {
     const SaveCase& c = GetParam();
     FakeServer server(session(c.exchanges));
-    BellCxn* cxn = bellvar_connect("Bellvar", "127.0.0.1", server.port());
+    BellCxn* cxn = bellvar_connect("127.0.0.1", server.port());
     ASSERT_NE(cxn, nullptr);
     auto rc = std::make_unique<TopicRC>();
     rc->joined = c.joined;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BellTest, AnUnchangedRecordIsNotWritten)
 {
     FakeServer server(session({}));
-    BellCxn* cxn = bellvar_connect("Bellvar", "127.0.0.1", server.port());
+    BellCxn* cxn = bellvar_connect("127.0.0.1", server.port());
     ASSERT_NE(cxn, nullptr);
     TopicRC rc;
     rc.joined = true;

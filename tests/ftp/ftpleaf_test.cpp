@@ -95,7 +95,9 @@ TEST(FTPReferenceTest, HostAndPathOfASelector)
         {"ftp:site@/pub/", "site", "/pub/"},
         {"site:2121@/pub/x@y", "site:2121", "/pub/x@y"},
         {"ftp:localhost:2121@/", "localhost:2121", "/"},
-        {"0ftp:site@/f", "0ftp:site", "/f"},
+        {"0ftp:site@/f", "site", "/f"},
+        {"1ftp:site:2121@/pub/", "site:2121", "/pub/"},
+        {"2ftp:site@/f", "2ftp:site", "/f"},
         {"FTP:site@/f", "FTP:site", "/f"},
         {"site", "site", ""},
     };

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-DemoCampus::DemoCampus()
+DemoCampus::DemoCampus(const std::string& log)
 {
     int in[2];
     int out[2];
@@ -25,7 +25,10 @@ DemoCampus::DemoCampus()
     if (m_pid == 0) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        execlp("python3", "python3", script.c_str(), "--serve", static_cast<char*>(nullptr));
+        if (log.empty())
+            execlp("python3", "python3", script.c_str(), "--serve", static_cast<char*>(nullptr));
+        else
+            execlp("python3", "python3", script.c_str(), "--serve", "--log", log.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(in[0]);

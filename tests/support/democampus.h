@@ -10,9 +10,11 @@
 // tests use (scripts/democampus.py --serve), on ports the system chooses.
 // The script keeps the campus while this object holds its standard input,
 // so the campus goes with the guard, or with the test program if it dies.
+// With a log path, every line a client sends is written there as
+// "service#connection line".
 class DemoCampus {
 public:
-    DemoCampus();
+    explicit DemoCampus(const std::string& log = std::string());
     ~DemoCampus();
     DemoCampus(const DemoCampus&) = delete;
     DemoCampus& operator=(const DemoCampus&) = delete;

@@ -1,0 +1,235 @@
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/settings.h"
+#include "gopher/gopherlocation.h"
+#include "tests/support/democampus.h"
+#include "tests/winui/guitest.h"
+#include "winui/promptform.h"
+
+namespace {
+
+// Whole sessions of the window against the demo campus: the engine runs its
+// own loop, and each step of a script acts as the user would once the
+// engine waits for a command.
+class Session : public GuiTest {
+protected:
+    Session() : campus((dir.path() / "sent.log").string()) {}
+
+    void SetUp() override
+    {
+        if (!DemoCampus::available())
+            GTEST_SKIP() << "python3 is not installed; the demo campus cannot run";
+        ASSERT_TRUE(campus.ready()) << "the demo campus did not start";
+        Settings& s = settings();
+        s = Settings();
+        s.initialhost = s.aliashost = s.helphost = s.accounthost = s.mailhost = "127.0.0.1";
+        s.initialport = s.aliasport = s.helpport = campus.port("gopher");
+        s.accountport = campus.port("account");
+        s.mailport = campus.port("smtp");
+        s.nntphost = "127.0.0.1:" + std::to_string(campus.port("nntp"));
+        s.mailpath = (dir.path() / "mail").string() + "/";
+        std::filesystem::create_directory(dir.path() / "mail");
+    }
+    void TearDown() override { settings() = Settings(); }
+
+    using Step = std::function<void()>;
+
+    // Runs the program's engine from its Main Menu, logged in as the demo
+    // user, taking the steps one at a time whenever it waits for a command.
+    void run(std::vector<Step> steps)
+    {
+        std::size_t next = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!frame().mayclose() || fe->pending().code() != op::none || QApplication::activeModalWidget())
+                return;
+            if (next < steps.size())
+                steps[next++]();
+        });
+        poll.start(5);
+        // A script that loses its way still ends.
+        QTimer::singleShot(60000, [this] { fe->store(Command(op::quit)); });
+        setstartup([]() -> Node* {
+            User& u = user();
+            u.loginname = "demo";
+            u.fullname = "Demo User";
+            u.email = "demo@localhost";
+            u.handle = "Demo";
+            u.loggedin = true;
+            return location::gopher(Command(op::none, rootdescriptor()));
+        });
+        runengine();
+        setstartup(nullptr);
+        EXPECT_EQ(next, steps.size()) << "the session ended before its script";
+    }
+
+    ListWindow* active() { return frame().activelistwindow(); }
+
+    QStringList rows()
+    {
+        QStringList out;
+        QListWidget* list = active()->pane()->list();
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+
+    // Double-clicks the first row of the active window holding text.
+    Step open(const QString& text)
+    {
+        return [this, text] {
+            QListWidget* list = active()->pane()->list();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().contains(text)) {
+                    list->setCurrentRow(i);
+                    emit list->itemDoubleClicked(list->item(i));
+                    return;
+                }
+            ADD_FAILURE() << "no row " << text.toStdString() << " in " << rows().join('|').toStdString();
+            fe->store(Command(op::quit));
+        };
+    }
+    Step command(std::int16_t code, const String& argument = String())
+    {
+        return [this, code, argument] { fe->store(Command(code, argument)); };
+    }
+    // File > Exit, as the user picks it.
+    Step exitbymenu()
+    {
+        return [this] {
+            for (QAction* a : frame().findChildren<QAction*>())
+                if (a->text() == "E&xit") {
+                    a->trigger();
+                    return;
+                }
+            ADD_FAILURE() << "no Exit item";
+        };
+    }
+    // The next boxes answered by the buttons named, in turn.
+    static void answer(std::vector<QString> buttons)
+    {
+        auto left = std::make_shared<std::vector<QString>>(std::move(buttons));
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, left] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                if (b->text().remove('&') == left->front()) {
+                    left->erase(left->begin());
+                    b->click();
+                    break;
+                }
+            if (left->empty()) {
+                poll->stop();
+                poll->deleteLater();
+            }
+        });
+        poll->start(5);
+    }
+
+    std::vector<std::string> sent(const std::string& service) const
+    {
+        std::vector<std::string> out;
+        std::ifstream log(dir.path() / "sent.log");
+        std::string line;
+        while (std::getline(log, line))
+            if (line.rfind(service + "#", 0) == 0)
+                out.push_back(line.substr(line.find(' ') + 1));
+        return out;
+    }
+    // What each connection to service sent, by the campus's connection tag.
+    std::map<std::string, std::vector<std::string>> byconnection(const std::string& service) const
+    {
+        std::map<std::string, std::vector<std::string>> out;
+        std::ifstream log(dir.path() / "sent.log");
+        std::string line;
+        while (std::getline(log, line))
+            if (line.rfind(service + "#", 0) == 0)
+                out[line.substr(0, line.find(' '))].push_back(line.substr(line.find(' ') + 1));
+        return out;
+    }
+    // Whether the campus logged line to service: a server logs what it read
+    // after the program may have ended.
+    bool waitsent(const std::string& service, const std::string& line) const
+    {
+        for (int i = 0; i < 200; ++i) {
+            std::vector<std::string> got = sent(service);
+            if (std::find(got.begin(), got.end(), line) != got.end())
+                return true;
+            QTest::qWait(25);
+        }
+        return false;
+    }
+    std::vector<std::string> temporaries() const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().rfind("tmp", 0) == 0 && entry.path().filename() != "tmp.zor")
+                out.push_back(entry.path().filename().string());
+        return out;
+    }
+
+    DemoCampus campus;
+};
+
+}
+
+namespace {
+
+// A document of every family is copied to a temporary file while it is
+// shown; quitting by the menu leaves none of them, the topic read sends its
+// read marks back on the way out and the newsrc keeps the group joined.
+TEST_F(Session, ExitByTheMenuLeavesNoTemporaryFileAndSavesTheReadMarks)
+{
+    run({open("Documents and Files"), open("writing guide"), command(op::up), [this] {
+             answer({"OK"});
+             open("Timetable data for")();
+         },
+         command(op::top), open("Campus FTP Archive"), open("README"), command(op::top),
+         [this] {
+             answer({"Yes"});
+             open("UseNet News: local.talk")();
+         },
+         open("Lunch"), command(op::top), open("Bellvar: public topics"),
+         [this] {
+             answer({"Yes"});
+             open("Campus Chat")();
+         },
+         open("Lost umbrella"), [this] { EXPECT_FALSE(temporaries().empty()) << "a note is shown from its copy"; },
+         exitbymenu()});
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    ASSERT_TRUE(waitsent("bellvar", "read: 1-2")) << testing::PrintToString(sent("bellvar"));
+    std::vector<std::string> bellvar = sent("bellvar");
+    auto rcpt = std::find(bellvar.begin(), bellvar.end(), "RCPT 3");
+    ASSERT_NE(rcpt, bellvar.end());
+    EXPECT_EQ(std::vector<std::string>(rcpt, bellvar.end()),
+              (std::vector<std::string>{"RCPT 3", "joined: y", "read: 1-2", "."}));
+    // The news connection says goodbye once, and the group read is in the newsrc.
+    ASSERT_TRUE(waitsent("nntp", "QUIT"));
+    for (const auto& [connection, lines] : byconnection("nntp"))
+        EXPECT_LE(std::count(lines.begin(), lines.end(), "QUIT"), 1) << connection;
+    std::ifstream newsrc(dir.path() / "newsrc.CNF");
+    std::stringstream saved;
+    saved << newsrc.rdbuf();
+    EXPECT_NE(saved.str().find("local.talk: "), std::string::npos) << saved.str();
+}
+
+}
