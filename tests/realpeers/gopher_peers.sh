@@ -51,7 +51,9 @@ printf 'In a sub-folder\n' > "$root/sub/inner.txt"
 # CR LF line ends and dot lines: read as text it would come out changed, so
 # only a copy of exactly the counted bytes matches.
 printf 'First line\r\n.\r\n..two dots\r\nLast line\r\n' > "$root/plus.txt"
-head -c 2097152 /dev/urandom > "$root/image.bin"
+# Random bytes after a fixed first one: a document whose first byte is "-"
+# is a Gopher server's error reply, which one run in 256 would otherwise make.
+{ printf 'B'; head -c 2097151 /dev/urandom; } > "$root/image.bin"
 chmod -R a+rX "$work"
 
 gn_port=$(freeport)
