@@ -11,11 +11,8 @@
 
 #include "app/families.h"
 #include "bench/headless.h"
-#include "engine/engine.h"
+#include "bench/mailboxinbox.h"
 #include "engine/messages.h"
-#include "engine/settings.h"
-#include "menus/location.h"
-#include "menus/menu.h"
 
 namespace {
 
@@ -54,17 +51,12 @@ int main(int argc, char** argv)
                    stderr);
         return 2;
     }
-    std::string path = argv[1];
-    std::size_t slash = path.rfind('/');
     HeadlessFrontEnd fe;
     setfrontend(&fe);
     plugfamilies();
-    settings().mailpath = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    user().loginname = slash == std::string::npos ? path : path.substr(slash + 1);
 
     std::size_t before = g_heap;
-    Node* shown = location::opendescriptor(Command(op::none, "1Incoming Mail\tmail:inbox"));
-    auto* inbox = dynamic_cast<Menu*>(shown);
+    Menu* inbox = openasinbox(argv[1]);
     if (!inbox || errorpending()) {
         std::fprintf(stderr, "maillist: %s\n", errorpending() ? messagetext().text() : "nothing listed");
         return 1;

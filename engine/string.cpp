@@ -222,3 +222,21 @@ std::size_t controllength(std::string_view text, std::size_t pos)
             return 1;
     return 0;
 }
+
+void unixlines(std::string& text)
+{
+    // Only the CR of each CR LF goes; a lone CR stays. The bytes between
+    // pairs move down once each.
+    std::size_t pair = text.find("\r\n");
+    std::size_t to = pair;
+    while (pair != std::string::npos) {
+        std::size_t from = pair + 1;
+        pair = text.find("\r\n", from);
+        std::size_t end = pair == std::string::npos ? text.size() : pair;
+        auto start = text.begin();
+        std::copy(start + static_cast<long>(from), start + static_cast<long>(end), start + static_cast<long>(to));
+        to += end - from;
+    }
+    if (to != std::string::npos)
+        text.resize(to);
+}

@@ -107,3 +107,8 @@ long tonumber(std::string_view text);
 // UTF-8 (0xc2 followed by 0x80 to 0x9f); 0 when the byte there is none (also
 // a byte of 0x80 to 0x9f that continues a character of several bytes).
 std::size_t controllength(std::string_view text, std::size_t pos);
+
+// Each CR LF as a lone LF, in place (a document's text may be most of the
+// memory in use); a lone CR stays. The engine separates lines with CR LF, a
+// terminal wants line feeds, and a mail file or the wire may have either.
+void unixlines(std::string& text);

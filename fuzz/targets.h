@@ -28,6 +28,9 @@ void fuzznewsrc(std::string_view input);
 void fuzznntp(std::string_view input);
 // A mail file split into its messages, and header values reduced.
 void fuzzmbox(std::string_view input);
+// A message's raw bytes read into its parts: the text shown, the attachment
+// rows and their saves, and the first line as a header value.
+void fuzzmime(std::string_view input);
 // Lines of Bellvar replies: topic lines, note lines and a permission listing.
 void fuzzbellvar(std::string_view input);
 // An address given on the command line or handed over, through the URL reader.
@@ -52,5 +55,6 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
-    {"url", fuzzurl},             {"settings", fuzzsettings}, {"certs", fuzzcerts},
+    {"url", fuzzurl},           {"mime", fuzzmime},         {"settings", fuzzsettings},
+    {"certs", fuzzcerts},
 };

@@ -15,7 +15,7 @@ constexpr std::size_t fromlength = 5;
 
 }
 
-MailFile::MailFile(const String& path) : m_buffer(new char[buffersize])
+MailFile::MailFile(const String& path) : m_path(path), m_buffer(new char[buffersize])
 {
     m_descriptor = ::open(path.text(), O_RDONLY | O_CLOEXEC);
 }

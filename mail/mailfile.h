@@ -17,6 +17,7 @@ public:
     MailFile& operator=(const MailFile&) = delete;
 
     bool isopen() const { return m_descriptor >= 0; }
+    const String& path() const { return m_path; }
     // The next line without its line feed and without one carriage return
     // before it (so CR LF files read as LF ones). A last line without a line
     // feed is still a line. False at the end or on a read error: the file
@@ -43,6 +44,7 @@ private:
     // them; false when fewer remain.
     bool ensure(std::size_t n);
 
+    String m_path;
     int m_descriptor = -1;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_pos = 0;

@@ -1,5 +1,7 @@
 #include "mail/mailheader.h"
 
+#include "mime/headertext.h"
+
 namespace {
 
 // The text between the first open and the following close, if open occurs.
@@ -59,14 +61,29 @@ void MailHeader::envelope(const String& fromline)
 
 void MailHeader::field(const String& line)
 {
+    char last = m_last;
+    m_last = 0;
     switch (line[0]) {
+    case ' ':
+    case '\t':
+        // Folded: long and encoded values go on over lines.
+        if (last == 'S')
+            subject += line;
+        else if (last == 'F')
+            m_fromvalue += line;
+        m_last = last;
+        break;
     case 'S':
-        if (line.startswith("Subject:"))
+        if (line.startswith("Subject:")) {
             subject = valueof(line);
+            m_last = 'S';
+        }
         break;
     case 'F':
-        if (line.startswith("From:"))
-            from = nameoffrom(valueof(line));
+        if (line.startswith("From:")) {
+            m_fromvalue = valueof(line);
+            m_last = 'F';
+        }
         break;
     case 'M':
         if (line.startswith("Message-Id:"))
@@ -83,4 +100,12 @@ void MailHeader::field(const String& line)
     default:
         break;
     }
+}
+
+void MailHeader::decode()
+{
+    if (!m_fromvalue.empty())
+        from = nameoffrom(m_fromvalue);
+    decodeheader(from);
+    decodeheader(subject);
 }

@@ -17,7 +17,16 @@ struct MailHeader {
     // Starts from the message's "From " line (with "From " in front).
     void envelope(const String& fromline);
     // Takes one line of the header in; lines it does not know are ignored.
+    // A line that begins with a blank continues a Subject or From value.
     void field(const String& line);
+    // Subject and sender as shown: RFC 2047 words and 8-bit text decoded.
+    // Called once, after the last line.
+    void decode();
+
+private:
+    // The header line read last, when it was one a continuation extends.
+    char m_last = 0;
+    String m_fromvalue;
 };
 
 // The name in a "From:" value: the text in parentheses, else the text before

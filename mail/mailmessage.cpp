@@ -8,6 +8,9 @@
 #include "engine/messages.h"
 #include "mail/composemail.h"
 #include "mail/mailfile.h"
+#include "mime/columns.h"
+#include "mime/mimemessage.h"
+#include "mime/partsave.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
             if (inheader)
                 debug("WARNING: No body found for a message!");
             ++m_lines;
+            m_end = file.linestart();
             break;
         }
         if (line.empty()) {
@@ -43,14 +47,17 @@ MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
         }
         head.field(line);
     }
-    if (file.failed())
+    if (file.failed()) {
         line = String();
+        m_end = file.tell();
+    }
+    head.decode();
 
     // Built at its exact size: a folder may hold a hundred thousand of these rows.
     std::string shown;
-    shown.reserve(static_cast<std::size_t>(fromwidth + 1 + head.subject.length()));
-    shown.append(head.from.str(), 0, static_cast<std::size_t>(fromwidth));
-    shown.append(static_cast<std::size_t>(fromwidth + 1) - shown.size(), ' ');
+    shown.reserve(columnsbytes(head.from.str(), fromwidth) + 1 + head.subject.str().size());
+    appendcolumns(shown, head.from.str(), fromwidth);
+    shown += ' ';
     shown += head.subject.str();
     setname(String(std::move(shown)));
 }
@@ -67,6 +74,7 @@ MailHeader MailMessage::header() const
     head.envelope(line);
     while (m_file.readline(line) && !line.empty() && !startsmessage(line))
         head.field(line);
+    head.decode();
     return head;
 }
 
@@ -83,25 +91,29 @@ bool MailMessage::fetch(bool)
         return true;
     showstatus("Retrieving mail message...");
     MailHeader head = header();
+    // The message lies from the line after its "From " line to the next
+    // message's "From " line, or the end of the file.
+    m_file.seek(m_header);
+    String line;
+    m_file.readline(line);
+    std::int64_t start = m_file.tell();
+    if (!cancel::pressed() && !m_mime)
+        m_mime = MimeMessage::read(m_file.path(), start, m_end);
+    if (cancel::pressed()) {
+        reporterror("Retrieval aborted by user.");
+        return false;
+    }
+    if (!m_mime) {
+        reporterror("Could not read the mail file");
+        return false;
+    }
     LocalCopy copy;
     if (!copy.out())
         return false;
     std::FILE* out = copy.out();
     String top = "From: " + head.from + " on " + head.date + "\nSubject: " + head.subject + "\n\n";
-    bool written = std::fputs(top.text(), out) >= 0;
-    m_file.seek(m_body);
-    String line;
     bool cut = false;
-    while (written && !cancel::pressed() && m_file.readline(line) && !startsmessage(line)) {
-        cut = cut || m_file.cut();
-        written = std::fwrite(line.text(), 1, static_cast<std::size_t>(line.length()), out) ==
-                      static_cast<std::size_t>(line.length()) &&
-                  std::fputc('\n', out) != EOF;
-    }
-    if (cancel::pressed()) {
-        reporterror("Retrieval aborted by user.");
-        return false;
-    }
+    bool written = std::fputs(top.text(), out) >= 0 && writeshown(out, *m_mime, cut);
     String kept = copy.keep(written);
     if (kept.empty())
         return false;
@@ -111,6 +123,16 @@ bool MailMessage::fetch(bool)
     if (!errorpending())
         showstatus("");
     return true;
+}
+
+Node* MailMessage::save(const Command& cmd)
+{
+    if (!fetch(false)) {
+        reportnow("Could not fetch file.");
+        return this;
+    }
+    savemessagepart(*m_mime, cmd);
+    return this;
 }
 
 Node* MailMessage::reply(const Command&)

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "mail/mailheader.h"
 #include "menus/leaf.h"
 
 class MailFile;
+class MimeMessage;
 
 // One message of a mail folder. Listing keeps only where its header and body
 // lie in the folder's file (and the row it shows), so a folder of a hundred
 // thousand messages stays small; the header is read again when the text is
-// copied out or a reply is written.
+// copied out or a reply is written. Its local copy is the text a reader
+// sees (decoded, attachments listed below it), which a reply quotes and a
+// forward sends on; save writes the message as it was received.
 class MailMessage final : public LeafFile {
 public:
     // line holds the message's "From " line, just read from file. Reads the
@@ -22,6 +26,8 @@ public:
     Node* current(const Command& cmd) override;
     Node* reply(const Command& cmd) override;
     bool fetch(bool interactive) override;
+    // The message as it was received, or one of its attachments.
+    Node* save(const Command& cmd) override;
 
     // The header as the folder's file holds it now.
     MailHeader header() const;
@@ -32,8 +38,12 @@ public:
 
 private:
     MailFile& m_file;
+    // Read into its parts when first shown; its text is the local copy.
+    std::unique_ptr<MimeMessage> m_mime;
     std::int64_t m_header;
     std::int64_t m_body;
+    // Where the next message's "From " line starts, or the end of the file.
+    std::int64_t m_end = 0;
     std::int32_t m_lines = 0;
     std::int16_t m_read = 0;
 };

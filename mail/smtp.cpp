@@ -12,9 +12,12 @@
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "mail/textlines.h"
+#include "mime/headertext.h"
+#include "mime/outgoingtext.h"
 #include "net/certstore.h"
 #include "net/cxn.h"
 #include "net/endpoint.h"
@@ -62,67 +65,65 @@ Endpoint mailendpoint(const Settings& s)
                           s.mailport, smtpsport);
 }
 
-// EHLO and its reply; answers the reply code and collects the extensions
-// the server names (one a line after the first).
-int ehlo(Cxn& server, const String& name, std::vector<String>& extensions)
+// EHLO and its reply, read to its last line; answers the reply code and
+// collects the extensions the server names (the first word of each line
+// after the first).
+int ehlo(Cxn& server, std::vector<String>& extensions)
 {
+    constexpr int mostlines = 1000;
     frontend().busy();
     extensions.clear();
-    sockstream& io = server.stream();
-    io.sendline("EHLO " + name);
+    sockstream& in = server.stream();
+    in.sendline("EHLO " + user().machinename);
     String line;
-    int code = 0;
-    while (!cancel::pressed() && io.readline(line) && line.length() >= 3) {
-        code = std::atoi(line.str().substr(0, 3).c_str());
-        if (line.length() > 4)
-            extensions.push_back(String(line.sub(4)));
+    for (int n = 0; n < mostlines && !cancel::pressed() && in.readline(line); ++n) {
+        if (line.length() < 3)
+            return 0;
+        if (n > 0 && line.length() > 4)
+            extensions.push_back(String(line.sub(4)).cuthead(' ').upper());
         if (line.length() == 3 || line[3] != '-')
-            return extensions.empty() ? code : (extensions.erase(extensions.begin()), code);
+            return static_cast<int>(String(line.sub(0, 3)).tonumber());
     }
     return 0;
 }
 
 bool offers(const std::vector<String>& extensions, const char* word)
 {
-    return std::any_of(extensions.begin(), extensions.end(), [&](const String& e) {
-        std::string first = e.str().substr(0, e.str().find(' '));
-        return ::strcasecmp(first.c_str(), word) == 0;
-    });
+    return std::find(extensions.begin(), extensions.end(), String(word)) != extensions.end();
 }
 
-// Where the port or scheme says so (25, 587, smtp://, submission://) the
-// session opens with EHLO and turns to TLS when the server offers STARTTLS;
-// a submission port that does not is left before any mail goes out. Other
-// ports keep the plain HELO of older servers. Answers the error that ended
-// it, or an empty text.
-String greet(Cxn& server, const Endpoint& e)
+// The greeting. Where the port or scheme says so (25, 587, smtp://,
+// submission://) it is EHLO, and the session turns to TLS when the server
+// offers STARTTLS; a submission port that does not is left before any mail
+// goes out. A text that goes as MIME greets with EHLO too, to learn whether
+// the server carries 8-bit text. Otherwise, and when EHLO is refused, it is
+// HELO as ever. Answers the error that ended it, or an empty text.
+String greet(Cxn& server, const Endpoint& e, bool mime, bool& eightbit)
 {
-    const User& u = user();
-    bool extended = !e.tls && (!e.scheme.empty() || e.port == 25 || e.port == submissionport);
-    if (extended) {
-        bool required = e.scheme == "submission" || e.port == submissionport;
-        std::vector<String> extensions;
-        debug("Sending EHLO command...");
-        int code = ehlo(server, u.machinename, extensions);
-        if (code == 250 && offers(extensions, "STARTTLS")) {
-            if (ask(server, "STARTTLS", '2') == 220 && server.stream().starttls()) {
-                notestarttls(e.host, e.port);
-                if (ehlo(server, u.machinename, extensions) == 250)
-                    return String();
-                return "Bad response from mail server: EHLO";
-            }
-            if (server.stream().failed())
-                return "Cannot connect to mail server";
-        }
-        if (downgraded(e.host, e.port))
-            return "Cannot connect to mail server";
-        if (required)
-            return "The mail server offers no TLS: mail is not sent in the clear to a submission port";
-        if (code == 250)
-            return String();
-    }
     debug("Sending HELO command...");
-    int helo = ask(server, "HELO " + u.machinename, '2');
+    eightbit = false;
+    bool tlsport = !e.tls && (!e.scheme.empty() || e.port == 25 || e.port == submissionport);
+    std::vector<String> extensions;
+    int code = tlsport || mime ? ehlo(server, extensions) : 0;
+    if (tlsport) {
+        if (code == 250 && offers(extensions, "STARTTLS")) {
+            if (ask(server, "STARTTLS", '2') != 220 || !server.stream().starttls())
+                return "Cannot connect to mail server";
+            notestarttls(e.host, e.port);
+            code = ehlo(server, extensions);
+            if (code != 250)
+                return "Bad response from mail server: EHLO";
+        } else if (downgraded(e.host, e.port)) {
+            return "Cannot connect to mail server";
+        } else if (e.scheme == "submission" || e.port == submissionport) {
+            return "The mail server offers no TLS: mail is not sent in the clear to a submission port";
+        }
+    }
+    if (code == 250) {
+        eightbit = mime && offers(extensions, "8BITMIME");
+        return String();
+    }
+    int helo = ask(server, "HELO " + user().machinename, '2');
     if (helo != 250 && helo != 553) {
         debug("Response from mail server was " + server.lastresponse().str());
         return "Bad response from mail server: HELO";
@@ -132,7 +133,7 @@ String greet(Cxn& server, const Endpoint& e)
 
 // The dialogue up to the server's 354; answers the error that ended it, or
 // an empty text.
-String opening(Cxn& server, const Endpoint& e, const Outgoing& mail)
+String opening(Cxn& server, const Endpoint& e, const Outgoing& mail, bool mime, bool& eightbit)
 {
     const User& u = user();
     debug("Reading connection string...");
@@ -141,14 +142,14 @@ String opening(Cxn& server, const Endpoint& e, const Outgoing& mail)
     if (server.replycode() != 220)
         return "Bad response from mail server";
 
-    String greeting = greet(server, e);
+    String greeting = greet(server, e, mime, eightbit);
     if (!greeting.empty())
         return greeting;
     debug("Sending VRFY command...");
     if (!verified(ask(server, "VRFY " + mail.recipient, '2')))
         return "Unknown recipient: " + mail.recipient;
     debug("Sending MAIL FROM command...");
-    if (ask(server, "MAIL FROM: " + u.email, '2') != 250)
+    if (ask(server, "MAIL FROM: " + u.email + (eightbit ? " BODY=8BITMIME" : ""), '2') != 250)
         return "Bad response from server: MAIL FROM";
     debug("Sending RCPT TO command...");
     if (ask(server, "RCPT TO: " + mail.recipient, '2') != 250)
@@ -162,14 +163,14 @@ String opening(Cxn& server, const Endpoint& e, const Outgoing& mail)
     return String();
 }
 
-void sendheaders(sockstream& out, const Outgoing& mail)
+void sendheaders(sockstream& out, const Outgoing& mail, const OutgoingText& text, bool eightbit)
 {
     const User& u = user();
     debug("Sending headers...");
     out.sendline("From " + u.email + " " + mail.date);
     out.sendline("Return-Path: <" + u.email + ">");
     out.sendline("Date: " + mail.date);
-    out.sendline("From: " + u.fullname + " <" + u.email + ">");
+    out.sendline("From: " + encodedheader(u.fullname) + " <" + u.email + ">");
     out.sendline("To: " + mail.recipient);
     if (!mail.copies.empty()) {
         String cc = "Cc: ";
@@ -178,16 +179,18 @@ void sendheaders(sockstream& out, const Outgoing& mail)
         out.sendline(cc);
     }
     if (!mail.subject.empty())
-        out.sendline("Subject: " + mail.subject);
+        out.sendline("Subject: " + text.subject());
+    for (const String& line : text.mimeheaders(eightbit))
+        out.sendline(line);
     out.sendline("");
 }
 
 // The text, each line escaped so that it can neither end the text early nor
 // pass for the start of another message; false when it could not all go.
-bool sendtext(sockstream& out, const Outgoing& mail)
+bool sendtext(sockstream& out, const String& textfile)
 {
     debug("Sending data...");
-    std::ifstream in(mail.textfile.str(), std::ios::binary);
+    std::ifstream in(textfile.str(), std::ios::binary);
     if (!in) {
         reporterror("Could not open temp file");
         return false;
@@ -237,7 +240,9 @@ void sendsmtp(const Outgoing& mail)
     }
     debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
     Cxn server(std::move(stream), "smtp");
-    String failure = opening(server, e, mail);
+    OutgoingText text(mail.textfile, mail.subject);
+    bool eightbit = false;
+    String failure = opening(server, e, mail, !text.ascii(), eightbit);
     if (!failure.empty()) {
         // A Cancel while a reply was awaited is no fault of the server's.
         if (cancel::pressed()) {
@@ -247,10 +252,15 @@ void sendsmtp(const Outgoing& mail)
         return;
     }
     sockstream& out = server.stream();
-    sendheaders(out, mail);
+    sendheaders(out, mail, text, eightbit);
+    String body = text.ascii() ? String() : text.bodyfile(eightbit);
+    struct Remove {
+        const String& file;
+        ~Remove() { removetemporary(file); }
+    } remove{body};
     // A text cut short must not be delivered as if whole: without the final
     // dot the server drops it when the connection closes.
-    if (!sendtext(out, mail)) {
+    if (!sendtext(out, text.ascii() ? mail.textfile : body)) {
         if (!errorpending())
             reporterror("Could not send mail: the connection broke off");
         return;

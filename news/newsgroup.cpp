@@ -13,6 +13,7 @@
 #include "menus/fetchsteps.h"
 #include "menus/helptexts.h"
 #include "menus/leaf.h"
+#include "mime/headertext.h"
 #include "news/articlelists.h"
 #include "news/newsmenu.h"
 #include "news/newsmode.h"
@@ -235,7 +236,14 @@ bool NewsGroup::fetch()
         prev = n;
         if ((m_mode & newsmode::unread) && read.contains(n))
             continue;
-        std::string_view key = subjectkey(x.subject);
+        // Threads gather by the subject as shown, whichever words encoded it.
+        String decoded;
+        std::string_view subject = x.subject;
+        if (!plainheader(subject)) {
+            decoded = decodedheader(subject);
+            subject = decoded;
+        }
+        std::string_view key = subjectkey(subject);
         std::uint64_t hash = ThreadIndex::hash(key);
         if (std::uint32_t found = bykey.find(key, hash); found != ThreadIndex::none) {
             articles.add(found, n);

@@ -4,12 +4,17 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "engine/cancel.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "menus/helptexts.h"
+#include "mime/headertext.h"
+#include "mime/mimemessage.h"
+#include "mime/partsave.h"
 #include "news/newspost.h"
 #include "news/newsrc.h"
 #include "news/newstexts.h"
@@ -23,6 +28,31 @@ void writeline(std::FILE* out, const String& line)
 {
     std::fwrite(line.text(), 1, static_cast<std::size_t>(line.length()), out);
     std::fputc('\n', out);
+}
+
+// The bytes of an article file from offset on, copied in blocks: an
+// article cut short by Cancel is shown at once, however long it had grown.
+void copybody(const String& article, long offset, std::FILE* out)
+{
+    std::FILE* in = std::fopen(article.text(), "rb");
+    if (!in)
+        return;
+    if (std::fseek(in, offset, SEEK_SET) == 0) {
+        char block[65536];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, in)) > 0 && std::fwrite(block, 1, got, out) == got) {
+        }
+    }
+    std::fclose(in);
+}
+
+// The value of a header line from pos, leading blanks dropped.
+std::string_view trimmedvalue(const String& line, long pos)
+{
+    std::string_view value = std::string_view(line).substr(static_cast<std::size_t>(pos));
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    return value;
 }
 
 void removefile(String& name)
@@ -47,6 +77,8 @@ NewsNote::~NewsNote()
 {
     releasenewscxn(m_cxn);
     removeinfo();
+    m_mime.reset();
+    removefile(m_rawfile);
 }
 
 NewsThread* NewsNote::thread() const
@@ -69,6 +101,8 @@ void NewsNote::release()
     String file = filename();
     removefile(file);
     setfilename(file);
+    m_mime.reset();
+    removefile(m_rawfile);
     removeinfo();
     LeafFile::release();
 }
@@ -90,9 +124,14 @@ bool NewsNote::fetch(bool)
     }
     String file = tempname();
     std::FILE* out = file.empty() ? nullptr : std::fopen(file.text(), "wb");
-    if (!out) {
+    m_rawfile = out ? tempname() : String();
+    std::FILE* raw = m_rawfile.empty() ? nullptr : std::fopen(m_rawfile.text(), "wb");
+    if (!raw) {
+        if (out)
+            std::fclose(out);
         if (!file.empty())
             ::unlink(file.text());
+        removefile(m_rawfile);
         reporterror("Could not save local copy of file");
         return false;
     }
@@ -100,6 +139,7 @@ bool NewsNote::fetch(bool)
     setfilename(file);
     if (!m_cxn->article(m_articlenumber)) {
         std::fclose(out);
+        std::fclose(raw);
         release();
         reporterror("Could not retrieve article");
         return false;
@@ -110,32 +150,70 @@ bool NewsNote::fetch(bool)
     if (more > 0)
         title += " (" + std::to_string(more) + " more unread)";
     writeline(out, title);
+    // The article is kept as it came; what is shown is read from it. The
+    // lines the header shows keep their order; the subject and author are
+    // the last such lines, in the body too, as a follow-up quotes them.
+    std::vector<String> shown;
     bool body = false;
+    long bodyat = -1;
     String line;
     while (m_cxn->replyline(line)) {
-        if (std::ferror(out)) {
+        if (std::ferror(raw)) {
             m_cxn->abandon();
             break;
         }
         if (line.startswith("."))
             line = line.sub(1);
-        if (!body && line.empty())
+        if (!body && line.empty()) {
             body = true;
-        if (body || line.startswith("Subject:") || line.startswith("From:"))
-            writeline(out, line);
+            bodyat = std::ftell(raw);
+        }
+        writeline(raw, line);
+        if (!body && (line.startswith("Subject:") || line.startswith("From:")))
+            shown.push_back(line);
         if (line.startswith("Subject:"))
-            m_subject = line.sub(9 > line.length() ? line.length() : 9);
+            m_subject = decodedheader(line.sub(9 > line.length() ? line.length() : 9).view());
         else if (line.startswith("From:"))
-            m_from = line.sub(6 > line.length() ? line.length() : 6);
+            m_from = decodedheader(line.sub(6 > line.length() ? line.length() : 6).view());
         else if (line.startswith("Message-ID:"))
             m_messageid = line.sub(12 > line.length() ? line.length() : 12);
         else if (line.startswith("References:"))
             m_references = line.sub(12 > line.length() ? line.length() : 12);
     }
+    std::fclose(raw);
+    for (const String& field : shown) {
+        long colon = field.find(':');
+        writeline(out, String(field.sub(0, colon + 1)) + " " + decodedheader(trimmedvalue(field, colon + 1)));
+    }
+    // An article cut short is shown as far as it came, as it came: there
+    // is no whole message to read into parts.
+    if (cancel::pressed() || m_cxn->abandoned()) {
+        if (bodyat >= 0)
+            copybody(m_rawfile, bodyat, out);
+        removefile(m_rawfile);
+    } else {
+        writeline(out, String());
+        m_mime = MimeMessage::read(m_rawfile, 0, -1);
+        bool cut = false;
+        if (m_mime)
+            writeshown(out, *m_mime, cut);
+    }
     if (!errorpending())
         showstatus("");
     std::fclose(out);
     return true;
+}
+
+Node* NewsNote::save(const Command& cmd)
+{
+    if (!fetch(false)) {
+        reportnow("Could not fetch file.");
+        return this;
+    }
+    if (!m_mime)
+        return LeafFile::save(cmd);
+    savemessagepart(*m_mime, cmd);
+    return this;
 }
 
 Node* NewsNote::info(const Command&)

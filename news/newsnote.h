@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "menus/leaf.h"
 
+class MimeMessage;
 class NNTPCxn;
 class NewsThread;
 
-// One article, fetched with ARTICLE into a temporary file when it is shown.
+// One article, fetched with ARTICLE into a temporary file when it is shown;
+// the document shows its text decoded, its attachments listed below it.
 // It counts as read from the moment it becomes current.
 class NewsNote final : public LeafFile {
 public:
@@ -25,6 +28,8 @@ public:
     Node* previous(const Command& cmd) override;
     Node* shorthelp(const Command& cmd) override;
     Node* write(const Command& cmd) override;
+    // The article as it was received, or one of its attachments.
+    Node* save(const Command& cmd) override;
     Node* select() override;
     Node* linedown() override;
     bool fetch(bool interactive) override;
@@ -46,6 +51,10 @@ private:
     NNTPCxn* m_cxn;
     std::int32_t m_articlenumber;
     String m_infofile;
+    // The article as received, and read into its parts: the local copy
+    // shown is its decoded text.
+    String m_rawfile;
+    std::unique_ptr<MimeMessage> m_mime;
     String m_subject;
     String m_from;
     String m_references;

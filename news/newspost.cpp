@@ -11,6 +11,8 @@
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "mime/headertext.h"
+#include "mime/outgoingtext.h"
 #include "news/newsgroup.h"
 #include "news/newsnote.h"
 #include "news/nntpcxn.h"
@@ -53,7 +55,7 @@ void runform(const String& title, const String& subject, const String& file, con
 String identity()
 {
     const User& u = user();
-    return u.fullname + " <" + u.email + ">";
+    return encodedheader(u.fullname) + " <" + u.email + ">";
 }
 
 }
@@ -66,7 +68,19 @@ void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
         releasenewscxn(cxn);
         return;
     }
-    std::ifstream in(textfile.text(), std::ios::binary);
+    String fields = result;
+    String groups = fields.cuthead('\t');
+    String extra = fields.cuthead('\t');
+    String subject = fields.cuthead('\t');
+    String keywords = fields;
+    // Text that is not ASCII goes as UTF-8 in 8 bits, which news servers carry.
+    OutgoingText outgoing(textfile, subject);
+    String body = outgoing.ascii() ? String() : outgoing.bodyfile(true);
+    struct Remove {
+        const String& file;
+        ~Remove() { removetemporary(file); }
+    } remove{body};
+    std::ifstream in(outgoing.ascii() ? textfile.text() : body.text(), std::ios::binary);
     ::unlink(textfile.text());
     if (!in) {
         reporterror("Could not retrieve local contents");
@@ -79,17 +93,12 @@ void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
         releasenewscxn(cxn);
         return;
     }
-    String fields = result;
-    String groups = fields.cuthead('\t');
-    String extra = fields.cuthead('\t');
-    String subject = fields.cuthead('\t');
-    String keywords = fields;
     frontend().busy();
     sockstream& out = cxn->stream();
     out.sendline("Path: morlo");
     out.sendline("From: " + identity());
     out.sendline("Newsgroups: " + groups);
-    out.sendline("Subject: " + subject);
+    out.sendline("Subject: " + outgoing.subject());
     out.sendline("Organization: " + settings().organization);
     out.sendline("Message-ID: <" + uniqueid() + ">");
     out.sendline("Reply-To: " + identity());
@@ -97,7 +106,9 @@ void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
         out.sendline(extra);
     frontend().busy();
     if (!keywords.empty())
-        out.sendline("Keywords: " + keywords);
+        out.sendline("Keywords: " + encodedheader(keywords));
+    for (const String& header : outgoing.mimeheaders(true))
+        out.sendline(header);
     out.sendline("");
     String line;
     while (!out.failed() && String::readline(in, line)) {

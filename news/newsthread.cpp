@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/messages.h"
+#include "mime/columns.h"
 #include "news/newsgroup.h"
 #include "news/newsnote.h"
 #include "news/newsrc.h"
@@ -39,9 +40,8 @@ void NewsThread::retitle()
     char* end = std::to_chars(count, count + sizeof count, n).ptr;
     std::string_view suffix = n == 1 ? " note" : " notes";
     std::string title;
-    title.reserve(width + 3 + static_cast<std::size_t>(end - count) + suffix.size());
-    title.append(m_key.substr(0, width));
-    title.resize(width, ' ');
+    title.reserve(columnsbytes(m_key, width) + 3 + static_cast<std::size_t>(end - count) + suffix.size());
+    appendcolumns(title, m_key, width);
     title.append("   ");
     title.append(count, end);
     title.append(suffix);

@@ -84,13 +84,18 @@ FdInBuf::int_type FdInBuf::underflow()
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
     for (;;) {
-        pollfd ready{m_fd, POLLIN, 0};
-        if (::poll(&ready, 1, -1) < 0) {
-            // A signal that ends the program ends the input: the engine quits.
+        // A signal that ends the program ends the input: the engine quits. It
+        // may come just before the wait, so the wait watches its pipe too.
+        if (endingrequested())
+            return traits_type::eof();
+        pollfd ready[2] = {{m_fd, POLLIN, 0}, {endingfd(), POLLIN, 0}};
+        if (::poll(ready, 2, -1) < 0) {
             if (errno != EINTR || tty_interrupted || endingrequested())
                 return traits_type::eof();
             continue;
         }
+        if (ready[1].revents)
+            return traits_type::eof();
         ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
         if (n > 0) {
             setg(m_buffer, m_buffer, m_buffer + n);

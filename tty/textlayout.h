@@ -5,10 +5,6 @@
 #include <string_view>
 #include <vector>
 
-// The engine separates lines with CR LF; a terminal wants line feeds. In
-// place, since a document's text may be most of the memory in use.
-void unixlines(std::string& text);
-
 // Rich Text's bold letters come raised by 128; a terminal shows the letters
 // they stand for.
 std::string unraised(std::string_view text);

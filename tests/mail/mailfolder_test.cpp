@@ -36,17 +36,6 @@ const std::string threemessages =
     "\n"
     "Yes please.\n";
 
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 class MailFolderTest : public MailTest {};
 
 class MailFolderLineEnds : public MailTest, public ::testing::WithParamInterface<bool> {};

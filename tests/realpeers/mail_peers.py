@@ -6,11 +6,13 @@ path /var/mail/, so the inbox is the mailbox Postfix writes."""
 
 import os
 import shutil
+import smtplib
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+from email.message import EmailMessage
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -33,6 +35,11 @@ def fingerprint(pem):
     return out.strip().split("=", 1)[1]
 
 
+def shown(text):
+    """Text as the session's output holds it: UTF-8 bytes read as Latin-1."""
+    return text.encode().decode("latin-1")
+
+
 class Postfix(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -48,8 +55,8 @@ class Postfix(unittest.TestCase):
         cls.campus.stop()
         cls.tmp.cleanup()
 
-    def session(self, *script, mail_host=None):
-        workdir = Path(tempfile.mkdtemp(dir=self.tmp.name))
+    def session(self, *script, workdir=None, mail_host=None):
+        workdir = workdir or Path(tempfile.mkdtemp(dir=self.tmp.name))
         democampus.write_workdir(workdir, {**self.campus.ports, "smtp": 25}, maildir="/var/mail",
                                  mail_host=mail_host)
         (workdir / "settings.CNF").write_text(f"tls.cafile = {PEER_CA}\n")
@@ -64,14 +71,58 @@ class Postfix(unittest.TestCase):
         self.assertEqual(run.returncode, 0, output)
         return output
 
-    def delivered(self, subject):
-        """The mailbox once Postfix has delivered the message with subject."""
+    def delivered(self, subject, marker=None):
+        """The mailbox once Postfix has delivered the message with subject
+        (or, for one whose subject is encoded, with the marker)."""
         for _ in range(300):
             text = MAILBOX.read_text("latin-1") if MAILBOX.exists() else ""
-            if f"\nSubject: {subject}\n" in text:
+            if (marker or f"\nSubject: {subject}\n") in text:
                 return text
             time.sleep(0.1)
         self.fail(f"Postfix did not deliver {subject!r}:\n{text}")
+
+    def row(self, box):
+        return sum(1 for line in box.splitlines() if line.startswith("From "))
+
+    def test_a_utf8_mail_goes_out_as_mime_and_reads_back_decoded(self):
+        tag = str(os.getpid())
+        subject = f"Grüße aus Köln {tag}"
+        out = self.session("mail", f"{USER}@localhost", subject, "", f"Schöne Grüße, {tag}", ".", "y")
+        self.assertNotIn("Error!", out)
+        box = self.delivered(subject, marker=shown(f"Schöne Grüße, {tag}"))
+        message = box[box.rfind("\nFrom "):]
+        self.assertIn("\nMIME-Version: 1.0\n", message)
+        self.assertIn("\nContent-Type: text/plain; charset=UTF-8\n", message)
+        self.assertIn("\nContent-Transfer-Encoding: 8bit\n", message, "Postfix offers 8BITMIME")
+        self.assertIn("\nSubject: =?UTF-8?", message)
+
+        row = self.row(box)
+        out = self.session("inbox", str(row))
+        self.assertRegex(out, rf"\n(-->)? +{row}\. Peer Tester {{10}}{shown(subject)}\n")
+        self.assertIn(shown(f"\nSubject: {subject}\n\nSchöne Grüße, {tag}\n"), out)
+
+    def test_an_attachment_delivered_by_postfix_is_listed_and_saved(self):
+        tag = str(os.getpid())
+        mail = EmailMessage()
+        mail["From"] = "Zoë Writer <zoe@localhost>"
+        mail["To"] = f"{USER}@localhost"
+        mail["Subject"] = f"Résumé {tag}"
+        mail["Message-ID"] = f"<resume.{tag}@localhost>"
+        mail.set_content(f"Voilà mon résumé, {tag}.\n")
+        payload = bytes(range(256)) * 40
+        mail.add_attachment(payload, maintype="application", subtype="octet-stream", filename="../résumé.bin")
+        with smtplib.SMTP("127.0.0.1", 25, timeout=30) as smtp:
+            smtp.send_message(mail)
+        box = self.delivered(mail["Subject"], marker=f"<resume.{tag}@localhost>")
+
+        row = self.row(box)
+        workdir = Path(tempfile.mkdtemp(dir=self.tmp.name))
+        out = self.session("inbox", str(row), "save", "1", "", workdir=workdir)
+        self.assertRegex(out, shown(rf"\n(-->)? +{row}\. Zoë Writer {{11}}Résumé {tag}\n"))
+        self.assertIn(shown(f"\nSubject: Résumé {tag}\n\nVoilà mon résumé, {tag}.\n"), out)
+        self.assertIn(shown("\nAttachments:\n 1  ../résumé.bin  application/octet-stream  10 KB\n"), out)
+        self.assertIn(shown("File Save As [./résumé.bin]: "), out)
+        self.assertEqual((workdir / "résumé.bin").read_bytes(), payload)
 
     def test_a_message_goes_round_through_postfix_and_back_into_the_inbox(self):
         subject = f"Round trip {os.getpid()}"

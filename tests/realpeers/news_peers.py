@@ -8,6 +8,7 @@ usage: news_peers.py WINMORLO PORT PREFIX INN-BIN-DIR
 
 import email.utils
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -189,6 +190,34 @@ class AgainstINN(unittest.TestCase):
         out = run(self.workdir(), "public", f'" {PREFIX}.talk', "n", "3", "followup", "n", "", "", "x", ".", "y",
                   "quit")
         self.assertIn("Posting did not succeed", out)
+
+
+    def test_6_a_utf8_article_goes_out_as_mime_and_reads_back_decoded(self):
+        def shown(text):
+            return text.encode().decode("latin-1")
+
+        # A Message-ID counts posts within one run: a post of another run in
+        # the same second (test 4's) would carry the same one.
+        time.sleep(1.1)
+        d = self.workdir()
+        out = run(d, "login", "demo", "morlo", f'" {PREFIX}.lists', "y", "write", "Grüße aus Köln", "",
+                  "Schöne Grüße", ".aus Köln", ".", "y", "quit")
+        log = d / "debug.out"
+        self.assertNotIn("Error!", out, log.read_text("latin-1")[-1500:] if log.exists() else "")
+        reply = nntp(f"GROUP {PREFIX}.lists", "XHDR Subject 1-10")
+        number = [line.split()[0] for line in reply.split("\r\n") if "=?UTF-8?" in line]
+        self.assertEqual(len(number), 1, reply)
+        article = nntp(f"GROUP {PREFIX}.lists", f"ARTICLE {number[0]}")
+        self.assertIn("\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+                      "Content-Transfer-Encoding: 8bit\r\n", article)
+        self.assertIn(shown("\r\n\r\nSchöne Grüße\r\n..aus Köln\r\n"), article)
+
+        out = run(self.workdir(), "public", f'" {PREFIX}.lists', "n", "quit")
+        row = re.search(shown(r"(\d+)\. Grüße aus Köln {29}1 note\n"), out)
+        self.assertTrue(row, out)
+        out = run(self.workdir(), "public", f'" {PREFIX}.lists', "n", row.group(1), "quit")
+        # The form's text starts with an empty line, and so does the article.
+        self.assertIn(shown(f"\nSubject: Grüße aus Köln\n\n\nSchöne Grüße\n.aus Köln\n"), out)
 
 
 if __name__ == "__main__":

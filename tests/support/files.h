@@ -27,3 +27,15 @@ inline std::vector<std::string> readlines(const std::string& path)
         lines.push_back(line);
     return lines;
 }
+
+// The text with every LF as CR LF, as a file or the wire may have it.
+inline std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
