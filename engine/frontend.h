@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/command.h"
+#include "engine/richtext.h"
 #include "engine/string.h"
 
 class Node;
@@ -23,13 +24,16 @@ public:
     virtual void selectrow(int row) = 0;
     virtual int selectedrow() const = 0;
     virtual int rowcount() const = 0;
-    // Lines separated by CR LF; the panel shows exactly this, scrolled to its
-    // start. The text is the window's to keep, so a long document need not be copied.
+    // Lines separated by line feeds; the panel shows exactly this, scrolled to
+    // its start. The text is the window's to keep, so a long document need not be copied.
     virtual void settext(String text) = 0;
-    // A window that keeps line feeds as they come may take a plain text
-    // document's local file instead: it shows the file without its last byte,
-    // which is what settext would show of the converted text. False when it
-    // takes only settext, or the file cannot be read; nothing is changed then.
+    // A rich text: settext's text with the runs of it that are bold. A window
+    // that cannot show bold shows the text as settext does.
+    virtual void setrichtext(String text, [[maybe_unused]] const BoldRuns& bold) { settext(std::move(text)); }
+    // A window may take a plain text document's local file instead: it shows
+    // the file without its last byte, which is what settext would be given.
+    // False when it takes only settext, or the file cannot be read; nothing
+    // is changed then.
     virtual bool showfile(const String&) { return false; }
     // Centres these lines (0-based) of the text last set. A front end that
     // cannot centre shows them as they are.

@@ -82,7 +82,7 @@ bool FTPLeaf::store(sockstream& data, bool binary)
         String line;
         bool have = data.readline(line);
         if (have && line.startswith("{\\rtf"))
-            setkind(2);
+            setkind(dockind::richtext);
         written = copytext(data, std::move(line), have, out, false);
     }
     String file = copy.keep(written);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/dockind.h"
+
 namespace {
 
 struct KindRow {
@@ -13,11 +15,15 @@ struct KindRow {
 // Searched in this order, the first equal extension wins. Extensions are
 // lower-cased before the search, so an upper-case ".Z" is found as ".z".
 constexpr KindRow kinds[] = {
-    {1, ".txt"},  {1, ".sh"},   {1, ".shar"}, {1, ".c"},    {1, ".doc"},   {1, ".man"}, {1, ".rme"},
-    {2, ".rtf"},  {11, ".ps"},  {3, ".exe"},  {3, ".com"},  {3, ".zip"},   {3, ".zoo"}, {3, ".arj"},
-    {3, ".arc"},  {3, ".lzh"},  {3, ".hyp"},  {3, ".pak"},  {4, ".tar"},   {4, ".z"},   {5, ".au"},
-    {5, ".snd"},  {9, ".gif"},  {9, ".pict"}, {9, ".tiff"}, {9, ".tif"},   {9, ".pcx"}, {9, ".jpg"},
-    {8, ".mime"}, {7, ".hmtl"},
+    {dockind::text, ".txt"}, {dockind::text, ".sh"}, {dockind::text, ".shar"}, {dockind::text, ".c"},
+    {dockind::text, ".doc"}, {dockind::text, ".man"}, {dockind::text, ".rme"}, {dockind::richtext, ".rtf"},
+    {dockind::postscript, ".ps"}, {dockind::msdosbinary, ".exe"}, {dockind::msdosbinary, ".com"},
+    {dockind::msdosbinary, ".zip"}, {dockind::msdosbinary, ".zoo"}, {dockind::msdosbinary, ".arj"},
+    {dockind::msdosbinary, ".arc"}, {dockind::msdosbinary, ".lzh"}, {dockind::msdosbinary, ".hyp"},
+    {dockind::msdosbinary, ".pak"}, {dockind::unixbinary, ".tar"}, {dockind::unixbinary, ".z"},
+    {dockind::sound, ".au"}, {dockind::sound, ".snd"}, {dockind::image, ".gif"}, {dockind::image, ".pict"},
+    {dockind::image, ".tiff"}, {dockind::image, ".tif"}, {dockind::image, ".pcx"}, {dockind::image, ".jpg"},
+    {dockind::mime, ".mime"}, {dockind::html, ".hmtl"},
 };
 
 constexpr char explanation[] =
@@ -59,12 +65,12 @@ int ftpkind(const String& path)
 {
     long dot = path.rfind('.');
     if (dot < 0 || dot < path.rfind('/'))
-        return 1;
+        return dockind::text;
     String extension = String(path.sub(dot)).lower();
     for (const KindRow& row : kinds)
         if (std::string_view(extension) == row.extension)
             return row.kind;
-    return 1;
+    return dockind::text;
 }
 
 String ftplocation(const char* what, const String& host, const String& path)

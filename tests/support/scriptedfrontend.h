@@ -21,6 +21,12 @@ public:
     {
         panel = std::move(text.str());
         centred.clear();
+        bold.clear();
+    }
+    void setrichtext(String text, const BoldRuns& runs) override
+    {
+        settext(std::move(text));
+        bold = runs;
     }
     void centre(const std::vector<std::size_t>& lines) override { centred = lines; }
     void setcaption(const String& text) override { caption = text.str(); }
@@ -30,6 +36,8 @@ public:
     std::string panel = "Please wait...";
     // The panel's centred lines, 0-based.
     std::vector<std::size_t> centred;
+    // The panel's bold runs, for a rich text.
+    BoldRuns bold;
     std::string caption = "Wait...";
 };
 
