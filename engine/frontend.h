@@ -154,6 +154,11 @@ public:
     CertChoice askcertificate(const CertQuestion& question);
 
     void setstatus(const String& text);
+    // A transfer's progress (see engine/progress.h): bytes so far, the total
+    // (negative when unknown) and the rate in bytes a second (negative when
+    // there is none yet). The figures become the status text, which the
+    // status line and an open wait window show; showprogress gets the numbers.
+    void progress(long long sofar, long long total, double rate);
     // At most 79 bytes; kept cut, as busy() passes it on for every line of a long reply.
     const String& status() const { return m_status; }
 
@@ -179,6 +184,9 @@ protected:
     // Processes the events already waiting, without blocking.
     virtual void processevents() = 0;
     virtual void showstatusline(const String& text) = 0;
+    // For a front end that draws the progress as well (a bar); the text is
+    // shown already.
+    virtual void showprogress([[maybe_unused]] long long sofar, [[maybe_unused]] long long total) {}
     virtual void openwaitwindow() = 0;
     virtual void updatewaitwindow(const String& text) = 0;
     virtual void closewaitwindow() = 0;

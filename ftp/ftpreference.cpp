@@ -40,6 +40,12 @@ FTPReference FTPReference::read(String descriptor)
     String selector = descriptor.cuthead('\t');
     FTPReference r;
     long at = selector.find('@');
+    // "user@site@path": a second '@' before the path's first '/' ends a
+    // host text that names a user.
+    long second = at < 0 ? -1 : selector.find('@', at + 1);
+    long slash = at < 0 ? -1 : selector.find('/', at + 1);
+    if (second >= 0 && (slash < 0 || second < slash))
+        at = second;
     r.host = at < 0 ? selector : String(selector.sub(0, at));
     if (at >= 0)
         r.path = String(selector.sub(at + 1));

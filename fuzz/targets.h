@@ -35,6 +35,9 @@ void fuzzmime(std::string_view input);
 void fuzzbellvar(std::string_view input);
 // An address given on the command line or handed over, through the URL reader.
 void fuzzurl(std::string_view input);
+// FTP server text: the first line as a passive reply (EPSV and PASV), a
+// PWD reply and a SIZE reply, every line as a FEAT line and an MLSD line.
+void fuzzftp(std::string_view input);
 // A settings file through the settings reader.
 void fuzzsettings(std::string_view input);
 // A remembered-certificates file read, written and read again.
@@ -55,6 +58,6 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
-    {"url", fuzzurl},           {"mime", fuzzmime},         {"settings", fuzzsettings},
-    {"certs", fuzzcerts},
+    {"url", fuzzurl},           {"mime", fuzzmime},         {"ftp", fuzzftp},
+    {"settings", fuzzsettings}, {"certs", fuzzcerts},
 };

@@ -2,6 +2,7 @@
 
 #include "engine/options.h"
 #include "ftp/ftpcxn.h"
+#include "net/certstore.h"
 #include "tests/ftp/ftpscripts.h"
 #include "tests/support/tlsserver.h"
 
@@ -18,12 +19,15 @@ std::uint16_t announcedport(const std::string& line)
                                       std::stoi(line.substr(last + 1)));
 }
 
-// An FTP server that turns to TLS on AUTH TLS and sends a listing over a
-// data connection in TLS (or in the clear, when plaindata). What it heard
-// on the control connection is kept, and whether the data connection took
-// up the control connection's session.
+// An FTP server that offers AUTH TLS in FEAT (when offer), turns to TLS on
+// AUTH TLS and sends a listing over a data connection in TLS (or in the
+// clear, when plaindata), passive (EPSV) or active (PORT). What it heard on
+// the control connection is kept, and whether the data connection took up
+// the control connection's session.
 struct FTPSPeer {
     bool plaindata = false;
+    bool offer = false;
+    bool passive = true;
     std::vector<std::string> heard;
     bool dataresumed = false;
     bool datasecure = false;
@@ -34,7 +38,13 @@ struct FTPSPeer {
         std::uint16_t port = 0;
         for (std::string line; peer.readline(line);) {
             heard.push_back(line);
-            if (line == "AUTH TLS") {
+            if (line == "FEAT") {
+                peer.send(offer ? "211-Features:\r\n AUTH TLS\r\n EPSV\r\n211 End\r\n" : "500 no\r\n");
+            } else if (line == "EPSV" && passive) {
+                peer.send("229 Entering Extended Passive Mode (|||" + std::to_string(peer.listen()) + "|)\r\n");
+            } else if (line == "EPSV" || line == "PASV") {
+                peer.send("500 not here\r\n");
+            } else if (line == "AUTH TLS") {
                 if (!peer.send("234 go ahead\r\n") || !peer.starttls())
                     return;
             } else if (line == "USER anonymous") {
@@ -44,7 +54,7 @@ struct FTPSPeer {
                 peer.send("200 ok\r\n");
             } else if (line.rfind("NLST", 0) == 0) {
                 peer.send("150 here it comes\r\n");
-                std::unique_ptr<TLSPeer> data = peer.dial(port);
+                std::unique_ptr<TLSPeer> data = passive ? peer.accept() : peer.dial(port);
                 if (!data)
                     return;
                 datasecure = !plaindata && data->starttls();
@@ -75,11 +85,11 @@ protected:
         options::clear();
     }
 
-    // Logs in to ftpes://localhost:port and lists "/"; the lines read.
-    std::vector<std::string> listing(std::uint16_t port)
+    // Logs in to localhost:port (ftpes:// when explicit) and lists "/"; the lines read.
+    std::vector<std::string> listing(std::uint16_t port, bool explicittls = true)
     {
         std::vector<std::string> lines;
-        FTPCxn* cxn = FTPCxn::connect("ftpes://localhost:" + std::to_string(port));
+        FTPCxn* cxn = FTPCxn::connect((explicittls ? "ftpes://localhost:" : "localhost:") + std::to_string(port));
         if (!cxn)
             return lines;
         if (cxn->list("/"))
@@ -95,21 +105,50 @@ protected:
 
 }
 
-TEST_F(FTPS, ExplicitTLSBeforeTheLogInAndTheDataConnectionTakesUpItsSession)
+TEST_F(FTPS, TLSBeforeTheLogInAndTheDataConnectionTakesUpItsSession)
+{
+    const struct {
+        const char* name;
+        bool explicittls;
+        bool offer;
+        bool passive;
+    } cases[] = {
+        {"ftpes://, passive", true, false, true},
+        {"ftpes://, active", true, false, false},
+        {"offered in FEAT", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FTPSPeer peer;
+        peer.offer = c.offer;
+        peer.passive = c.passive;
+        std::vector<std::string> lines;
+        {
+            TLSServer server(ca.issue({"localhost"}), [&](TLSPeer& p) { peer.play(p); });
+            lines = listing(server.port(), c.explicittls);
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"readme.txt", "pub/"}));
+        ASSERT_GE(peer.heard.size(), 6u);
+        EXPECT_EQ(std::vector<std::string>(peer.heard.begin(), peer.heard.begin() + 6),
+                  (std::vector<std::string>{"FEAT", "AUTH TLS", "PBSZ 0", "PROT P", "USER anonymous",
+                                            "PASS -" + email}));
+        EXPECT_TRUE(peer.datasecure);
+        EXPECT_TRUE(peer.dataresumed);
+        EXPECT_TRUE(fe.certquestions.empty());
+    }
+}
+
+TEST_F(FTPS, AServerThatOfferedTLSBeforeAndNoLongerDoesHearsNoLogIn)
 {
     FTPSPeer peer;
-    std::vector<std::string> lines;
     {
         TLSServer server(ca.issue({"localhost"}), [&](TLSPeer& p) { peer.play(p); });
-        lines = listing(server.port());
+        notestarttls("localhost", server.port());
+        EXPECT_TRUE(listing(server.port(), false).empty());
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"readme.txt", "pub/"}));
-    ASSERT_GE(peer.heard.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(peer.heard.begin(), peer.heard.begin() + 4),
-              (std::vector<std::string>{"AUTH TLS", "PBSZ 0", "PROT P", "USER anonymous"}));
-    EXPECT_TRUE(peer.datasecure);
-    EXPECT_TRUE(peer.dataresumed);
-    EXPECT_TRUE(fe.certquestions.empty());
+    EXPECT_EQ(peer.heard, (std::vector<std::string>{"FEAT", "QUIT"}));
+    ASSERT_FALSE(fe.messages.empty());
+    EXPECT_NE(fe.messages[0].find("offered STARTTLS before"), std::string::npos);
 }
 
 TEST_F(FTPS, ACertificateAcceptedOnceIsNotAskedAgainForTheDataConnection)

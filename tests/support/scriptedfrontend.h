@@ -89,6 +89,10 @@ public:
     // blocked network waits), so a test can press Cancel mid-transfer.
     std::function<void()> onevents;
     int waitwindowsopened = 0;
+    // What the open wait window was given to show, and the progress figures
+    // (bytes so far, total) handed to the front end.
+    std::vector<std::string> waittexts;
+    std::vector<std::pair<long long, long long>> progresses;
     int windowsclosed = 0;
     std::vector<std::unique_ptr<ScriptedWindow>> windows;
 
@@ -117,7 +121,8 @@ protected:
     }
     void showstatusline(const String& text) override { statuses.push_back(text.str()); }
     void openwaitwindow() override { ++waitwindowsopened; }
-    void updatewaitwindow(const String&) override {}
+    void updatewaitwindow(const String& text) override { waittexts.push_back(text.str()); }
+    void showprogress(long long sofar, long long total) override { progresses.emplace_back(sofar, total); }
     void closewaitwindow() override {}
     void busycursor(int) override {}
     void arrowcursor() override {}

@@ -133,6 +133,8 @@ std::string TestCA::writecafile(const std::string& path) const
 
 TLSPeer::~TLSPeer()
 {
+    if (m_listener >= 0)
+        ::close(m_listener);
     if (m_ssl) {
         SSL_shutdown(m_ssl);
         SSL_free(m_ssl);
@@ -225,6 +227,32 @@ std::unique_ptr<TLSPeer> TLSPeer::dial(std::uint16_t port)
             ::close(fd);
         return nullptr;
     }
+    return std::make_unique<TLSPeer>(fd, m_ctx, m_stop);
+}
+
+std::uint16_t TLSPeer::listen()
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(m_listener, 1) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 0;
+    return ntohs(a.sin_port);
+}
+
+std::unique_ptr<TLSPeer> TLSPeer::accept()
+{
+    pollfd p{m_listener, POLLIN, 0};
+    while (!m_stop && ::poll(&p, 1, 20) == 0) {
+    }
+    int fd = m_stop ? -1 : ::accept(m_listener, nullptr, nullptr);
+    ::close(m_listener);
+    m_listener = -1;
+    if (fd < 0)
+        return nullptr;
     return std::make_unique<TLSPeer>(fd, m_ctx, m_stop);
 }
 

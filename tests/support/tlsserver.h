@@ -63,6 +63,10 @@ public:
     // A connection this server opens to the client's port on 127.0.0.1 (an
     // FTP data connection in active mode), plain until its starttls().
     std::unique_ptr<TLSPeer> dial(std::uint16_t port);
+    // A listener on 127.0.0.1 at a port the system chooses, for a data
+    // connection in passive mode: its port, then accept() takes the client.
+    std::uint16_t listen();
+    std::unique_ptr<TLSPeer> accept();
     // Whether the TLS session was one taken up again.
     bool resumed() const { return m_ssl && SSL_session_reused(m_ssl) == 1; }
     int descriptor() const { return m_fd; }
@@ -75,6 +79,7 @@ private:
     SSL* m_ssl = nullptr;
     const std::atomic<bool>& m_stop;
     std::string m_pending;
+    int m_listener = -1;
 };
 
 // An in-process server on 127.0.0.1 at a port the system chooses that
