@@ -47,6 +47,7 @@ SERVICES = (
     Service("ftp", 8021, "ftpd", "anonymous FTP server"),
     Service("nntp", 8119, "nntpd", "NNTP news server"),
     Service("smtp", 8025, "smtpd", "SMTP mail server"),
+    Service("imap", 8143, "imapd", "IMAP mail-folder server"),
     # Last, so that the home menus they serve can name every other port.
     Service("gophers", 8370, "gopherd", "home Gopher server over TLS", twin="gopher"),
     Service("nntps", 8563, "nntpd", "NNTP news server over TLS", twin="nntp"),

@@ -38,6 +38,9 @@ void fuzzurl(std::string_view input);
 // FTP server text: the first line as a passive reply (EPSV and PASV), a
 // PWD reply and a SIZE reply, every line as a FEAT line and an MLSD line.
 void fuzzftp(std::string_view input);
+// IMAP server responses one after another, literals and nested lists
+// included; every string read back goes out as an argument and reads the same.
+void fuzzimap(std::string_view input);
 // A settings file through the settings reader.
 void fuzzsettings(std::string_view input);
 // A remembered-certificates file read, written and read again.
@@ -59,5 +62,5 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
     {"url", fuzzurl},           {"mime", fuzzmime},         {"ftp", fuzzftp},
-    {"settings", fuzzsettings}, {"certs", fuzzcerts},
+    {"imap", fuzzimap},         {"settings", fuzzsettings}, {"certs", fuzzcerts},
 };

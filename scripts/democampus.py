@@ -17,7 +17,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 CAMPUS = ROOT / "campus" / "campus.py"
-SERVICES = ("gopher", "account", "phone", "ftp", "nntp", "smtp", "bellvar")
+SERVICES = ("gopher", "account", "phone", "ftp", "nntp", "smtp", "bellvar", "imap")
 TLS_SERVICES = ("gophers", "nntps", "smtps")
 
 
@@ -87,8 +87,10 @@ def write_workdir(workdir, ports, host="127.0.0.1", maildir=None, tls_dir=None, 
     is the mail host text as written (a scheme and port in it)."""
     workdir = Path(workdir)
     workdir.mkdir(parents=True, exist_ok=True)
-    maildir = Path(maildir) if maildir else workdir / "mail"
-    maildir.mkdir(exist_ok=True)
+    # A mail path may also be a server's address, where the inbox then lives.
+    if not str(maildir or "").startswith(("imap://", "imaps://")):
+        maildir = Path(maildir) if maildir else workdir / "mail"
+        maildir.mkdir(exist_ok=True)
     nntp = f"{host}:{ports['nntp']}" if ports.get("nntp") else host
     home, home_port = host, ports["gopher"]
     mail, mail_port = host, ports.get("smtp") or 25
@@ -104,7 +106,7 @@ def write_workdir(workdir, ports, host="127.0.0.1", maildir=None, tls_dir=None, 
         host, ports["gopher"], "1/doc/usersman.curses",  # help host, port, path
         host, ports["account"],                     # account host, port
         mail, mail_port,                            # mail host, port
-        f"{maildir}/",                              # mail path
+        f"{str(maildir).rstrip('/')}/",             # mail path
     ]
     text = "WinMorlo demo configuration, written by scripts/democampus.py\nBEGIN_HOSTS\n"
     text += "".join(f"{v}\n" for v in values)

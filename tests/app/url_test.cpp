@@ -109,7 +109,7 @@ TEST_P(UrlRefused, SaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlRefused, testing::Values(
-    Refused{"Empty", "", "begins with none of gopher:, gophers:, ftp:, mailto:, news:, nntp: and nntps:"},
+    Refused{"Empty", "", "begins with none of gopher:, gophers:, ftp:, mailto:, imap:, imaps:, news:, nntp: and nntps:"},
     Refused{"NoScheme", "campus.example/1/menu", "begins with none of"},
     Refused{"OtherScheme", "http://campus.example/", "cannot open http: addresses"},
     Refused{"FileScheme", "file:///etc/passwd", "cannot open file: addresses"},
