@@ -34,6 +34,17 @@ bool askpassword(const String& user, const String& site, String& password)
     return frontend().promptform("FTP Log-in", form) == 1;
 }
 
+// A host text without its "ftpes://", which asks for TLS before the log-in.
+bool explicittls(const String& host)
+{
+    return String(host.sub(0, 8)).lower() == "ftpes://";
+}
+
+String withoutscheme(const String& host)
+{
+    return explicittls(host) ? String(host.sub(8)) : host;
+}
+
 void wipe(String& secret)
 {
     std::fill(secret.str().begin(), secret.str().end(), '\0');
@@ -49,7 +60,10 @@ void splituser(const String& host, String& user, String& site)
     site = at < 0 ? host : String(host.sub(at + 1));
 }
 
-FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std::move(stream), host) {}
+FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std::move(stream), host)
+{
+    setclosingcode(421);
+}
 
 FTPCxn::~FTPCxn()
 {
@@ -81,9 +95,8 @@ FTPCxn* FTPCxn::connect(const String& host)
     }
 
     // "ftpes://" asks for TLS before the log-in whatever FEAT says.
-    bool explicittls = String(host.sub(0, 8)).lower() == "ftpes://";
     String user, site;
-    splituser(explicittls ? String(host.sub(8)) : host, user, site);
+    splituser(withoutscheme(host), user, site);
     showstatus("Connecting to FTP server...");
     auto stream = std::make_unique<sockstream>(site, 21);
     if (cancel::pressed()) {
@@ -104,7 +117,7 @@ FTPCxn* FTPCxn::connect(const String& host)
     String sitehost;
     std::uint16_t siteport = 21;
     splithostport(site, 21, sitehost, siteport);
-    if (explicittls || cxn->m_features.authtls) {
+    if (explicittls(host) || cxn->m_features.authtls) {
         if (!cxn->secure()) {
             loginfailed("Could not connect: the FTP server did not turn to TLS");
             return nullptr;
@@ -154,7 +167,7 @@ bool FTPCxn::login(const String& account)
     String password;
     String site;
     String ignored;
-    splituser(name(), ignored, site);
+    splituser(withoutscheme(name()), ignored, site);
     if (!askpassword(account, site, password)) {
         wipe(password);
         reporterror(aborted);
@@ -186,81 +199,107 @@ bool FTPCxn::secure()
 bool FTPCxn::readfeatures()
 {
     // Servers that know no FEAT refuse it in one line; a reply of several
-    // lines lists one extension a line. A server that wants the log-in
-    // first says so with 530.
-    stream().sendline("FEAT");
-    String line;
-    if (!stream().readline(line) || line.length() < 4)
+    // lines lists one extension a line, between its first and last. A server
+    // that wants the log-in first says so with 530.
+    command("FEAT", '2');
+    const Reply& reply = lastreply();
+    if (replycode() == 530)
+        return false;
+    if (replycode() != 211 || reply.first[3] != '-')
         return true;
-    if (line[3] != '-')
-        return !line.startswith("530");
-    std::string code = line.str().substr(0, 3);
-    while (!cancel::pressed() && stream().readline(line)) {
-        if (line.startswith(code.c_str()) && line.length() >= 4 && line[3] == ' ')
-            break;
-        m_features.take(line);
-    }
-    if (code != "211")
-        m_features = Features();
+    for (std::size_t i = 0; i + 1 < reply.more.size(); ++i)
+        m_features.take(reply.more[i]);
     return true;
+}
+
+bool FTPCxn::reconnect()
+{
+    String account, site;
+    splituser(withoutscheme(name()), account, site);
+    auto fresh = std::make_unique<sockstream>(site, 21);
+    if (fresh->failed())
+        return false;
+    reopen(std::move(fresh));
+    if (!okayresp('2'))
+        return false;
+    // A connection that was in TLS is so again before the log-in.
+    if (m_private && !secure())
+        return false;
+    return login(account) && (!m_image || command("TYPE I", '2'));
 }
 
 bool FTPCxn::list(const String& path)
 {
-    constexpr char refused[] = "Cannot get a listing of the menu";
-    Announced announced = announce();
-    if (announced != Announced::ok) {
-        debug("Port command failed");
-        if (announced == Announced::refused)
-            reporterror(refused);
-        return false;
-    }
-    stream().sendline((machinelisting() ? "MLSD " : "NLST -LF ") + path);
-    if (stream().failed())
-        debug("CXN HAS FAILED");
-    if (!okayresp('1')) {
+    Announced announced = Announced::ok;
+    bool asked = again([&] {
+        announced = announce();
+        if (announced != Announced::ok)
+            return false;
+        stream().sendline((machinelisting() ? "MLSD " : "NLST -LF ") + path);
+        if (stream().failed())
+            debug("CXN HAS FAILED");
+        if (okayresp('1'))
+            return true;
         m_passive.reset();
-        reporterror(refused);
         return false;
-    }
-    return true;
+    });
+    if (asked)
+        return true;
+    if (announced != Announced::ok)
+        debug("Port command failed");
+    failed(announced, "Cannot get a listing of the menu");
+    return false;
 }
 
 bool FTPCxn::retrieve(const String& path, bool binary, long long offset, bool* restarted)
 {
-    constexpr char refused[] = "Cannot retrieve the item";
-    if (restarted)
-        *restarted = false;
-    Announced announced = announce();
-    if (announced != Announced::ok) {
-        debug("PORT command failed");
-        if (announced == Announced::refused)
-            reporterror(refused);
-        return false;
-    }
-    if (binary) {
-        debug("FTP: Retrieving a binary file");
-        if (!command("TYPE I", '2')) {
-            m_passive.reset();
-            reporterror("Could not set type to binary");
-            return false;
-        }
-    }
-    if (offset > 0) {
-        // Only "350" means the transfer starts at the offset; any other reply
-        // leaves the server sending the file whole.
-        command("REST " + String(std::to_string(offset)), '3');
+    Announced announced = Announced::ok;
+    bool typed = true;
+    bool asked = again([&] {
         if (restarted)
-            *restarted = replycode() == 350;
-        if (replycode() != 350)
-            debug("FTP: the server did not agree to restart: " + lastresponse().str());
-    }
-    if (!command("RETR " + path, '1')) {
+            *restarted = false;
+        announced = announce();
+        if (announced != Announced::ok)
+            return false;
+        if (binary) {
+            debug("FTP: Retrieving a binary file");
+            typed = command("TYPE I", '2');
+            if (!typed) {
+                m_passive.reset();
+                return false;
+            }
+            m_image = true;
+        }
+        if (offset > 0) {
+            // Only "350" means the transfer starts at the offset; any other
+            // reply leaves the server sending the file whole.
+            command("REST " + String(std::to_string(offset)), '3');
+            if (restarted)
+                *restarted = replycode() == 350;
+            if (replycode() != 350)
+                debug("FTP: the server did not agree to restart: " + lastresponse().str());
+        }
+        if (command("RETR " + path, '1'))
+            return true;
         m_passive.reset();
-        reporterror(refused);
         return false;
-    }
-    return true;
+    });
+    if (asked)
+        return true;
+    if (announced != Announced::ok)
+        debug("PORT command failed");
+    failed(announced, typed ? "Cannot retrieve the item" : "Could not set type to binary");
+    return false;
+}
+
+void FTPCxn::failed(Announced announced, const char* refused)
+{
+    // A data connection that could not be made has said so, unless the
+    // connection had dropped, which is told here as the lack of one.
+    if (announced != Announced::failed)
+        reporterror(refused);
+    else if (!errorpending())
+        reporterror("Cannot create data connection");
 }
 
 long long FTPCxn::size(const String& path)

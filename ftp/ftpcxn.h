@@ -80,6 +80,11 @@ private:
     // Turns the control connection to TLS (AUTH TLS, PBSZ 0, PROT P), so
     // that the log-in and every data connection are protected too.
     bool secure();
+    // Logs in afresh (asking a user's password again) and sets the image
+    // type again when it was set.
+    bool reconnect() override;
+    // Tells the user why a listing or file could not be asked for.
+    void failed(Announced announced, const char* refused);
 
     Listener m_listener;
     std::unique_ptr<sockstream> m_passive;
@@ -88,6 +93,8 @@ private:
     String m_home;
     // Data connections speak TLS, taking up the control connection's session.
     bool m_private = false;
+    // The server was told "TYPE I": a new connection is told again.
+    bool m_image = false;
 };
 
 // "PORT a,b,c,d,p1,p2" for a listener at address and port.

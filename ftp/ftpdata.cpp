@@ -57,7 +57,10 @@ FTPCxn::Announced FTPCxn::passive(bool extended)
         // broken connection, a server too busy) ends the attempt.
         if (replycode() / 100 == 5)
             return Announced::refused;
-        reporterror(nodata);
+        // A connection the server dropped is opened afresh by the caller,
+        // which tells the user when that fails too.
+        if (!dropped())
+            reporterror(nodata);
         return Announced::failed;
     }
     std::optional<IPv4Address> peer = stream().rdbuf()->peeraddr();
@@ -109,7 +112,8 @@ std::unique_ptr<sockstream> FTPCxn::acceptdata()
 {
     std::unique_ptr<sockstream> data = std::move(m_passive);
     if (!data) {
-        data = accept(m_listener, g_acceptlimit);
+        // Only the server may connect: the peer of this control connection.
+        data = accept(m_listener, g_acceptlimit, stream().rdbuf()->peeraddr());
         m_listener.close();
     }
     // Only now, after the server's go-ahead, does the server take the

@@ -21,6 +21,7 @@
 #include "net/certstore.h"
 #include "net/cxn.h"
 #include "net/endpoint.h"
+#include "net/lineproto.h"
 
 namespace {
 
@@ -70,21 +71,14 @@ Endpoint mailendpoint(const Settings& s)
 // after the first).
 int ehlo(Cxn& server, std::vector<String>& extensions)
 {
-    constexpr int mostlines = 1000;
     frontend().busy();
     extensions.clear();
-    sockstream& in = server.stream();
-    in.sendline("EHLO " + user().machinename);
-    String line;
-    for (int n = 0; n < mostlines && !cancel::pressed() && in.readline(line); ++n) {
-        if (line.length() < 3)
-            return 0;
-        if (n > 0 && line.length() > 4)
+    server.command("EHLO " + user().machinename, '2');
+    const Reply& reply = server.lastreply();
+    for (const String& line : reply.more)
+        if (line.length() > 4)
             extensions.push_back(String(line.sub(4)).cuthead(' ').upper());
-        if (line.length() == 3 || line[3] != '-')
-            return static_cast<int>(String(line.sub(0, 3)).tonumber());
-    }
-    return 0;
+    return server.replycode();
 }
 
 bool offers(const std::vector<String>& extensions, const char* word)
@@ -132,8 +126,8 @@ String greet(Cxn& server, const Endpoint& e, bool mime, bool& eightbit)
 }
 
 // The dialogue up to the server's 354; answers the error that ended it, or
-// an empty text.
-String opening(Cxn& server, const Endpoint& e, const Outgoing& mail, bool mime, bool& eightbit)
+// an empty text. greeted: the server's greeting came.
+String opening(Cxn& server, const Endpoint& e, const Outgoing& mail, bool mime, bool& eightbit, bool& greeted)
 {
     const User& u = user();
     debug("Reading connection string...");
@@ -141,6 +135,7 @@ String opening(Cxn& server, const Endpoint& e, const Outgoing& mail, bool mime, 
     server.okayresp('2');
     if (server.replycode() != 220)
         return "Bad response from mail server";
+    greeted = true;
 
     String greeting = greet(server, e, mime, eightbit);
     if (!greeting.empty())
@@ -186,7 +181,8 @@ void sendheaders(sockstream& out, const Outgoing& mail, const OutgoingText& text
 }
 
 // The text, each line escaped so that it can neither end the text early nor
-// pass for the start of another message; false when it could not all go.
+// pass for the start of another message, and the end of the text; false
+// when it could not all go.
 bool sendtext(sockstream& out, const String& textfile)
 {
     debug("Sending data...");
@@ -195,21 +191,84 @@ bool sendtext(sockstream& out, const String& textfile)
         reporterror("Could not open temp file");
         return false;
     }
+    DotWriter body(out);
     bool sent = true;
     eachline(in, [&](const String& text) {
         if (cancel::pressed()) {
             reporterror("Sending mail cancelled");
             return sent = false;
         }
-        String line = text;
-        if (line.startswith("From"))
-            line = ">" + line;
-        else if (line.startswith("."))
-            line = "." + line;
+        String line = text.startswith("From") ? ">" + text : text;
         debug("Sending: " + line.str());
-        return sent = out.sendline(line);
+        return sent = body.line(line);
     });
-    return sent && !in.bad();
+    if (!sent || in.bad())
+        return false;
+    debug("Sending final dot...");
+    frontend().busy();
+    body.line("");
+    return body.end();
+}
+
+// How one dialogue with the mail server ended.
+struct Delivery {
+    // What the user is to be told; empty when the message was sent or the
+    // failure has been reported already.
+    String failure;
+    // The server greeted: a retry that got no greeting tells less than the
+    // first attempt did.
+    bool greeted = true;
+    // The server dropped the connection before it took the message: closed
+    // it, or said it closes with 421.
+    bool dropped = false;
+};
+
+// One dialogue on a connection of its own.
+Delivery deliver(const Outgoing& mail)
+{
+    const Settings& s = settings();
+    Endpoint e = mailendpoint(s);
+    debug("Connecting to mail server...");
+    auto stream = std::make_unique<sockstream>(e.host, e.port);
+    if (stream->rdbuf()->connected() && e.tls)
+        stream->starttls();
+    if (!stream->rdbuf()->connected())
+        return {"Cannot connect to mail server", false};
+    debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
+    Cxn server(std::move(stream), "smtp");
+    server.setclosingcode(421);
+    OutgoingText text(mail.textfile, mail.subject);
+    bool eightbit = false;
+    bool greeted = false;
+    String failure = opening(server, e, mail, !text.ascii(), eightbit, greeted);
+    if (!failure.empty()) {
+        // A Cancel while a reply was awaited is no fault of the server's.
+        if (cancel::pressed())
+            return {"Sending mail cancelled"};
+        return {failure, greeted, server.dropped()};
+    }
+    sockstream& out = server.stream();
+    sendheaders(out, mail, text, eightbit);
+    String body = text.ascii() ? String() : text.bodyfile(eightbit);
+    struct Remove {
+        const String& file;
+        ~Remove() { removetemporary(file); }
+    } remove{body};
+    // A text cut short must not be delivered as if whole: without the final
+    // dot the server drops it when the connection closes.
+    if (!sendtext(out, text.ascii() ? mail.textfile : body))
+        return {errorpending() ? String() : String("Could not send mail: the connection broke off")};
+    // Only a final reply that came whole and positive means the server took
+    // it; a whole 421 says it did not. A connection that ended without an
+    // answer may have delivered it: it is not sent twice.
+    server.okayresp('2');
+    if (server.replycode() == 250) {
+        showstatus("Mail message has been sent");
+        return {};
+    }
+    const String& reply = server.lastresponse();
+    return {"Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()), true,
+            server.replycode() == 421};
 }
 
 }
@@ -228,50 +287,15 @@ std::vector<String> copyaddresses(const String& text)
 
 void sendsmtp(const Outgoing& mail)
 {
-    const Settings& s = settings();
-    Endpoint e = mailendpoint(s);
-    debug("Connecting to mail server...");
-    auto stream = std::make_unique<sockstream>(e.host, e.port);
-    if (stream->rdbuf()->connected() && e.tls)
-        stream->starttls();
-    if (!stream->rdbuf()->connected()) {
-        reporterror("Cannot connect to mail server");
-        return;
+    Delivery done = deliver(mail);
+    if (done.dropped) {
+        debug("The mail server dropped the connection: connecting afresh");
+        Delivery again = deliver(mail);
+        // A server that takes no new connection, or does not greet on it,
+        // leaves the first failure to tell.
+        if (again.greeted)
+            done = again;
     }
-    debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
-    Cxn server(std::move(stream), "smtp");
-    OutgoingText text(mail.textfile, mail.subject);
-    bool eightbit = false;
-    String failure = opening(server, e, mail, !text.ascii(), eightbit);
-    if (!failure.empty()) {
-        // A Cancel while a reply was awaited is no fault of the server's.
-        if (cancel::pressed()) {
-            failure = "Sending mail cancelled";
-        }
-        reporterror(failure);
-        return;
-    }
-    sockstream& out = server.stream();
-    sendheaders(out, mail, text, eightbit);
-    String body = text.ascii() ? String() : text.bodyfile(eightbit);
-    struct Remove {
-        const String& file;
-        ~Remove() { removetemporary(file); }
-    } remove{body};
-    // A text cut short must not be delivered as if whole: without the final
-    // dot the server drops it when the connection closes.
-    if (!sendtext(out, text.ascii() ? mail.textfile : body)) {
-        if (!errorpending())
-            reporterror("Could not send mail: the connection broke off");
-        return;
-    }
-    debug("Sending final dot...");
-    frontend().busy();
-    out.sendline("");
-    server.command(".", '2');
-    const String& reply = server.lastresponse();
-    if (server.replycode() == 250)
-        showstatus("Mail message has been sent");
-    else
-        reporterror("Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()));
+    if (!done.failure.empty())
+        reporterror(done.failure);
 }

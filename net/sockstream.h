@@ -113,6 +113,8 @@ private:
     String m_host;
     std::uint16_t m_port = 0;
     std::unique_ptr<TLSLink> m_tls;
+    // Cleared once the socket refuses quick acknowledgements (not TCP).
+    bool m_ackquickly = true;
     std::chrono::steady_clock::time_point m_lasttick = std::chrono::steady_clock::now();
 };
 

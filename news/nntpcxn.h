@@ -30,8 +30,8 @@ public:
     // True when the server asks for the article.
     bool post();
 
-    // The next line of the multi-line reply a command announced; false at
-    // its "." line, and also on Cancel, a failed connection or an overlong
+    // The next line of the multi-line reply a command announced, a leading
+    // "." removed; false at its "." line, and also on Cancel, a failed connection or an overlong
     // line, which abandon the connection. A caller that stops reading before
     // the "." abandons it too.
     bool replyline(String& line);
@@ -53,6 +53,9 @@ private:
     // when the connection cannot go on (TLS failed, or a server that
     // offered STARTTLS before no longer does).
     bool secure();
+    // A new stream to the server in place of the old one, greeted.
+    bool opened();
+    bool reconnect() override;
     bool ask(const String& text, char expected);
 
     bool m_greeted = false;
