@@ -21,7 +21,7 @@ ROOT = Path(__file__).resolve().parents[2]
 CAMPUS = ROOT / "campus" / "campus.py"
 DATA = ROOT / "campus" / "data"
 GOPHER = DATA / "gopher"
-SERVICES = ("gopher", "bellvar", "account", "phone", "ftp", "nntp", "smtp")
+SERVICES = ("gopher", "bellvar", "account", "phone", "ftp", "nntp", "smtp", "imap")
 # Not a loopback name, so a host field that was not filled in from the
 # --host-name option shows up.
 HOST_NAME = "morlo.test"
