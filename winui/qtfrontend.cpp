@@ -144,6 +144,12 @@ void QtFrontEnd::waitevent()
 {
     m_frame->setwaiting(true);
     showsecurity();
+    // The work is done: a text that said it was under way is over, and a
+    // log-in or log-out on the way shows beside the status line.
+    if (status().str().ends_with("..."))
+        setstatus(String());
+    m_frame->showuser(username());
+    m_frame->refreshcommands();
     if (!m_savedto.isEmpty()) {
         setstatus(fromqt(QStringLiteral("Saved to ") + m_savedto));
         m_savedto.clear();
@@ -182,6 +188,12 @@ void QtFrontEnd::updatewaitwindow(const String& text)
 {
     if (m_wait)
         m_wait->settext(toqt(text));
+}
+
+void QtFrontEnd::showprogress(long long sofar, long long total)
+{
+    if (m_wait)
+        m_wait->setprogress(sofar, total);
 }
 
 void QtFrontEnd::closewaitwindow()
