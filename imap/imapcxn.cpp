@@ -374,7 +374,7 @@ bool ImapCxn::reconnect()
 {
     debug("Connecting afresh to " + m_place.server());
     stream().rdbuf()->close();
-    auto fresh = std::make_unique<sockstream>(m_place.host, m_place.port);
+    auto fresh = std::make_unique<sockstream>(Endpoint{m_place.host, m_place.port, m_place.tls, {}});
     if (fresh->failed())
         return false;
     reopen(std::move(fresh));
@@ -388,12 +388,9 @@ ImapCxn* getimapcxn(const ImapPlace& place)
 {
     if (Cxn* shared = findcxn(keyof(place), sharedlist()))
         return static_cast<ImapCxn*>(shared);
-    if (place.tls) {
-        reporterror("TLS connections to mail servers are not available in this build");
-        return nullptr;
-    }
     showstatus("Connecting to mail server...");
-    auto stream = std::make_unique<sockstream>(place.host, place.port);
+    // imaps:// speaks TLS from the first byte.
+    auto stream = std::make_unique<sockstream>(Endpoint{place.host, place.port, place.tls, {}});
     if (stream->failed()) {
         reportnow("Could not connect to mail server " + place.host);
         return nullptr;
