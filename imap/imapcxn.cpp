@@ -8,6 +8,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/passwords.h"
+#include "net/certstore.h"
 
 namespace {
 
@@ -333,9 +334,11 @@ bool ImapCxn::login()
         reporterror("The mail server " + m_place.host + " does not answer CAPABILITY");
         return false;
     }
+    if (!stream().rdbuf()->protection().tls && !upgrade())
+        return false;
     static std::vector<std::string> clearallowed;
     const std::string server = m_place.server().str();
-    if (!m_place.tls && !loopback(m_place.host) &&
+    if (!stream().rdbuf()->protection().tls && !loopback(m_place.host) &&
         std::find(clearallowed.begin(), clearallowed.end(), server) == clearallowed.end()) {
         if (!frontend().confirm("The connection to " + m_place.host +
                                 " is not encrypted. Send your password in the clear?")) {
@@ -367,6 +370,25 @@ bool ImapCxn::login()
     passwords::forget(m_place.server(), m_place.user);
     reporterror("The mail server " + m_place.host + " refused the password for " + m_place.user + ": " +
                 String(m_lasttext));
+    return false;
+}
+
+bool ImapCxn::upgrade()
+{
+    if (!has("STARTTLS"))
+        return !downgraded(m_place.host, m_place.port);
+    bool failed = false;
+    if (exchange(ImapCommand("STARTTLS"), {}, nullptr, failed) != "OK" || !stream().starttls()) {
+        abandon();
+        reporterror("The mail server " + m_place.host + " could not take the connection to TLS");
+        return false;
+    }
+    notestarttls(m_place.host, m_place.port);
+    // What the server said in the clear no longer counts.
+    m_capabilities.clear();
+    if (capabilities())
+        return true;
+    reporterror("The mail server " + m_place.host + " does not answer CAPABILITY");
     return false;
 }
 
