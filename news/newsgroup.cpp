@@ -311,3 +311,8 @@ Columns NewsGroup::columns() const
 {
     return {"news", {"Subject", "Unread"}};
 }
+
+String NewsGroup::protection() const
+{
+    return newsprotection();
+}

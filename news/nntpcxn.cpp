@@ -330,3 +330,10 @@ void resetnews()
     while (NNTPCxn* cxn = sharednewscxn())
         releasecxn(cxn, sharedlist());
 }
+
+String newsprotection()
+{
+    const Endpoint e = newsendpoint(settings().nntphost);
+    const auto p = protectionof(e.host, e.port);
+    return p ? p->describe() : String();
+}

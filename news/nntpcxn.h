@@ -101,6 +101,10 @@ String listedgroup(const String& line);
 // earlier dates.
 String newgroupsdate(std::int32_t seconds);
 
+// What protected the last connection to the news server this run, in
+// words; empty before one was made, or when it was plain.
+String newsprotection();
+
 // Tests start each case from no connection and no loaded newsrc: drops both
 // without saving anything.
 void resetnews();

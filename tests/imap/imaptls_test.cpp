@@ -80,6 +80,8 @@ TEST_F(ImapTLS, STARTTLSWhenOfferedComesBeforeThePasswordAndIsRemembered)
         ImapCxn* cxn = getimapcxn(place(server));
         ASSERT_NE(cxn, nullptr) << messagetext().str();
         EXPECT_TRUE(cxn->stream().rdbuf()->protection().tls);
+        EXPECT_NE(place(server).protection().str().find("certificate verified"), std::string::npos)
+            << place(server).protection().str();
         releaseimapcxn(cxn);
         resetimap();
     }

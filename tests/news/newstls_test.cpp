@@ -58,6 +58,8 @@ TEST_F(NewsTLS, ImplicitTLSByTheSchemeAsksNoCapabilities)
         NNTPCxn* cxn = getnewscxn();
         ASSERT_NE(cxn, nullptr);
         EXPECT_TRUE(cxn->stream().rdbuf()->protection().tls);
+        // What the window's status bar shows for every news object.
+        EXPECT_NE(newsprotection().str().find("certificate verified"), std::string::npos) << newsprotection().str();
         EXPECT_TRUE(cxn->selectgroup("comp.ai"));
         releasenewscxn(cxn);
         resetnews();
