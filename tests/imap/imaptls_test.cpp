@@ -3,33 +3,24 @@
 #include <string>
 #include <vector>
 
-#include "engine/cancel.h"
-#include "engine/messages.h"
 #include "engine/options.h"
-#include "engine/passwords.h"
-#include "imap/imapcxn.h"
 #include "net/certstore.h"
-#include "tests/support/scriptedfrontend.h"
-#include "tests/support/tempdir.h"
+#include "tests/imap/imapfixture.h"
 #include "tests/support/tlsserver.h"
 
 namespace {
 
-class ImapTLS : public ::testing::Test {
+class ImapTLS : public ImapTest {
 protected:
     void SetUp() override
     {
-        resetimap();
-        passwords::forgetall();
-        clearmessages();
-        cancel::reset();
+        ImapTest::SetUp();
         options::clear();
         options::store("tls.cafile", ca.writecafile("ca.pem"));
     }
     void TearDown() override
     {
-        resetimap();
-        passwords::forgetall();
+        ImapTest::TearDown();
         options::clear();
     }
 
@@ -63,8 +54,6 @@ protected:
     }
 
     std::vector<std::string> heard;
-    TempDir dir;
-    ScriptedFrontEnd fe;
     TestCA ca;
 };
 
