@@ -7,6 +7,8 @@
 #include "ftp/ftpfamily.h"
 #include "gopher/gopherfamily.h"
 #include "mail/mailfamily.h"
+#include "marks/history.h"
+#include "marks/marksfamily.h"
 #include "menus/location.h"
 #include "news/newsfamily.h"
 
@@ -25,4 +27,6 @@ void plugfamilies()
     plugin(mailfamily());
     plugin(newsfamily());
     plugin(bellvarfamily());
+    plugin(marksfamily());
+    setvisitor(history::visit);
 }

@@ -22,6 +22,7 @@ public:
     Node* next(const Command& cmd) override;
     bool fetch() override;
     void rowchanged() override;
+    String descriptor() const override;
 
     int listkind() const { return m_listkind; }
     const String& filter() const { return m_filter; }
@@ -37,6 +38,8 @@ private:
 
     int m_listkind = unreadtopics;
     String m_filter;
+    // The descriptor's fields after its name, as they came.
+    String m_fields;
     String m_host;
     std::uint16_t m_port = 0;
     BellCxn* m_cxn = nullptr;

@@ -23,6 +23,13 @@ std::vector<ActionRow>& actions()
 }
 
 Startup g_startup = nullptr;
+Visitor g_visitor = nullptr;
+
+void visited(Node* before)
+{
+    if (g_visitor && g_current && g_current != before)
+        g_visitor(g_current);
+}
 bool g_started = false;
 
 // The op codes that apply an operation of the current object.
@@ -97,6 +104,11 @@ void clearactions()
     actions().clear();
 }
 
+void setvisitor(Visitor visitor)
+{
+    g_visitor = visitor;
+}
+
 void setstartup(Startup startup)
 {
     g_startup = startup;
@@ -113,6 +125,7 @@ void startengine()
     options::load();
     Node* root = g_startup ? g_startup() : nullptr;
     g_current = root ? root->current(nocommand()) : nullptr;
+    visited(nullptr);
     frontend().allowwaitwindow(true);
 }
 
@@ -124,6 +137,7 @@ void runloop()
         Command cmd = frontend().waitforcommand(current);
         g_current = current;
         g_current = dispatch(cmd);
+        visited(current);
     }
 }
 

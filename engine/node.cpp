@@ -45,6 +45,11 @@ bool Node::iskind(ClassTag) const
     return false;
 }
 
+String Node::descriptor() const
+{
+    return String();
+}
+
 Node* Node::confirmexit()
 {
     if (!frontend().confirm("Are you sure you want to exit?"))

@@ -69,6 +69,11 @@ public:
     virtual int itemforrow(int row) const;
     virtual void setcurrentrow(int index);
 
+    // The full item descriptor (type character first) from which the factory
+    // makes this object again, as a bookmark or the history keeps it; empty
+    // for objects no descriptor names (an article, a message, a help text).
+    virtual String descriptor() const;
+
     Window* window() const { return m_window; }
     void setwindow(Window* window) { m_window = window; }
     const String& name() const { return m_name; }

@@ -21,6 +21,11 @@ FTPLeaf::FTPLeaf(Node* parent, const String& descriptor) : LeafFile(parent, desc
     setkindannotation(ftpkind(m_path));
 }
 
+String FTPLeaf::descriptor() const
+{
+    return FTPReference{m_host, m_path}.write('0', name());
+}
+
 Node* FTPLeaf::info(const Command&)
 {
     return showlocation(this, "Information on an FTP File",

@@ -11,6 +11,7 @@ public:
 
     Node* info(const Command& cmd) override;
     bool fetch(bool interactive) override;
+    String descriptor() const override;
 
     const String& host() const { return m_host; }
     const String& path() const { return m_path; }

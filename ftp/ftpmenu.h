@@ -13,6 +13,7 @@ public:
 
     Node* info(const Command& cmd) override;
     bool fetch() override;
+    String descriptor() const override;
 
     const String& host() const { return m_host; }
     const String& path() const { return m_path; }

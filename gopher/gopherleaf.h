@@ -14,6 +14,7 @@ public:
     void release() override;
     Node* info(const Command& cmd) override;
     bool fetch(bool interactive) override;
+    String descriptor() const override;
 
     const ItemAddress& address() const { return m_address; }
 
@@ -25,4 +26,6 @@ private:
     bool store(sockstream& in, bool binary, int first);
 
     ItemAddress m_address;
+    // The menu line's type character, which the document kind alone does not tell apart.
+    char m_itemtype;
 };

@@ -18,6 +18,11 @@ GopherMenu::GopherMenu(Node* parent, const String& descriptor, bool keepsingle)
 {
 }
 
+String GopherMenu::descriptor() const
+{
+    return writedescriptor('1', name(), m_address);
+}
+
 Node* GopherMenu::info(const Command& cmd)
 {
     if (currentobject() == this)

@@ -13,6 +13,7 @@ public:
 
     Node* info(const Command& cmd) override;
     bool fetch() override;
+    String descriptor() const override;
 
     const ItemAddress& address() const { return m_address; }
 
