@@ -21,7 +21,7 @@ constexpr ActionRow programactions[] = {{op::help, location::help}, {op::open, o
 
 void plugfamilies()
 {
-    plugin(Family{{}, programactions});
+    plugin(Family{.actions = programactions});
     plugin(gopherfamily());
     plugin(ftpfamily());
     plugin(mailfamily());

@@ -56,8 +56,8 @@ constexpr FlagSwitch visibilityswitch{
 
 }
 
-BellAdmin::BellAdmin(Node* parent, BellTopic* topic, const String& title, int kind)
-    : Menu(parent, "Administration", true), m_topic(topic), m_kind(kind)
+BellAdmin::BellAdmin(Node* parent, BellTopic* topic, const String& title, int task)
+    : Menu(parent, "Administration", true), m_topic(topic), m_task(task)
 {
     setname(title);
 }
@@ -77,16 +77,16 @@ void BellAdmin::addrow(std::unique_ptr<Node> row)
     additem(std::move(row));
 }
 
-void BellAdmin::addaction(const char* title, int kind)
+void BellAdmin::addaction(const char* title, int task)
 {
-    addrow(std::make_unique<BellAdmin>(this, m_topic, title, kind));
+    addrow(std::make_unique<BellAdmin>(this, m_topic, title, task));
 }
 
 bool BellAdmin::fetch()
 {
     if (count() > 0)
         return true;
-    switch (m_kind) {
+    switch (m_task) {
     case top:
         addaction("Change Topic Name", rename);
         addaction("Change Topic Information", information);
@@ -123,7 +123,7 @@ Node* BellAdmin::current(const Command& cmd)
         reporterror("Could not change topics!");
         return back();
     }
-    switch (m_kind) {
+    switch (m_task) {
     case information: return changeinformation();
     case rename: return renametopic();
     case moderation: return switchflag(moderationswitch);

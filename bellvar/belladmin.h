@@ -6,11 +6,11 @@
 class BellTopic;
 struct FlagSwitch;
 
-// The administration of one topic: the menus of its kinds 0, 2 and 3, and the
-// actions of the other kinds, which run every time they are made current.
+// The administration of one topic: the menus of its tasks 0, 2 and 3, and the
+// actions of the other tasks, which run every time they are made current.
 class BellAdmin final : public Menu {
 public:
-    enum Kind {
+    enum Task {
         top = 0,
         information = 1,
         privileges = 2,
@@ -21,14 +21,14 @@ public:
         listing = 7,
     };
 
-    BellAdmin(Node* parent, BellTopic* topic, const String& title, int kind);
+    BellAdmin(Node* parent, BellTopic* topic, const String& title, int task);
 
     Node* current(const Command& cmd) override;
     bool fetch() override;
 
 private:
     void addrow(std::unique_ptr<Node> row);
-    void addaction(const char* title, int kind);
+    void addaction(const char* title, int task);
     Node* renametopic();
     Node* changeinformation();
     Node* switchflag(const FlagSwitch& flag);
@@ -37,5 +37,5 @@ private:
     Node* back();
 
     BellTopic* m_topic;
-    int m_kind;
+    int m_task;
 };

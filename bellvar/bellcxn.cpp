@@ -128,13 +128,13 @@ bool BellCxn::selectbyname(const String& name, String& topicline)
     return word == "205";
 }
 
-bool BellCxn::listtopics(int kind)
+bool BellCxn::listtopics(int list)
 {
-    if (kind < 0 || kind > 4) {
-        debug("Unknown request type " + decimal(kind));
+    if (list < 0 || list > 4) {
+        debug("Unknown request type " + decimal(list));
         return false;
     }
-    return ask(listrequests[kind], '2');
+    return ask(listrequests[list], '2');
 }
 
 bool BellCxn::head(std::int32_t first, std::int32_t last)

@@ -24,9 +24,9 @@ public:
     // reply; otherwise it holds the reply after its first word. The selected
     // topic is left as it was.
     bool selectbyname(const String& name, String& topicline);
-    // The request of a topic list kind: 0 public, 1 private, 2 new, 3 with
+    // The request of a topic list: 0 public, 1 private, 2 new, 3 with
     // unread notes, 4 joined. Topic lines follow an accepted one.
-    bool listtopics(int kind);
+    bool listtopics(int list);
     // Note lines for first to last follow an accepted one.
     bool head(std::int32_t first, std::int32_t last);
     bool readnote(std::int32_t number);

@@ -20,7 +20,7 @@ namespace {
 
 struct Prefix {
     const char* head;
-    int kind;
+    int list;
 };
 
 constexpr Prefix prefixes[] = {
@@ -28,7 +28,7 @@ constexpr Prefix prefixes[] = {
     {"[pub", BellMenu::publictopics},  {"[priv", BellMenu::privatetopics},
 };
 
-const char* const kindwords[] = {"public", "private", "new", "unread", "joined"};
+const char* const listwords[] = {"public", "private", "new", "unread", "joined"};
 
 const char bellvardescription[] =
     "\n   Bellvar is a distributed message server with high security.  Users can create their own topics "
@@ -53,7 +53,7 @@ BellMenu::BellMenu(Node* parent, const String& descriptor) : Menu(parent, descri
         debug("After first strip; work_str is " + head.str());
         for (const Prefix& p : prefixes)
             if (head == p.head)
-                m_listkind = p.kind;
+                m_topiclist = p.list;
         if (m_filter.empty())
             m_filter = "*";
     }
@@ -93,19 +93,19 @@ bool BellMenu::fetch()
             debug("Could not select topic: " + line.str());
             return false;
         }
-        auto topic = std::make_unique<BellTopic>(this, line, cxn, m_listkind, false);
+        auto topic = std::make_unique<BellTopic>(this, line, cxn, m_topiclist, false);
         topic->setnumber(1);
         additem(std::move(topic));
         return true;
     }
-    if (!cxn->listtopics(m_listkind)) {
+    if (!cxn->listtopics(m_topiclist)) {
         reporterror("Could not get a list of appropriate topics");
         return false;
     }
     String line;
     while (cxn->readlistline(line)) {
         frontend().busy();
-        auto topic = std::make_unique<BellTopic>(this, line, cxn, m_listkind, m_listkind == unreadtopics);
+        auto topic = std::make_unique<BellTopic>(this, line, cxn, m_topiclist, m_topiclist == unreadtopics);
         topic->setnumber(count() + 1);
         if (!additem(std::move(topic))) {
             cxn->abandon();
@@ -118,13 +118,13 @@ bool BellMenu::fetch()
     // A line refused for its length has said why the list ends.
     if (count() > 0 || cxn->stream().refusedoverlong())
         return count() > 0;
-    reportnow(m_listkind == unreadtopics ? "No unread topics" : "No topics available");
+    reportnow(m_topiclist == unreadtopics ? "No unread topics" : "No topics available");
     return false;
 }
 
 Node* BellMenu::next(const Command& cmd)
 {
-    if (m_listkind != unreadtopics)
+    if (m_topiclist != unreadtopics)
         return Menu::next(cmd);
     for (int i = currentrow() + 1; i < count(); ++i) {
         auto* topic = static_cast<BellTopic*>(item(i));
@@ -143,8 +143,8 @@ Node* BellMenu::info(const Command& cmd)
         return Menu::info(cmd);
     if (fetch() && count() == 1)
         return item(0)->info(cmd);
-    int kind = m_listkind >= 0 && m_listkind <= 4 ? m_listkind : unreadtopics;
-    String text = String(bellvardescription) + "\n\nThis is a menu of " + kindwords[kind] +
+    int list = m_topiclist >= 0 && m_topiclist <= 4 ? m_topiclist : unreadtopics;
+    String text = String(bellvardescription) + "\n\nThis is a menu of " + listwords[list] +
                   " Bellvar topics on the machine " + m_host + "(" + std::to_string(m_port) + ").";
     return showlocation(this, "Info on Bellvar Group ", text);
 }

@@ -11,7 +11,7 @@ class BellCxn;
 // of topics ("[pub]*", "[join]*", "*" ...) or one topic by name.
 class BellMenu final : public Menu {
 public:
-    enum Kind { publictopics = 0, privatetopics = 1, newtopics = 2, unreadtopics = 3, joinedtopics = 4 };
+    enum TopicList { publictopics = 0, privatetopics = 1, newtopics = 2, unreadtopics = 3, joinedtopics = 4 };
 
     // descriptor: display name TAB selector TAB host TAB port.
     BellMenu(Node* parent, const String& descriptor);
@@ -24,7 +24,7 @@ public:
     void rowchanged() override;
     String descriptor() const override;
 
-    int listkind() const { return m_listkind; }
+    int topiclist() const { return m_topiclist; }
     const String& filter() const { return m_filter; }
     const String& host() const { return m_host; }
     std::uint16_t port() const { return m_port; }
@@ -36,7 +36,7 @@ private:
     // The steps of create after the form: make the topic, show it, set its information.
     void maketopic(const String& topicname, const String& description, const String& file);
 
-    int m_listkind = unreadtopics;
+    int m_topiclist = unreadtopics;
     String m_filter;
     // The descriptor's fields after its name, as they came.
     String m_fields;

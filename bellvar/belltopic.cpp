@@ -66,8 +66,8 @@ TopicLine TopicLine::read(const String& line)
     return t;
 }
 
-BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkind, bool marks)
-    : Menu(parent, line, true), m_listkind(listkind), m_cxn(sharebellcxn(cxn))
+BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int topiclist, bool marks)
+    : Menu(parent, line, true), m_topiclist(topiclist), m_cxn(sharebellcxn(cxn))
 {
     TopicLine t = TopicLine::read(line);
     m_number = t.number;
@@ -174,15 +174,15 @@ Node* BellTopic::modify(const Command& cmd)
         return this;
     }
     const String& how = cmd.argument();
-    int kind = BellAdmin::top;
+    int task = BellAdmin::top;
     String title = "Administration on topic \"" + m_name + "\"";
     if (how.startswith("name")) {
-        kind = BellAdmin::rename;
+        task = BellAdmin::rename;
         title = "Rename topic \"" + m_name + "\"";
     } else if (how.startswith("info")) {
-        kind = BellAdmin::information;
+        task = BellAdmin::information;
         title = "Modify Info on \"" + m_name + "\"";
     }
     Node* above = currentobject() ? currentobject() : this;
-    return above->adopt(std::make_unique<BellAdmin>(above, this, title, kind));
+    return above->adopt(std::make_unique<BellAdmin>(above, this, title, task));
 }

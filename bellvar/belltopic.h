@@ -26,9 +26,9 @@ struct TopicLine {
 // marks, which go back to the server when the topic goes.
 class BellTopic final : public Menu {
 public:
-    // In lists of unread topics (kind 3, marks true) the connection's next
+    // In lists of unread topics (list 3, marks true) the connection's next
     // lines are the topic's read marks.
-    BellTopic(Node* parent, const String& line, BellCxn* cxn, int listkind, bool marks);
+    BellTopic(Node* parent, const String& line, BellCxn* cxn, int topiclist, bool marks);
     ~BellTopic() override;
 
     Node* forget(const Command& cmd) override;
@@ -45,7 +45,7 @@ public:
     const String& description() const { return m_description; }
     std::int32_t first() const { return m_first; }
     std::int32_t last() const { return m_last; }
-    int listkind() const { return m_listkind; }
+    int topiclist() const { return m_topiclist; }
     bool moderated() const { return m_moderated; }
     void setmoderated(bool on) { m_moderated = on; }
     bool isprivate() const { return m_private; }
@@ -66,7 +66,7 @@ private:
     String m_description;
     std::int32_t m_first = 1;
     std::int32_t m_last = 0;
-    int m_listkind;
+    int m_topiclist;
     bool m_moderated = false;
     bool m_private = false;
     std::unique_ptr<TopicRC> m_marks;

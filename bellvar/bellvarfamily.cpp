@@ -17,6 +17,6 @@ constexpr FactoryRow rows[] = {{'C', "", topicmenu}};
 
 const Family& bellvarfamily()
 {
-    static const Family family{rows, {}};
+    static const Family family{.rows = rows};
     return family;
 }

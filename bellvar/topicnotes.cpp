@@ -40,7 +40,7 @@ bool BellTopic::fetch()
     }
     // An unread list starts after the first run of read notes.
     std::int32_t from = m_first;
-    if (m_listkind == 3)
+    if (m_topiclist == 3)
         from = m_marks->read.empty() ? 0 : m_marks->read.ranges().front().upper + 1;
     if (!m_cxn->head(from, m_last)) {
         reporterror("Could not get a list of appropriate notes");
@@ -68,9 +68,9 @@ bool BellTopic::fetch()
 
 Node* BellTopic::next(const Command&)
 {
-    // Unread, new and private lists (kinds with a low bit set) pass over
+    // Unread, new and private lists (those with a low bit set) pass over
     // notes that cannot be fetched.
-    bool fetchfirst = (m_listkind & 3) != 0;
+    bool fetchfirst = (m_topiclist & 3) != 0;
     for (int i = currentrow() + 1; i < count(); ++i) {
         Node* it = item(i);
         if (!it->selectable())

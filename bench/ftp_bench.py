@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Times a 256 MB binary from vsftpd on loopback as a user fetches it:
 `winmorlo --tty` opening the site with the ftp command, choosing the file and
-saving it, beside `curl -P 127.0.0.1` (active mode, as WinMorlo uses) on the
-same server. Paired runs (ours, curl, ours, curl ...); prints the median
-times, their ratio and the peak memory of each. Run by hand, as root (it
+saving it, beside `curl` and `lftp -c get` on the same server, all in passive
+mode, and a tree of 2,000 small files saved whole beside `lftp -c mirror`.
+Paired runs (ours, curl, lftp, ours, curl, lftp ...); prints the median
+times, the ratios and the peak memory of each. Run by hand, as root (it
 installs and starts vsftpd); see README.md."""
 
 import os
@@ -22,7 +23,8 @@ from ftp_peers import Session, Vsftpd, freeport, needvsftpd  # noqa: E402,F401
 
 import democampus  # noqa: E402  (ftp_peers put scripts/ on the path)
 
-GOAL = 1.20
+GOAL = 1.10
+TREEGOAL = 1.50
 
 
 def timed(argv, cwd, stdin=None):
@@ -46,9 +48,10 @@ def main():
     if not os.access(binary, os.X_OK):
         print(f"no winmorlo at {binary} (build first, or pass its path)")
         return 2
-    if not shutil.which("curl"):
-        print("curl is needed: apt-get install curl")
-        return 2
+    for tool in ("curl", "lftp"):
+        if not shutil.which(tool):
+            print(f"{tool} is needed: apt-get install {tool}")
+            return 2
     needvsftpd()
     megabytes = int(os.environ.get("BENCH_MEGABYTES", "256"))
     runs = int(os.environ.get("BENCH_RUNS", "5"))
@@ -66,8 +69,24 @@ def main():
         # A second entry, so the site's root stays a menu to choose from.
         (root / "README").write_text("One big file to fetch.\n")
         (root / "README").chmod(0o644)
+        # A tree of 2,000 small files in 20 directories, fetched whole.
+        tree = root / "tree"
+        for d in range(20):
+            sub = tree / f"dir{d:02}"
+            sub.mkdir(parents=True)
+            sub.chmod(0o755)
+            for f in range(100):
+                (sub / f"file{f:03}.bin").write_bytes(os.urandom(2048))
+                (sub / f"file{f:03}.bin").chmod(0o644)
+        tree.chmod(0o755)
         with Vsftpd(work, root, protocol=False) as server:
-            ours, theirs = [], []
+            url = f"ftp://{server.site}/big.zip"
+            others = {
+                "curl": ["curl", "-s", "-o", "big.zip", url],
+                "lftp": ["lftp", "-c", f"set ftp:passive-mode yes; get {url} -o big.zip"],
+            }
+            ours, theirs = [], {name: [] for name in others}
+            ourtree, mirrors = [], []
             for run in range(runs):
                 place = work / f"ours{run}"
                 closed = freeport()
@@ -78,25 +97,49 @@ def main():
                     print("WinMorlo's copy differs from the file served")
                     return 1
                 shutil.rmtree(place)
+                for name, argv in others.items():
+                    place = work / f"{name}{run}"
+                    place.mkdir()
+                    theirs[name].append(timed(argv, place))
+                    if not filecmp(place / "big.zip", big):
+                        print(f"{name}'s copy differs from the file served")
+                        return 1
+                    shutil.rmtree(place)
 
-                place = work / f"curl{run}"
+                # The tree: its row is the third (README, big.zip, tree).
+                place = work / f"ourtree{run}"
+                democampus.write_workdir(place, {"gopher": closed, "account": closed})
+                script = f"public\nftp {server.site}\n.\n.\nsave\n\n".encode()
+                ourtree.append(timed([binary, "--tty"], place, script))
+                if subprocess.run(["diff", "-rq", str(place / "tree"), str(tree)]).returncode != 0:
+                    print("WinMorlo's tree differs from the one served")
+                    return 1
+                shutil.rmtree(place)
+                place = work / f"lftptree{run}"
                 place.mkdir()
-                theirs.append(timed(["curl", "-s", "-P", "127.0.0.1", "-o", "big.zip",
-                                     f"ftp://{server.site}/big.zip"], place))
-                if not filecmp(place / "big.zip", big):
-                    print("curl's copy differs from the file served")
+                mirrors.append(timed(["lftp", "-c", f"mirror ftp://{server.site}/tree tree"], place))
+                if subprocess.run(["diff", "-rq", str(place / "tree"), str(tree)]).returncode != 0:
+                    print("lftp's tree differs from the one served")
                     return 1
                 shutil.rmtree(place)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     ours_time = statistics.median(t for t, _ in ours)
-    curl_time = statistics.median(t for t, _ in theirs)
-    ratio = statistics.median(a[0] / b[0] for a, b in zip(ours, theirs))
-    print(f"{megabytes} MB binary from vsftpd, chosen and saved ({runs} paired runs, medians):")
-    print(f"  winmorlo --tty {ours_time:.3f}s  curl -P {curl_time:.3f}s  ratio {ratio:.2f} (goal: at most {GOAL:.2f})")
-    print(f"  peak memory: winmorlo {max(m for _, m in ours):.0f} MB  curl {max(m for _, m in theirs):.0f} MB")
-    return 0 if ratio <= GOAL else 1
+    print(f"{megabytes} MB binary from vsftpd in passive mode, chosen and saved ({runs} paired runs, medians):")
+    print(f"  winmorlo --tty {ours_time:.3f}s, peak {max(m for _, m in ours):.0f} MB")
+    met = True
+    for name, times in theirs.items():
+        ratio = statistics.median(a[0] / b[0] for a, b in zip(ours, times))
+        print(f"  {name} {statistics.median(t for t, _ in times):.3f}s, peak {max(m for _, m in times):.0f} MB,"
+              f" ratio {ratio:.2f}")
+        met = met and (name != "curl" or ratio <= GOAL)
+    print(f"  goal: at most {GOAL:.2f} times curl")
+    treeratio = statistics.median(a[0] / b[0] for a, b in zip(ourtree, mirrors))
+    print(f"A tree of 2,000 files of 2 KB, saved whole: winmorlo {statistics.median(t for t, _ in ourtree):.3f}s,"
+          f" lftp -c mirror {statistics.median(t for t, _ in mirrors):.3f}s, ratio {treeratio:.2f}"
+          f" (goal: at most {TREEGOAL:.2f})")
+    return 0 if met and treeratio <= TREEGOAL else 1
 
 
 def filecmp(a, b):

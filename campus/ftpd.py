@@ -1,11 +1,13 @@
-"""Anonymous FTP in active mode over the tree in data/ftp/.
+"""Anonymous FTP in passive and active mode over the tree in data/ftp/.
 
-Commands: USER (anonymous or ftp), PASS (any address), PORT, NLST with the
-options -L and -F (-F marks directories "/", symbolic links "@" and
+Commands: USER (anonymous or ftp), PASS (any address), EPSV, PASV, PORT, NLST
+with the options -L and -F (-F marks directories "/", symbolic links "@" and
 executables "*"), TYPE A and TYPE I, RETR, CWD, PWD, SYST, NOOP and QUIT.
-Data connections go out to the address a PORT names, which must be the
-client's own: this server connects nowhere else. Text in the ASCII type is
-sent with CR LF line ends; the image type sends files byte for byte.
+EPSV and PASV listen on the control connection's own address for one data
+connection, which only the client's own address may make; a PORT data
+connection goes out to the address it names, which must be the client's own:
+this server connects nowhere else. Text in the ASCII type is sent with CR LF
+line ends; the image type sends files byte for byte.
 """
 
 import os
@@ -88,6 +90,7 @@ class FTPHandler(LineHandler):
         self.cwd = "/"
         self.binary = False
         self.port_address = None
+        self.passive = None
         self.send_line("220 Morlo College anonymous FTP archive ready.")
         while (line := self.readline()) is not None:
             verb, _, args = line.partition(" ")
@@ -99,6 +102,12 @@ class FTPHandler(LineHandler):
                 self.send_line(self.command(verb, args.strip()))
             except Refused as refusal:
                 self.send_line(refusal.reply)
+        self.close_passive()
+
+    def close_passive(self):
+        if self.passive is not None:
+            self.passive.close()
+            self.passive = None
 
     def command(self, verb, args):
         if verb == "USER":
@@ -131,7 +140,10 @@ class FTPHandler(LineHandler):
             self.binary = kind in ("I", "L 8")
             return f"200 Type set to {kind[0]}."
         if verb == "PORT":
+            self.close_passive()
             return self.port(args)
+        if verb in ("EPSV", "PASV"):
+            return self.listen(verb)
         if verb in ("NLST", "RETR"):
             return self.transfer(verb, args)
         return f"502 {verb} not implemented."
@@ -149,6 +161,38 @@ class FTPHandler(LineHandler):
         self.port_address = (host, numbers[4] * 256 + numbers[5])
         return "200 PORT command successful."
 
+    def listen(self, verb):
+        self.close_passive()
+        self.port_address = None
+        address = self.connection.getsockname()[0]
+        self.passive = socket.create_server((address, 0), backlog=1)
+        self.passive.settimeout(DATA_TIMEOUT)
+        port = self.passive.getsockname()[1]
+        if verb == "EPSV":
+            return f"229 Entering Extended Passive Mode (|||{port}|)"
+        numbers = address.replace(".", ",")
+        return f"227 Entering Passive Mode ({numbers},{port >> 8},{port & 0xff})"
+
+    def connect_data(self):
+        """The data connection for a transfer: the client's to the passive
+        listener, or this server's to the PORT address; None when neither."""
+        if self.passive is not None:
+            listener, self.passive = self.passive, None
+            with listener:
+                try:
+                    out, peer = listener.accept()
+                except OSError:
+                    return None
+            if peer[0] != self.client_address[0]:
+                out.close()
+                return None
+            return out
+        address, self.port_address = self.port_address, None
+        try:
+            return socket.create_connection(address, timeout=DATA_TIMEOUT)
+        except OSError:
+            return None
+
     def transfer(self, verb, args):
         if verb == "NLST":
             data, what = self.tree.listing(self.cwd, args), "file list"
@@ -157,14 +201,12 @@ class FTPHandler(LineHandler):
             if not local.is_file() or not os.access(local, os.R_OK):
                 return f"550 {args}: Not a plain file."
             data, what = local.read_bytes(), f"{args} ({local.stat().st_size} bytes)"
-        if self.port_address is None:
-            return "425 Use PORT first."
-        address, self.port_address = self.port_address, None
+        if self.port_address is None and self.passive is None:
+            return "425 Use PORT or PASV first."
         if verb == "NLST" or not self.binary:
             data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-        try:
-            out = socket.create_connection(address, timeout=DATA_TIMEOUT)
-        except OSError:
+        out = self.connect_data()
+        if out is None:
             return "425 Can't open data connection."
         mode = "BINARY" if self.binary else "ASCII"
         self.send_line(f"150 Opening {mode} mode data connection for {what}.")

@@ -8,8 +8,6 @@
 
 namespace {
 
-Maker g_helpmaker = nullptr;
-
 std::vector<FactoryRow>& table()
 {
     static std::vector<FactoryRow> rows;
@@ -67,14 +65,4 @@ std::unique_ptr<Node> makeobject(char type, const String& descriptor, Node* pare
     if (!made)
         debug(std::string("Cannot create object of type ") + type);
     return made;
-}
-
-void sethelpmaker(Maker make)
-{
-    g_helpmaker = make;
-}
-
-std::unique_ptr<Node> makehelpmenu(Node* parent, const String& descriptor)
-{
-    return g_helpmaker ? g_helpmaker(parent, descriptor, '1') : nullptr;
 }

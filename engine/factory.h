@@ -37,8 +37,3 @@ std::unique_ptr<Node> makeobject(const String& descriptor, Node* parent);
 // The same from the type character and the rest of the descriptor apart, for
 // a reply's lines: no copy of a line each.
 std::unique_ptr<Node> makeobject(char type, const String& descriptor, Node* parent);
-
-// The menu the help operation of any object adopts: a menu of the help
-// server that collapses a single item. Its family supplies the maker.
-void sethelpmaker(Maker make);
-std::unique_ptr<Node> makehelpmenu(Node* parent, const String& descriptor);

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/factory.h"
+#include "engine/url.h"
 
 // Opens the mail form and sends what the user confirms: the command's
 // argument is the first recipient; the introduction line (when not empty) and
@@ -15,18 +16,19 @@ using Composer = void (*)(const Command& cmd, const String& copies, const String
 
 // What one protocol family plugs into the engine: its rows of the object
 // factory, its global actions (location commands), for the family that
-// serves the online help, the maker of the help menu, and for the family
-// that sends mail, its composer.
+// sends mail, its composer, and the address schemes it opens.
 struct Family {
-    std::span<const FactoryRow> rows;
-    std::span<const ActionRow> actions;
-    Maker helpmenu = nullptr;
+    std::span<const FactoryRow> rows = {};
+    std::span<const ActionRow> actions = {};
     Composer composer = nullptr;
+    std::span<const SchemeRow> schemes = {};
 };
 
 // Hands a family's tables to the engine.
 void plugin(const Family& family);
-// Forgets every row, action, help maker and composer (for tests that assemble their own).
+// The address schemes plugged in, in the order their families came.
+std::span<const SchemeRow> schemerows();
+// Forgets every row, action, composer and scheme (for tests that assemble their own).
 void unplugall();
 // The composer a family plugged in; null while no family sends mail.
 Composer composer();

@@ -9,6 +9,7 @@
 #include "engine/ending.h"
 #include "engine/messages.h"
 #include "engine/node.h"
+#include "engine/progress.h"
 
 namespace {
 
@@ -191,6 +192,14 @@ void FrontEnd::setstatus(const String& text)
 {
     m_status = String(text.str().substr(0, 79));
     showstatusline(text);
+}
+
+void FrontEnd::progress(long long sofar, long long total, double rate)
+{
+    setstatus(progresstext(sofar, total, rate));
+    showprogress(sofar, total);
+    if (m_waitshown)
+        updatewaitwindow(status());
 }
 
 void FrontEnd::busy()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/command.h"
+#include "engine/richtext.h"
 #include "engine/string.h"
 
 class Node;
@@ -23,13 +24,16 @@ public:
     virtual void selectrow(int row) = 0;
     virtual int selectedrow() const = 0;
     virtual int rowcount() const = 0;
-    // Lines separated by CR LF; the panel shows exactly this, scrolled to its
-    // start. The text is the window's to keep, so a long document need not be copied.
+    // Lines separated by line feeds; the panel shows exactly this, scrolled to
+    // its start. The text is the window's to keep, so a long document need not be copied.
     virtual void settext(String text) = 0;
-    // A window that keeps line feeds as they come may take a plain text
-    // document's local file instead: it shows the file without its last byte,
-    // which is what settext would show of the converted text. False when it
-    // takes only settext, or the file cannot be read; nothing is changed then.
+    // A rich text: settext's text with the runs of it that are bold. A window
+    // that cannot show bold shows the text as settext does.
+    virtual void setrichtext(String text, [[maybe_unused]] const BoldRuns& bold) { settext(std::move(text)); }
+    // A window may take a plain text document's local file instead: it shows
+    // the file without its last byte, which is what settext would be given.
+    // False when it takes only settext, or the file cannot be read; nothing
+    // is changed then.
     virtual bool showfile(const String&) { return false; }
     // Centres these lines (0-based) of the text last set. A front end that
     // cannot centre shows them as they are.
@@ -131,6 +135,11 @@ public:
     bool hostsdialog(HostFields& fields);
 
     void setstatus(const String& text);
+    // A transfer's progress (see engine/progress.h): bytes so far, the total
+    // (negative when unknown) and the rate in bytes a second (negative when
+    // there is none yet). The figures become the status text, which the
+    // status line and an open wait window show; showprogress gets the numbers.
+    void progress(long long sofar, long long total, double rate);
     // At most 79 bytes; kept cut, as busy() passes it on for every line of a long reply.
     const String& status() const { return m_status; }
 
@@ -156,6 +165,9 @@ protected:
     // Processes the events already waiting, without blocking.
     virtual void processevents() = 0;
     virtual void showstatusline(const String& text) = 0;
+    // For a front end that draws the progress as well (a bar); the text is
+    // shown already.
+    virtual void showprogress([[maybe_unused]] long long sofar, [[maybe_unused]] long long total) {}
     virtual void openwaitwindow() = 0;
     virtual void updatewaitwindow(const String& text) = 0;
     virtual void closewaitwindow() = 0;

@@ -251,6 +251,11 @@ bool savetodisk(const String& source, const String& suggested, bool noshorten)
     String chosen = offeredname(suggested, noshorten);
     if (!frontend().savedialog(chosen))
         return false;
+    return appendsaved(source, chosen);
+}
+
+bool appendsaved(const String& source, const String& chosen)
+{
     int in = ::open(source.text(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         frontend().showmessage("Could not open temp file");

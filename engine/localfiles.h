@@ -30,6 +30,9 @@ bool replacefile(const String& path, std::string_view text);
 // starting from the suggested name (shortened to 8.3 unless noshorten).
 // Answers true when saved.
 bool savetodisk(const String& source, const String& suggested, bool noshorten);
+// The second half of savetodisk: appends source to chosen, a name the user
+// confirmed already, with the same messages.
+bool appendsaved(const String& source, const String& chosen);
 // The suggested name as offered in the save dialog: control characters
 // dropped, at most 79 bytes, shortened unless noshorten, and never the name
 // of a working file (one such gets a leading "_", shortened again).

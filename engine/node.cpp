@@ -3,10 +3,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "engine/factory.h"
-#include "engine/frontend.h"
 #include "engine/messages.h"
-#include "engine/settings.h"
 
 namespace {
 
@@ -35,12 +32,7 @@ Node* Node::refuse(const char* text)
     return this;
 }
 
-Node* Node::valid()
-{
-    return m_valid ? this : nullptr;
-}
-
-bool Node::iskind(ClassTag) const
+bool Node::isa(ClassTag) const
 {
     return false;
 }
@@ -48,14 +40,6 @@ bool Node::iskind(ClassTag) const
 String Node::descriptor() const
 {
     return String();
-}
-
-Node* Node::confirmexit()
-{
-    if (!frontend().confirm("Are you sure you want to exit?"))
-        return this;
-    showstatus("");
-    shutdown(1);
 }
 
 void Node::release()
@@ -78,17 +62,6 @@ Node* Node::followup(const Command&) { return refuse("You cannot make a public r
 Node* Node::forward(const Command&) { return refuse("You cannot forward this item"); }
 Node* Node::forget(const Command&) { return refuse("You cannot forget this item"); }
 
-Node* Node::help()
-{
-    const Settings& s = settings();
-    String descriptor = "Morlo Online Help\t" + s.helppath + '\t' + s.helphost + '\t' +
-                        std::to_string(s.helpport);
-    std::unique_ptr<Node> menu = makehelpmenu(this, descriptor);
-    if (!menu)
-        return this;
-    return adopt(std::move(menu));
-}
-
 Node* Node::info(const Command&) { return refuse("You cannot display info about this item"); }
 Node* Node::join(const Command&) { return refuse("You cannot join this item"); }
 
@@ -104,14 +77,7 @@ Node* Node::junk(const Command&) { return refuse("You cannot junk this item"); }
 Node* Node::modify(const Command&) { return refuse("You cannot change this item"); }
 Node* Node::next(const Command&) { return refuse("You cannot select the next item"); }
 Node* Node::previous(const Command&) { return refuse("You cannot select the previous item"); }
-Node* Node::nextpage(const Command&) { return refuse("You cannot select the next page"); }
-Node* Node::prevpage(const Command&) { return refuse("You cannot select the previous page"); }
 Node* Node::print(const Command&) { return refuse("You cannot print this item"); }
-
-void Node::exitnow()
-{
-    shutdown(0);
-}
 
 Node* Node::remove(const Command&) { return refuse("You cannot delete this item"); }
 Node* Node::reply(const Command&) { return refuse("You cannot mail to author about this item"); }
@@ -125,13 +91,6 @@ Node* Node::top()
     if (!hasparent())
         return current(nocommand());
     return m_parent->top();
-}
-
-Node* Node::checkpoint()
-{
-    if (messagetext().empty())
-        showstatus("Done.");
-    return this;
 }
 
 Node* Node::lineup() { return refuse("You cannot go up from this object."); }

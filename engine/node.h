@@ -9,11 +9,12 @@
 
 class Window;
 
-// What iskind compares with: the address of a class's own tag object.
+// What isa compares with: the address of a class's own tag object.
 using ClassTag = const void*;
 
-// The base of every browsable object. Each operation returns the Node that is
-// to become current; the defaults refuse with a message shown at once. A Node
+// The base of every browsable object. Each operation of a command returns the
+// Node that is to become current; the defaults refuse with a message shown at
+// once and leave the object current. A Node
 // owns at most one child, the object it was left for; a Node without a parent
 // is its own parent.
 class Node {
@@ -25,42 +26,68 @@ public:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
+    // Deletes the child first.
     virtual ~Node();
-    virtual Node* valid();
-    virtual bool iskind(ClassTag tag) const;
-    virtual Node* confirmexit();
+    // Whether the object belongs to the class whose tag is given (a Menu, a Leaf ...).
+    virtual bool isa(ClassTag tag) const;
+    // Drops what was fetched or made for the object (the child, a menu's
+    // items, a document's viewer), so that coming back fetches anew.
     virtual void release();
+    // Back one level: releases, then makes the parent current (a root: itself).
     virtual Node* up(const Command& cmd);
+    // Opens the object the user picked: a menu's current item, a document's text.
     virtual Node* choose(const Command& cmd);
+    // Makes something new from the object (a topic, a folder ...).
     virtual Node* create(const Command& cmd);
+    // Shows the object in its window and answers what is current afterwards;
+    // fetches first what it has not fetched yet.
     virtual Node* current(const Command& cmd);
+    // Copies the object to a local file the user names, as it came.
     virtual Node* download(const Command& cmd);
+    // Asks for words and lists what matches them.
     virtual Node* search(const Command& cmd);
+    // A public reply (a news follow-up, a note in the topic).
     virtual Node* followup(const Command& cmd);
+    // Mails the object to someone.
     virtual Node* forward(const Command& cmd);
+    // Leaves a subscription (a newsgroup, a topic).
     virtual Node* forget(const Command& cmd);
-    virtual Node* help();
+    // Shows what is known about the object: its server, its place, its kind.
     virtual Node* info(const Command& cmd);
+    // Takes out a subscription.
     virtual Node* join(const Command& cmd);
+    // Makes child the one object this one was left for (deleting the one
+    // before) and makes it current.
     virtual Node* adopt(std::unique_ptr<Node> child);
+    // Marks the object and what it holds as read.
     virtual Node* junk(const Command& cmd);
+    // Changes the object's settings or text.
     virtual Node* modify(const Command& cmd);
+    // The next item (of a menu; a document: the next one of its menu).
     virtual Node* next(const Command& cmd);
+    // The item before.
     virtual Node* previous(const Command& cmd);
-    virtual Node* nextpage(const Command& cmd);
-    virtual Node* prevpage(const Command& cmd);
+    // Prints the object.
     virtual Node* print(const Command& cmd);
-    [[noreturn]] virtual void exitnow();
+    // Deletes the object where it is kept (a message, a note).
     virtual Node* remove(const Command& cmd);
+    // Mails the author.
     virtual Node* reply(const Command& cmd);
+    // Saves the object's text to a local file the user names.
     virtual Node* save(const Command& cmd);
+    // Shows the short help on the object.
     virtual Node* shorthelp(const Command& cmd);
+    // Writes something new to where the object is (posts, sends, a note).
     virtual Node* write(const Command& cmd);
+    // Releases every level on the way to the root and makes the root current.
     virtual Node* top();
-    virtual Node* checkpoint();
+    // A menu points at the selectable row above; a document shows an earlier part.
     virtual Node* lineup();
+    // Back one level without releasing: the parent becomes current.
     virtual Node* leave();
+    // choose without a command's argument.
     virtual Node* select();
+    // A menu points at the selectable row below; a document shows its next part.
     virtual Node* linedown();
 
     // A menu's list rows, so a front end can point at one without knowing the

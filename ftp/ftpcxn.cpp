@@ -1,5 +1,6 @@
 #include "ftp/ftpcxn.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/cancel.h"
@@ -10,13 +11,11 @@
 
 namespace {
 
-int g_acceptlimit = FTPCxn::acceptlimitms;
-
 constexpr char aborted[] = "Connection aborted by user";
 
 // A log-in step that failed: a Cancel during it is reported as such, anything
 // else with the step's own message.
-void loginfailed(const char* message)
+void loginfailed(const String& message)
 {
     if (cancel::pressed()) {
         reporterror(aborted);
@@ -25,11 +24,28 @@ void loginfailed(const char* message)
     reporterror(message);
 }
 
+// Asks for the password of user on site with a hidden field; false on Cancel.
+bool askpassword(const String& user, const String& site, String& password)
+{
+    Form form;
+    form.lines.push_back("Log in to " + site + " as " + user + '.');
+    form.fields.push_back(FormField{"Password:", &password, true});
+    return frontend().promptform("FTP Log-in", form) == 1;
 }
 
-void FTPCxn::setacceptlimit(int ms)
+void wipe(String& secret)
 {
-    g_acceptlimit = ms;
+    std::fill(secret.str().begin(), secret.str().end(), '\0');
+    secret.str().clear();
+}
+
+}
+
+void splituser(const String& host, String& user, String& site)
+{
+    long at = host.rfind('@');
+    user = at < 0 ? String() : String(host.sub(0, at));
+    site = at < 0 ? host : String(host.sub(at + 1));
 }
 
 FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std::move(stream), host) {}
@@ -37,6 +53,7 @@ FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std
 FTPCxn::~FTPCxn()
 {
     stream().sendline("QUIT");
+    m_passive.reset();
     m_listener.close();
 }
 
@@ -62,8 +79,10 @@ FTPCxn* FTPCxn::connect(const String& host)
         releasecxn(found, ftpcxns());
     }
 
+    String user, site;
+    splituser(host, user, site);
     showstatus("Connecting to FTP server...");
-    auto stream = std::make_unique<sockstream>(host, 21);
+    auto stream = std::make_unique<sockstream>(site, 21);
     if (cancel::pressed()) {
         reporterror(aborted);
         return nullptr;
@@ -77,14 +96,14 @@ FTPCxn* FTPCxn::connect(const String& host)
         loginfailed("Could not connect: bad connect message from FTP server");
         return nullptr;
     }
-    showstatus("Logging in...");
-    if (!cxn->command("USER anonymous", '3')) {
-        loginfailed("Could not connect: anonymous access not allowed");
+    if (!cxn->login(user))
         return nullptr;
-    }
-    if (!cxn->command("PASS -" + user().email, '2')) {
-        loginfailed("Could not connect: anonymous password not accepted");
-        return nullptr;
+    cxn->readfeatures();
+    // A user's site starts in the user's own directory, as the server has it.
+    if (!user.empty() && cxn->command("PWD", '2')) {
+        cxn->m_home = pwdreply(cxn->lastresponse());
+        if (!cxn->m_home.empty() && cxn->m_home[cxn->m_home.length() - 1] != '/')
+            cxn->m_home += '/';
     }
     auto* linked = static_cast<FTPCxn*>(ftpcxns().link(std::move(cxn)));
     if (!errorpending())
@@ -92,33 +111,67 @@ FTPCxn* FTPCxn::connect(const String& host)
     return linked;
 }
 
-String portcommand(const IPv4Address& address, std::uint16_t port)
+bool FTPCxn::login(const String& account)
 {
-    std::string text = "PORT ";
-    for (std::uint8_t byte : address.bytes)
-        text += std::to_string(byte) + ',';
-    text += std::to_string(port >> 8) + ',' + std::to_string(port & 0xff);
-    return String(std::move(text));
+    showstatus("Logging in...");
+    if (account.empty()) {
+        if (!command("USER anonymous", '3')) {
+            loginfailed("Could not connect: anonymous access not allowed");
+            return false;
+        }
+        if (!command("PASS -" + user().email, '2')) {
+            loginfailed("Could not connect: anonymous password not accepted");
+            return false;
+        }
+        return true;
+    }
+    if (!command("USER " + account, '3')) {
+        // A user who needs no password is logged in at once.
+        if (replycode() / 100 == 2)
+            return true;
+        loginfailed("Could not connect: the server does not let " + account + " log in");
+        return false;
+    }
+    String password;
+    String site;
+    String ignored;
+    splituser(name(), ignored, site);
+    if (!askpassword(account, site, password)) {
+        wipe(password);
+        reporterror(aborted);
+        return false;
+    }
+    // The line is built in place and wiped, so the password is copied nowhere.
+    String line = "PASS ";
+    sockstream::appendoneline(line, password);
+    wipe(password);
+    stream().sendline(line);
+    wipe(line);
+    if (!okayresp('2')) {
+        loginfailed("Could not connect: password not accepted for " + account);
+        return false;
+    }
+    return true;
 }
 
-FTPCxn::Announced FTPCxn::announce()
+void FTPCxn::readfeatures()
 {
-    m_listener = newsock(0, stream().rdbuf()->descriptor());
-    std::optional<IPv4Address> address;
-    std::uint16_t port = 0;
-    if (!m_listener.failed()) {
-        address = m_listener.localaddr();
-        port = m_listener.localport();
+    // Servers that know no FEAT refuse it in one line; a reply of several
+    // lines lists one extension a line.
+    stream().sendline("FEAT");
+    String line;
+    if (!stream().readline(line) || line.length() < 4)
+        return;
+    if (line[3] != '-')
+        return;
+    std::string code = line.str().substr(0, 3);
+    while (!cancel::pressed() && stream().readline(line)) {
+        if (line.startswith(code.c_str()) && line.length() >= 4 && line[3] == ' ')
+            break;
+        m_features.take(line);
     }
-    if (m_listener.failed() || !address || port == 0) {
-        debug("Somethin' happened in socket/bind/listen/getsockname");
-        reporterror("Could not make data connection (GETNAME)");
-        m_listener.close();
-        return Announced::failed;
-    }
-    String text = portcommand(*address, port);
-    debug(text);
-    return command(text, '2') ? Announced::ok : Announced::refused;
+    if (code != "211")
+        m_features = Features();
 }
 
 bool FTPCxn::list(const String& path)
@@ -131,19 +184,22 @@ bool FTPCxn::list(const String& path)
             reporterror(refused);
         return false;
     }
-    stream().sendline("NLST -LF " + path);
+    stream().sendline((machinelisting() ? "MLSD " : "NLST -LF ") + path);
     if (stream().failed())
         debug("CXN HAS FAILED");
     if (!okayresp('1')) {
+        m_passive.reset();
         reporterror(refused);
         return false;
     }
     return true;
 }
 
-bool FTPCxn::retrieve(const String& path, bool binary)
+bool FTPCxn::retrieve(const String& path, bool binary, long long offset, bool* restarted)
 {
     constexpr char refused[] = "Cannot retrieve the item";
+    if (restarted)
+        *restarted = false;
     Announced announced = announce();
     if (announced != Announced::ok) {
         debug("PORT command failed");
@@ -154,27 +210,46 @@ bool FTPCxn::retrieve(const String& path, bool binary)
     if (binary) {
         debug("FTP: Retrieving a binary file");
         if (!command("TYPE I", '2')) {
+            m_passive.reset();
             reporterror("Could not set type to binary");
             return false;
         }
     }
+    if (offset > 0) {
+        // Only "350" means the transfer starts at the offset; any other reply
+        // leaves the server sending the file whole.
+        command("REST " + String(std::to_string(offset)), '3');
+        if (restarted)
+            *restarted = replycode() == 350;
+        if (replycode() != 350)
+            debug("FTP: the server did not agree to restart: " + lastresponse().str());
+    }
     if (!command("RETR " + path, '1')) {
+        m_passive.reset();
         reporterror(refused);
         return false;
     }
     return true;
 }
 
-std::unique_ptr<sockstream> FTPCxn::acceptdata()
+long long FTPCxn::size(const String& path)
 {
-    std::unique_ptr<sockstream> data = accept(m_listener, g_acceptlimit);
-    m_listener.close();
-    if (!data) {
-        // The server still owes the reply that ends the transfer it announced.
-        abandon();
-        reporterror("Cannot create data connection");
-    }
-    return data;
+    if (!m_features.size || !command("SIZE " + path, '2'))
+        return -1;
+    return sizereply(lastresponse());
+}
+
+String FTPCxn::modified(const String& path)
+{
+    if (!m_features.mdtm || !command("MDTM " + path, '2'))
+        return String();
+    std::string_view reply = lastresponse();
+    if (reply.size() < 18 || reply.substr(0, 4) != "213 ")
+        return String();
+    std::string_view stamp = reply.substr(4, 14);
+    if (!std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return String();
+    return String(stamp);
 }
 
 FTPHold::~FTPHold()

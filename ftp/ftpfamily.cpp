@@ -5,6 +5,7 @@
 #include "ftp/ftpleaf.h"
 #include "ftp/ftplocation.h"
 #include "ftp/ftpmenu.h"
+#include "ftp/ftpurl.h"
 
 namespace {
 
@@ -31,10 +32,12 @@ constexpr ActionRow actions[] = {
     {op::ftp, location::ftp},
 };
 
+constexpr SchemeRow schemes[] = {{"ftp", readftpurl}};
+
 }
 
 const Family& ftpfamily()
 {
-    static const Family family{rows, actions};
+    static const Family family{.rows = rows, .actions = actions, .schemes = schemes};
     return family;
 }

@@ -6,9 +6,12 @@
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/frontend.h"
+#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpreference.h"
+#include "ftp/ftpreplies.h"
+#include "ftp/ftptree.h"
 #include "menus/fetchsteps.h"
 #include "net/sockstream.h"
 
@@ -32,6 +35,35 @@ Node* FTP::info(const Command& cmd)
                         ftplocation("This item is a menu of items available via ftp.  It is located", m_host, m_path));
 }
 
+Node* FTP::save(const Command& cmd)
+{
+    return currentobject() == this ? Menu::save(cmd) : fetchwhole(cmd);
+}
+
+Node* FTP::download(const Command& cmd)
+{
+    return currentobject() == this ? Menu::download(cmd) : fetchwhole(cmd);
+}
+
+Node* FTP::fetchwhole(const Command& cmd)
+{
+    String dir = unmarked(m_path);
+    String name(dir.sub(dir.rfind('/') + 1));
+    if (name.empty()) {
+        // The site's root is named after the site.
+        String user, site;
+        splituser(m_host, user, site);
+        name = site.cuthead(':');
+    }
+    bool named = !cmd.argument().empty();
+    String chosen = offeredname(named ? cmd.argument() : name, true);
+    if (!frontend().savedialog(chosen))
+        return this;
+    TreeSummary summary = fetchtree(*this, chosen);
+    showstatus("");
+    return showlocation(this, "Directory fetched", summary.text(chosen));
+}
+
 bool FTP::fetch()
 {
     if (count() > 0)
@@ -41,6 +73,9 @@ bool FTP::fetch()
         return false;
     if (m_path.empty() || m_path[m_path.length() - 1] != '/')
         m_path += '/';
+    // The site's root opened for a user's own log-in is the user's directory.
+    if (m_path == "/" && !hasparent() && !cxn->home().empty())
+        m_path = cxn->home();
     showstatus("Receiving menu...");
     if (!cxn->list(m_path))
         return false;
@@ -48,7 +83,7 @@ bool FTP::fetch()
     if (!data)
         return false;
     bool whole = false;
-    int n = readlisting(*data, whole);
+    int n = readlisting(*data, whole, cxn->machinelisting());
     data.reset();
 
     if (cancel::pressed()) {
@@ -80,7 +115,33 @@ String FTP::entry(const String& line) const
     return line;
 }
 
-int FTP::readlisting(sockstream& data, bool& whole)
+std::unique_ptr<Node> FTP::itemfor(const String& line, bool machine)
+{
+    if (machine) {
+        std::optional<MlsdEntry> e = readmlsd(line);
+        if (!e)
+            return nullptr;
+        bool directory = e->kind == MlsdEntry::Kind::directory;
+        String descriptor =
+            e->name + '\t' + m_host + '@' + m_path + e->name + (directory ? "/" : "") + '\t' + m_host + "\t21";
+        if (directory)
+            return std::make_unique<FTP>(this, descriptor, true);
+        auto file = std::make_unique<FTPLeaf>(this, descriptor);
+        file->setfacts(e->size, e->modified);
+        return file;
+    }
+    String e = entry(line);
+    String name = unmarked(e);
+    // Some servers list the directory itself and its parent too.
+    if (name.empty() || name == "." || name == "..")
+        return nullptr;
+    String descriptor = name + '\t' + m_host + '@' + m_path + e + '\t' + m_host + "\t21";
+    if (e[e.length() - 1] == '/')
+        return std::make_unique<FTP>(this, descriptor, true);
+    return std::make_unique<FTPLeaf>(this, descriptor);
+}
+
+int FTP::readlisting(sockstream& data, bool& whole, bool machine)
 {
     int n = 0;
     String line;
@@ -93,17 +154,9 @@ int FTP::readlisting(sockstream& data, bool& whole)
         }
         frontend().busy();
         debug("Read: " + line.str());
-        String e = entry(line);
-        String name = unmarked(e);
-        // Some servers list the directory itself and its parent too.
-        if (name.empty() || name == "." || name == "..")
+        std::unique_ptr<Node> item = itemfor(line, machine);
+        if (!item)
             continue;
-        String descriptor = name + '\t' + m_host + '@' + m_path + e + '\t' + m_host + "\t21";
-        std::unique_ptr<Node> item;
-        if (e[e.length() - 1] == '/')
-            item = std::make_unique<FTP>(this, descriptor, true);
-        else
-            item = std::make_unique<FTPLeaf>(this, descriptor);
         item->setnumber(n + 1);
         if (!additem(std::move(item)))
             return n;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/dockind.h"
+
 namespace {
 
 struct KindRow {
@@ -15,11 +17,15 @@ struct KindRow {
 // Searched in this order, the first equal extension wins. Extensions are
 // lower-cased before the search, so an upper-case ".Z" is found as ".z".
 constexpr KindRow kinds[] = {
-    {1, ".txt"},  {1, ".sh"},   {1, ".shar"}, {1, ".c"},    {1, ".doc"},   {1, ".man"}, {1, ".rme"},
-    {2, ".rtf"},  {11, ".ps"},  {3, ".exe"},  {3, ".com"},  {3, ".zip"},   {3, ".zoo"}, {3, ".arj"},
-    {3, ".arc"},  {3, ".lzh"},  {3, ".hyp"},  {3, ".pak"},  {4, ".tar"},   {4, ".z"},   {5, ".au"},
-    {5, ".snd"},  {9, ".gif"},  {9, ".pict"}, {9, ".tiff"}, {9, ".tif"},   {9, ".pcx"}, {9, ".jpg"},
-    {8, ".mime"}, {7, ".hmtl"},
+    {dockind::text, ".txt"}, {dockind::text, ".sh"}, {dockind::text, ".shar"}, {dockind::text, ".c"},
+    {dockind::text, ".doc"}, {dockind::text, ".man"}, {dockind::text, ".rme"}, {dockind::richtext, ".rtf"},
+    {dockind::postscript, ".ps"}, {dockind::msdosbinary, ".exe"}, {dockind::msdosbinary, ".com"},
+    {dockind::msdosbinary, ".zip"}, {dockind::msdosbinary, ".zoo"}, {dockind::msdosbinary, ".arj"},
+    {dockind::msdosbinary, ".arc"}, {dockind::msdosbinary, ".lzh"}, {dockind::msdosbinary, ".hyp"},
+    {dockind::msdosbinary, ".pak"}, {dockind::unixbinary, ".tar"}, {dockind::unixbinary, ".z"},
+    {dockind::sound, ".au"}, {dockind::sound, ".snd"}, {dockind::image, ".gif"}, {dockind::image, ".pict"},
+    {dockind::image, ".tiff"}, {dockind::image, ".tif"}, {dockind::image, ".pcx"}, {dockind::image, ".jpg"},
+    {dockind::mime, ".mime"}, {dockind::html, ".hmtl"},
 };
 
 constexpr char explanation[] =
@@ -36,6 +42,12 @@ FTPReference FTPReference::read(String descriptor)
     String selector = descriptor.cuthead('\t');
     FTPReference r;
     long at = selector.find('@');
+    // "user@site@path": a second '@' before the path's first '/' ends a
+    // host text that names a user.
+    long second = at < 0 ? -1 : selector.find('@', at + 1);
+    long slash = at < 0 ? -1 : selector.find('/', at + 1);
+    if (second >= 0 && (slash < 0 || second < slash))
+        at = second;
     r.host = at < 0 ? selector : String(selector.sub(0, at));
     if (at >= 0)
         r.path = String(selector.sub(at + 1));
@@ -67,12 +79,12 @@ int ftpkind(const String& path)
 {
     long dot = path.rfind('.');
     if (dot < 0 || dot < path.rfind('/'))
-        return 1;
+        return dockind::text;
     String extension = String(path.sub(dot)).lower();
     for (const KindRow& row : kinds)
         if (std::string_view(extension) == row.extension)
             return row.kind;
-    return 1;
+    return dockind::text;
 }
 
 String ftplocation(const char* what, const String& host, const String& path)

@@ -3,7 +3,8 @@
 #include "engine/string.h"
 
 // Where an FTP item points: the selector of its menu line is [ "ftp:" ] host
-// "@" path. The host text may carry ":port".
+// "@" path. The host text may carry ":port", and "user@" in front of the
+// site for a user's own log-in.
 struct FTPReference {
     String host;
     String path;

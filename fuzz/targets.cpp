@@ -184,25 +184,20 @@ void fuzzurl(std::string_view input)
     promise(clean(url.descriptor, "\t") && clean(url.words) && clean(url.server));
     promise(clean(url.mail.to) && clean(url.mail.subject) && clean(url.mail.copies));
     promise(clean(url.mail.body, "\t\n"));
-    switch (url.kind) {
-    case UrlKind::gopher: {
+    const String& scheme = url.scheme;
+    if (scheme == "gopher") {
         long tabs = count(url.descriptor, '\t');
         promise(tabs == 3 || tabs == 4);
         ItemAddress address = ItemAddress::read(url.descriptor);
         promise(address.port >= 1 && !address.host.empty() && address.host.find(':') < 0);
         promise(url.words.empty() || url.descriptor[0] == '7');
-        break;
-    }
-    case UrlKind::ftp:
+    } else if (scheme == "ftp") {
         promise(count(url.descriptor, '\t') == 3 && url.descriptor.str().ends_with("\t21"));
         promise(url.directory == ItemAddress::read(url.descriptor).selector.str().ends_with("/"));
-        break;
-    case UrlKind::news:
+    } else if (scheme == "news" || scheme == "nntp") {
         promise(count(url.descriptor, '\t') == 3 && url.descriptor.str().ends_with("\t\t0"));
         promise(url.descriptor.find('[') < 0 && url.descriptor.find('@') < 0);
-        break;
-    case UrlKind::mail:
-        promise(url.descriptor.empty() && url.mail.to.find(',') < 0);
-        break;
+    } else {
+        promise(scheme == "mailto" && url.descriptor.empty() && url.mail.to.find(',') < 0);
     }
 }

@@ -35,6 +35,9 @@ void fuzzmime(std::string_view input);
 void fuzzbellvar(std::string_view input);
 // An address given on the command line or handed over, through the URL reader.
 void fuzzurl(std::string_view input);
+// FTP server text: the first line as a passive reply (EPSV and PASV), a
+// PWD reply and a SIZE reply, every line as a FEAT line and an MLSD line.
+void fuzzftp(std::string_view input);
 
 class RangeSet;
 // The range-set invariants: ranges ordered and apart, lower <= upper, none negative.
@@ -51,5 +54,5 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"menuline", fuzzmenuline}, {"rtf", fuzzrtf},           {"config", fuzzconfig},
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
-    {"url", fuzzurl},           {"mime", fuzzmime},
+    {"url", fuzzurl},           {"mime", fuzzmime},         {"ftp", fuzzftp},
 };

@@ -7,6 +7,7 @@
 #include "gopher/gopherlocation.h"
 #include "gopher/gophermenu.h"
 #include "gopher/gophersearch.h"
+#include "gopher/gopherurl.h"
 #include "gopher/phonebook.h"
 #include "gopher/telnetitem.h"
 
@@ -21,12 +22,6 @@ std::unique_ptr<Node> document(Node* parent, const String& descriptor, char type
 std::unique_ptr<Node> menu(Node* parent, const String& descriptor, char)
 {
     return std::make_unique<GopherMenu>(parent, descriptor, true);
-}
-
-// The help menu collapses a single item.
-std::unique_ptr<Node> helpmenu(Node* parent, const String& descriptor, char)
-{
-    return std::make_unique<GopherMenu>(parent, descriptor, false);
 }
 
 std::unique_ptr<Node> phonebook(Node* parent, const String& descriptor, char)
@@ -62,10 +57,12 @@ constexpr ActionRow actions[] = {
     {op::gopher, location::gopher},
 };
 
+constexpr SchemeRow schemes[] = {{"gopher", readgopherurl}};
+
 }
 
 const Family& gopherfamily()
 {
-    static const Family family{rows, actions, helpmenu};
+    static const Family family{.rows = rows, .actions = actions, .schemes = schemes};
     return family;
 }

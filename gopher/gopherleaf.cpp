@@ -159,8 +159,8 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first)
         }
         if (in.refusedoverlong())
             return false;
-        if (kind() == 1 && line.length() > 5 && line.startswith("{\\rtf"))
-            setkind(2);
+        if (kind() == dockind::text && line.length() > 5 && line.startswith("{\\rtf"))
+            setkind(dockind::richtext);
         written = copytext(in, std::move(line), have, out);
     }
     String file = copy.keep(written);

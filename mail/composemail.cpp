@@ -4,9 +4,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
+#include "engine/node.h"
 #include "engine/settings.h"
 #include "mail/smtp.h"
 #include "mail/textlines.h"
@@ -105,4 +107,12 @@ void composemail(const Command& cmd, const String& copies, const String& subject
                               [&textfile](const String&, const String& built, int button) {
                                   sendstep(textfile, built, button);
                               });
+}
+
+Node* composeandreturn(const Command& cmd, const String& copies, const String& subject,
+                       const String& introduction)
+{
+    composemail(cmd, copies, subject, introduction, String(), false);
+    Node* now = currentobject();
+    return now ? now->current(nocommand()) : nullptr;
 }

@@ -10,3 +10,10 @@
 // text file is gone by then. Needs an identity to send as.
 void composemail(const Command& cmd, const String& copies, const String& subject,
                  const String& introduction, const String& includefile, bool skipheader);
+
+class Node;
+// The mail form as a command opens it: it is no window, so afterwards the
+// user is back where they were (at the start, nowhere, so the Main Menu
+// opens). Answers the object that is current then.
+Node* composeandreturn(const Command& cmd, const String& copies, const String& subject,
+                       const String& introduction);

@@ -2,10 +2,9 @@
 
 #include <memory>
 
-#include "engine/engine.h"
-#include "engine/node.h"
 #include "mail/composemail.h"
 #include "mail/mailfolder.h"
+#include "mail/mailurl.h"
 
 namespace {
 
@@ -16,21 +15,21 @@ std::unique_ptr<Node> folder(Node* parent, const String& descriptor, char)
 }
 
 // The mail command: the mail form with nothing filled in but what the
-// command carries as recipient, then back to where the user was.
+// command carries as recipient.
 Node* mail(const Command& cmd)
 {
-    composemail(cmd, String(), String(), String(), String(), false);
-    Node* now = currentobject();
-    return now ? now->current(nocommand()) : nullptr;
+    return composeandreturn(cmd, String(), String(), String());
 }
 
 constexpr FactoryRow rows[] = {{'1', "mail:", folder}, {'1', "1mail:", folder}};
 constexpr ActionRow actions[] = {{op::mail, mail}};
 
+constexpr SchemeRow schemes[] = {{"mailto", readmailtourl}};
+
 }
 
 const Family& mailfamily()
 {
-    static const Family family{rows, actions, nullptr, composemail};
+    static const Family family{.rows = rows, .actions = actions, .composer = composemail, .schemes = schemes};
     return family;
 }

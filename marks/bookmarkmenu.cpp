@@ -48,9 +48,9 @@ BookmarkMenu::BookmarkMenu(Node* parent, const String& descriptor) : Menu(parent
         setname(m_folder.empty() ? String("Bookmarks") : m_folder);
 }
 
-bool BookmarkMenu::iskind(ClassTag t) const
+bool BookmarkMenu::isa(ClassTag t) const
 {
-    return t == &BookmarkMenu::tag || Menu::iskind(t);
+    return t == &BookmarkMenu::tag || Menu::isa(t);
 }
 
 String BookmarkMenu::descriptor() const

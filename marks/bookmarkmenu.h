@@ -19,7 +19,7 @@ public:
 
     BookmarkMenu(Node* parent, const String& descriptor);
 
-    bool iskind(ClassTag t) const override;
+    bool isa(ClassTag t) const override;
     bool fetch() override;
     String descriptor() const override;
     Node* create(const Command& cmd) override;

@@ -79,7 +79,7 @@ Node* historylist(const Command&)
 Node* move(const Command& cmd, int step)
 {
     Node* here = currentobject();
-    if (!here || !here->iskind(&BookmarkMenu::tag)) {
+    if (!here || !here->isa(&BookmarkMenu::tag)) {
         reportnow("Only the rows of the bookmark list can be moved.");
         return here;
     }
@@ -149,7 +149,7 @@ Node* importlist(const Command& cmd)
     showstatus("Bookmarks imported from " + name);
     Node* here = currentobject();
     // A bookmark list on show takes the new rows in at once.
-    if (here && here->iskind(&BookmarkMenu::tag))
+    if (here && here->isa(&BookmarkMenu::tag))
         return here->current(nocommand());
     return here;
 }

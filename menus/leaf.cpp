@@ -8,56 +8,6 @@
 #include "menus/helptexts.h"
 #include "viewers/viewer.h"
 
-namespace {
-
-struct KindRow {
-    const char* annotation;
-    const char* text;
-    bool binary;
-};
-
-// Kinds 1 to 11; index 0 stands for every other kind.
-constexpr KindRow kinds[] = {
-    {" <Unknown>", "not a text", true},
-    {"", "a text", false},
-    {"", "a Rich Text Format", false},
-    {" <MSDOS Binary>", "a MSDOS binary", true},
-    {" <Unix Binary>", "a Unix binary", true},
-    {" <)", "a sound", true},
-    {" <GIF>", "a GIF (graphic)", true},
-    {" <HMTL>", "a HMTL (hypertext)", true},
-    {" <MIME>", "a MIME (multi-purpose)", false},
-    {" <Image>", "an image", true},
-    {" <Binary>", "a binary", true},
-    {" <PostScript>", "a postscript", false},
-};
-
-const KindRow& kindrow(int kind)
-{
-    return kind >= 1 && kind <= 11 ? kinds[kind] : kinds[0];
-}
-
-}
-
-String kindannotation(int kind) { return kindrow(kind).annotation; }
-String kindtext(int kind) { return kindrow(kind).text; }
-bool kindbinary(int kind) { return kindrow(kind).binary; }
-
-int gopherkind(char type)
-{
-    switch (type) {
-    case '0': return 1;
-    case '5': return 3;
-    case '9': return 4;
-    case 's': return 5;
-    case 'g': return 6;
-    case 'h': return 7;
-    case 'M': return 8;
-    case 'I': return 9;
-    default: return 12;
-    }
-}
-
 Leaf::Leaf(Node* parent, const String& descriptor) : Node(parent, descriptor, "", ' ') {}
 
 Leaf::~Leaf()
@@ -65,7 +15,7 @@ Leaf::~Leaf()
     m_viewer.reset();
 }
 
-bool Leaf::iskind(ClassTag t) const
+bool Leaf::isa(ClassTag t) const
 {
     return t == &Leaf::tag;
 }
@@ -73,7 +23,7 @@ bool Leaf::iskind(ClassTag t) const
 void Leaf::setkindannotation(int kind)
 {
     setkind(static_cast<std::int16_t>(kind));
-    setannotation(kindrow(kind).annotation);
+    setannotation(kindannotation(kind));
 }
 
 void Leaf::setviewer(std::unique_ptr<Viewer> viewer)

@@ -2,17 +2,10 @@
 
 #include <memory>
 
+#include "engine/dockind.h"
 #include "engine/node.h"
 
 class Viewer;
-
-// The kinds of file a document can hold: how a menu line is annotated, how the
-// kind is named to the user, and whether it travels as binary.
-String kindannotation(int kind);
-String kindtext(int kind);
-bool kindbinary(int kind);
-// The kind a Gopher type character stands for.
-int gopherkind(char type);
 
 // A document: something fetched once and shown through a viewer.
 class Leaf : public Node {
@@ -22,7 +15,7 @@ public:
     Leaf(Node* parent, const String& descriptor);
     ~Leaf() override;
 
-    bool iskind(ClassTag t) const override;
+    bool isa(ClassTag t) const override;
     void release() override;
     Node* choose(const Command& cmd) override;
     Node* current(const Command& cmd) override;

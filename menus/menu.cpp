@@ -20,7 +20,7 @@ Menu::~Menu()
     m_items.clear();
 }
 
-bool Menu::iskind(ClassTag t) const
+bool Menu::isa(ClassTag t) const
 {
     return t == &Menu::tag;
 }
@@ -223,7 +223,7 @@ void Menu::display()
                 if (i == m_row)
                     selected = row;
             } else {
-                block += "\r\n";
+                block += '\n';
                 block += it->name();
             }
         }

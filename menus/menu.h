@@ -15,7 +15,7 @@ public:
     Menu(Node* parent, const String& descriptor, bool keepsingle);
     ~Menu() override;
 
-    bool iskind(ClassTag t) const override;
+    bool isa(ClassTag t) const override;
     void release() override;
     Node* choose(const Command& cmd) override;
     Node* current(const Command& cmd) override;

@@ -7,6 +7,7 @@
 #include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/progress.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -122,7 +123,7 @@ void tellcutoff(sockstream& in)
 
 }
 
-bool copybinary(sockstream& in, std::FILE* out)
+bool copybinary(sockstream& in, std::FILE* out, Progress* progress)
 {
     std::unique_ptr<char[]> block(new char[copyblock]);
     while (!cancel::pressed()) {
@@ -131,12 +132,14 @@ bool copybinary(sockstream& in, std::FILE* out)
             break;
         if (std::fwrite(block.get(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
             return false;
+        if (progress)
+            progress->add(n);
     }
     tellcutoff(in);
     return true;
 }
 
-bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted)
+bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted, Progress* progress)
 {
     if (!have || (dotted && line == "."))
         return true;
@@ -147,6 +150,8 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
     bytes += '\n';
     if (!put(out, bytes))
         return false;
+    if (progress)
+        progress->add(line.length() + 1);
 
     DotText text(dotted);
     std::unique_ptr<char[]> block(new char[copyblock]);
@@ -164,6 +169,8 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
         more = text.take(block.get(), static_cast<std::size_t>(n), bytes);
         if (!put(out, bytes))
             return false;
+        if (progress)
+            progress->add(n);
     }
     tellcutoff(in);
     return true;

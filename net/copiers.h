@@ -4,6 +4,7 @@
 
 #include "engine/string.h"
 
+class Progress;
 class sockstream;
 
 // The two ways a reply reaches a local copy, shared by every protocol that
@@ -14,11 +15,14 @@ class sockstream;
 
 inline constexpr char cutoffstatus[] = "The server broke the connection off: the copy may be incomplete";
 
-// Everything up to the end of the connection, in large blocks as they arrive.
-bool copybinary(sockstream& in, std::FILE* out);
+// Everything up to the end of the connection, in large blocks as they arrive,
+// counted in progress when there is one.
+bool copybinary(sockstream& in, std::FILE* out, Progress* progress = nullptr);
 
 // Lines up to a "." line or the end, with one leading dot removed and the
 // platform's line end; lines have no length limit. line holds the first line
 // when have is true. A data connection that ends at its close (dotted false)
 // has no "." line and no doubled dots: every line is copied as it came.
-bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted = true);
+// progress, when there is one, counts the bytes as they came.
+bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted = true,
+              Progress* progress = nullptr);

@@ -4,6 +4,7 @@
 
 #include "news/newslocation.h"
 #include "news/newsmenu.h"
+#include "news/newsurl.h"
 
 namespace {
 
@@ -19,10 +20,12 @@ constexpr FactoryRow rows[] = {{'u', "", newsmenu}, {'1', "usenet:", newsmenu}};
 
 constexpr ActionRow actions[] = {{op::newsgroup, location::newsgroup}};
 
+constexpr SchemeRow schemes[] = {{"news", readnewsurl}, {"nntp", readnntpurl}};
+
 }
 
 const Family& newsfamily()
 {
-    static const Family family{rows, actions};
+    static const Family family{.rows = rows, .actions = actions, .schemes = schemes};
     return family;
 }

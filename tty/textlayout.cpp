@@ -90,10 +90,3 @@ int screenheight(std::string_view line, std::size_t columns)
     return static_cast<int>(std::max<std::size_t>(1, (line.size() + columns - 1) / columns));
 }
 
-std::string unraised(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(static_cast<unsigned char>(c) & 0x7f);
-    return out;
-}

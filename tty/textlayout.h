@@ -5,10 +5,6 @@
 #include <string_view>
 #include <vector>
 
-// Rich Text's bold letters come raised by 128; a terminal shows the letters
-// they stand for.
-std::string unraised(std::string_view text);
-
 // The lines of a text, as views into it; a final line feed ends the last
 // line, it starts none.
 std::vector<std::string_view> splitlines(std::string_view text);

@@ -67,12 +67,9 @@ void TtyWindow::settext(String text)
 {
     if (!document()) {
         m_text = std::move(text.str());
-        unixlines(m_text);
         return;
     }
-    constexpr int richtext = 2;
-    std::string shown = document()->kind() == richtext ? unraised(text.str()) : std::move(text.str());
-    unixlines(shown);
+    std::string shown = std::move(text.str());
     // A document shown once more before it was printed, as the start shows
     // its first window again, is printed once.
     if (m_docpending && !m_docfile.isopen() && shown == m_doctext)

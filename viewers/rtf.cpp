@@ -61,6 +61,7 @@ String RtfReader::nextline()
     String line;
     int skipping = 0;
     m_centred = false;
+    m_bold.clear();
     for (;;) {
         int c = m_in.get();
         if (!m_in) {
@@ -128,7 +129,7 @@ String RtfReader::nextline()
                 break;
             m_centred = m_centred || (format() & centred);
             if (format() & bold)
-                c = (c + 128) % 256;
+                addbold(m_bold, static_cast<std::size_t>(line.length()));
             line += static_cast<char>(c);
             break;
         }

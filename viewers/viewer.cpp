@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/debuglog.h"
+#include "engine/dockind.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/node.h"
@@ -36,44 +36,18 @@ void cannotopen()
     debug("Could not open local file to view.");
 }
 
-// Appends bytes to text with a CR before every line feed.
-void appendcrlf(std::string& text, std::string_view bytes)
-{
-    for (;;) {
-        std::size_t feed = bytes.find('\n');
-        if (feed == std::string_view::npos) {
-            text += bytes;
-            return;
-        }
-        text.append(bytes.data(), feed);
-        text += "\r\n";
-        bytes.remove_prefix(feed + 1);
-    }
-}
-
-// Every line feed becomes CR LF.
-String crlf(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 32);
-    appendcrlf(out, text);
-    return String(std::move(out));
-}
-
-// The file's text converted as it is read, in large blocks, without its last
-// byte (the final line feed); false when it cannot be opened or read.
-bool readcrlf(const String& file, std::string& text)
+// The file's text, read in large blocks, without its last byte (the final
+// line feed); false when it cannot be opened or read.
+bool readtext(const String& file, std::string& text)
 {
     int fd = ::open(file.text(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    // Room for a CR before every byte costs no memory until it is used.
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        text.reserve(2 * static_cast<std::size_t>(st.st_size));
+        text.reserve(static_cast<std::size_t>(st.st_size));
     constexpr std::size_t blocksize = 1024 * 1024;
     std::unique_ptr<char[]> block(new char[blocksize]);
-    char last = 0;
     bool ok = true;
     for (;;) {
         ssize_t n = ::read(fd, block.get(), blocksize);
@@ -83,13 +57,11 @@ bool readcrlf(const String& file, std::string& text)
             ok = n == 0;
             break;
         }
-        appendcrlf(text, std::string_view(block.get(), static_cast<std::size_t>(n)));
-        last = block[static_cast<std::size_t>(n) - 1];
+        text.append(block.get(), static_cast<std::size_t>(n));
     }
     ::close(fd);
-    // The last byte goes, with the CR put before it when it was a line feed.
     if (!text.empty())
-        text.resize(text.size() - (last == '\n' ? 2 : 1));
+        text.pop_back();
     return ok;
 }
 
@@ -104,7 +76,7 @@ TextViewer::TextViewer(const String& file, Node* document) : Viewer(document), m
 
 void TextViewer::activate()
 {
-    // A window that takes the file itself spares the conversion to CR LF.
+    // A window that takes the file itself spares reading it whole here.
     if (Window* w = m_document->window()) {
         w->setdocument(m_document);
         if (w->showfile(m_file))
@@ -116,7 +88,7 @@ void TextViewer::activate()
 String TextViewer::text() const
 {
     std::string text;
-    if (!readcrlf(m_file, text)) {
+    if (!readtext(m_file, text)) {
         cannotopen();
         return String();
     }
@@ -148,21 +120,28 @@ void RtfViewer::activate()
 {
     std::ifstream in(m_file.str(), std::ios::binary);
     String text;
+    BoldRuns bold;
     std::vector<std::size_t> centred;
     if (!in) {
         cannotopen();
     } else {
         RtfReader reader(in);
         for (std::size_t line = 0; in; ++line) {
+            auto start = static_cast<std::size_t>(text.length());
             text += reader.nextline();
-            text += "\r\n";
+            text += '\n';
+            for (const BoldRun& run : reader.boldruns())
+                bold.push_back({start + run.start, run.length});
             if (reader.centredline())
                 centred.push_back(line);
         }
     }
-    display(std::move(text));
-    if (Window* w = m_document->window(); w && !centred.empty())
-        w->centre(centred);
+    if (Window* w = m_document->window()) {
+        w->setdocument(m_document);
+        w->setrichtext(std::move(text), bold);
+        if (!centred.empty())
+            w->centre(centred);
+    }
 }
 
 MemoryViewer::MemoryViewer(const String& text, Node* document) : Viewer(document), m_source(text)
@@ -173,7 +152,7 @@ MemoryViewer::MemoryViewer(const String& text, Node* document) : Viewer(document
 
 String MemoryViewer::text() const
 {
-    return crlf(m_source.str());
+    return m_source;
 }
 
 int MemoryViewer::percent() const
@@ -182,27 +161,11 @@ int MemoryViewer::percent() const
     return m_total == 0 ? 100 : Viewer::percent();
 }
 
-namespace {
-
-String novertext(int kind)
+NoViewer::NoViewer(int kind, Node* document) : Viewer(document), m_kindtext(kindunviewable(kind))
 {
-    switch (kind) {
-    case 3: return "a MSDOS binary";
-    case 4: return "a Unix binary";
-    case 5: return "a sound";
-    case 6: return "a GIF (graphic)";
-    case 7: return "a HMTL (hypertext)";
-    case 8: return "a MIME (multi-media)";
-    case 9:
+    if (kind == dockind::image)
         debug("Viewing an image file");
-        return "an image";
-    default: return "not a text";
-    }
 }
-
-}
-
-NoViewer::NoViewer(int kind, Node* document) : Viewer(document), m_kindtext(novertext(kind)) {}
 
 int NoViewer::show()
 {
@@ -213,8 +176,8 @@ int NoViewer::show()
 std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Node* document)
 {
     switch (kind) {
-    case 1: return std::make_unique<TextViewer>(file, document);
-    case 2: return std::make_unique<RtfViewer>(file, document);
+    case dockind::text: return std::make_unique<TextViewer>(file, document);
+    case dockind::richtext: return std::make_unique<RtfViewer>(file, document);
     default: return std::make_unique<NoViewer>(kind, document);
     }
 }

@@ -34,7 +34,7 @@ protected:
     Node* m_document;
 };
 
-// Plain text files, shown with CR LF line breaks and without the final line feed.
+// Plain text files, shown without the final line feed.
 class TextViewer final : public Viewer {
 public:
     TextViewer(const String& file, Node* document);

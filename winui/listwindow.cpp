@@ -18,34 +18,33 @@
 
 namespace {
 
-// The document kind of Rich Text.
-constexpr int richtext = 2;
-constexpr std::uint8_t boldmark = 0x80;
-
-// Bytes raised by 128 are the bold letters of the Rich Text reader; every run
-// of them is set bold, in the letters they stand for.
-void showrich(QPlainTextEdit* panel, const std::string& bytes)
+// The text with its bold runs set bold, each piece decoded as the whole text
+// decodes, so a Latin-1 text stays Latin-1 throughout.
+void showrich(QPlainTextEdit* panel, const std::string& bytes, const BoldRuns& bold)
 {
     panel->clear();
+    bool utf8 = true;
+    toqt(bytes, utf8);
+    auto piece = [&bytes, utf8](std::size_t from, std::size_t to) {
+        const char* start = bytes.data() + from;
+        auto size = static_cast<qsizetype>(to - from);
+        return utf8 ? QString::fromUtf8(start, size) : QString::fromLatin1(start, size);
+    };
     QTextCursor at(panel->document());
     QTextCharFormat plain;
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    QString run;
-    bool inbold = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        auto c = static_cast<std::uint8_t>(bytes[i]);
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+    QTextCharFormat strong;
+    strong.setFontWeight(QFont::Bold);
+    std::size_t done = 0;
+    for (const BoldRun& run : bold) {
+        std::size_t start = std::min(run.start, bytes.size());
+        std::size_t end = std::min(run.start + run.length, bytes.size());
+        if (start < done)
             continue;
-        bool isbold = c >= boldmark;
-        if (isbold != inbold) {
-            at.insertText(run, inbold ? bold : plain);
-            run.clear();
-            inbold = isbold;
-        }
-        run += QChar(isbold ? c - boldmark : c);
+        at.insertText(piece(done, start), plain);
+        at.insertText(piece(start, end), strong);
+        done = end;
     }
-    at.insertText(run, inbold ? bold : plain);
+    at.insertText(piece(done, bytes.size()), plain);
 }
 
 }
@@ -120,17 +119,19 @@ int ListWindow::rowcount() const
 
 void ListWindow::settext(String text)
 {
-    if (document() && document()->kind() == richtext) {
-        m_loader->stop();
-        QPlainTextEdit* panel = m_pane->panel();
-        showrich(panel, text.str());
-        QTextCursor start = panel->textCursor();
-        start.movePosition(QTextCursor::Start);
-        panel->setTextCursor(start);
-        panel->ensureCursorVisible();
-    } else {
-        m_loader->load(std::move(text));
-    }
+    m_loader->load(std::move(text));
+    m_host.retitle();
+}
+
+void ListWindow::setrichtext(String text, const BoldRuns& bold)
+{
+    m_loader->stop();
+    QPlainTextEdit* panel = m_pane->panel();
+    showrich(panel, text.str(), bold);
+    QTextCursor start = panel->textCursor();
+    start.movePosition(QTextCursor::Start);
+    panel->setTextCursor(start);
+    panel->ensureCursorVisible();
     m_host.retitle();
 }
 

@@ -22,9 +22,9 @@ public:
     void selectrow(int row) override;
     int selectedrow() const override;
     int rowcount() const override;
-    // A Rich Text document's bold letters come raised by 128; they show as
-    // bold letters here.
     void settext(String text) override;
+    // A Rich Text document, its bold runs in bold.
+    void setrichtext(String text, const BoldRuns& bold) override;
     // Centres those paragraphs of a Rich Text document.
     void centre(const std::vector<std::size_t>& lines) override;
     void setcaption(const String& text) override;

@@ -58,10 +58,10 @@ QString PanelLoader::take(std::size_t size)
 {
     std::size_t end = m_text.size();
     if (end - m_done > size) {
-        // Parts end where a line break begins, so no CR LF is cut in two.
-        std::size_t pair = m_text.find("\r\n", m_done + size);
-        if (pair != std::string::npos)
-            end = pair;
+        // Parts end where a line break begins, so no character is cut in two.
+        std::size_t feed = m_text.find('\n', m_done + size);
+        if (feed != std::string::npos)
+            end = feed;
     }
     std::string_view bytes = std::string_view(m_text).substr(m_done, end - m_done);
     m_done = end;
@@ -73,7 +73,6 @@ QString PanelLoader::take(std::size_t size)
         shown = toqt(bytes, utf8);
         m_latin1 = !utf8;
     }
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
 }
 

@@ -19,7 +19,7 @@ class PanelLoader final : public QObject {
 public:
     explicit PanelLoader(QPlainTextEdit* panel);
 
-    // Replaces the panel's text (lines separated by CR LF) and puts the caret at its start.
+    // Replaces the panel's text (lines separated by line feeds) and puts the caret at its start.
     void load(String text);
     // Forgets what is left to load: the panel is cleared or gets another text.
     void stop();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
+#include "app/families.h"
 #include "app/url.h"
+#include "engine/family.h"
 #include "tests/support/casenames.h"
 
 namespace {
@@ -14,7 +17,7 @@ using casenames::PrintTo;
 struct Opens {
     const char* name;
     std::string url;
-    UrlKind kind;
+    std::string scheme;
     std::string descriptor;
     std::string extra = "";
     bool directory = false;
@@ -27,54 +30,56 @@ TEST_P(UrlOpens, ReadsAs)
     const Opens& c = GetParam();
     Url url = readurl(c.url);
     ASSERT_TRUE(url.ok()) << url.error.str();
-    EXPECT_EQ(url.kind, c.kind);
+    EXPECT_EQ(url.scheme.str(), c.scheme);
     EXPECT_EQ(url.descriptor.str(), c.descriptor);
-    EXPECT_EQ((c.kind == UrlKind::news ? url.server : url.words).str(), c.extra);
+    EXPECT_EQ((c.scheme == "gopher" ? url.words : url.server).str(), c.extra);
     EXPECT_EQ(url.directory, c.directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlOpens, testing::Values(
-    Opens{"GopherRootWithSlash", "gopher://campus.example/", UrlKind::gopher,
+    Opens{"GopherRootWithSlash", "gopher://campus.example/", "gopher",
           "1Gopher -- campus.example\t\tcampus.example\t70"},
-    Opens{"GopherRootWithoutSlash", "gopher://campus.example", UrlKind::gopher,
+    Opens{"GopherRootWithoutSlash", "gopher://campus.example", "gopher",
           "1Gopher -- campus.example\t\tcampus.example\t70"},
-    Opens{"GopherMenuTypeOnly", "gopher://campus.example:7070/1", UrlKind::gopher,
+    Opens{"GopherMenuTypeOnly", "gopher://campus.example:7070/1", "gopher",
           "1Gopher -- campus.example\t\tcampus.example\t7070"},
-    Opens{"GopherDocument", "gopher://127.0.0.1:8337/0/files/readme.txt", UrlKind::gopher,
+    Opens{"GopherDocument", "gopher://127.0.0.1:8337/0/files/readme.txt", "gopher",
           "0readme.txt\t/files/readme.txt\t127.0.0.1\t8337"},
-    Opens{"GopherSelectorRepeatsItsType", "gopher://h/00/notes", UrlKind::gopher, "0notes\t0/notes\th\t70"},
-    Opens{"GopherPercentDecoded", "gopher://h/1/My%20Files/caf%C3%a9/", UrlKind::gopher,
+    Opens{"GopherSelectorRepeatsItsType", "gopher://h/00/notes", "gopher", "0notes\t0/notes\th\t70"},
+    Opens{"GopherPercentDecoded", "gopher://h/1/My%20Files/caf%C3%a9/", "gopher",
           "1caf\xC3\xA9\t/My Files/caf\xC3\xA9/\th\t70"},
-    Opens{"GopherTypeItselfEncoded", "gopher://h/%31/menu", UrlKind::gopher, "1menu\t/menu\th\t70"},
-    Opens{"GopherSearchWithWords", "gopher://h/7/search%09opening%20hours", UrlKind::gopher,
+    Opens{"GopherTypeItselfEncoded", "gopher://h/%31/menu", "gopher", "1menu\t/menu\th\t70"},
+    Opens{"GopherSearchWithWords", "gopher://h/7/search%09opening%20hours", "gopher",
           "7search\t/search\th\t70", "opening hours"},
-    Opens{"GopherSearchWithoutWords", "gopher://h/7/search", UrlKind::gopher, "7search\t/search\th\t70"},
-    Opens{"GopherPlusItem", "gopher://h/0/doc%09%09+", UrlKind::gopher, "0doc\t/doc\th\t70\t+"},
-    Opens{"GopherPlusQuery", "gopher://h/0/book%09%09?", UrlKind::gopher, "0book\t/book\th\t70\t?"},
-    Opens{"GopherSchemeAndHostInCapitals", "GOPHER://Campus.Example/", UrlKind::gopher,
+    Opens{"GopherSearchWithoutWords", "gopher://h/7/search", "gopher", "7search\t/search\th\t70"},
+    Opens{"GopherPlusItem", "gopher://h/0/doc%09%09+", "gopher", "0doc\t/doc\th\t70\t+"},
+    Opens{"GopherPlusQuery", "gopher://h/0/book%09%09?", "gopher", "0book\t/book\th\t70\t?"},
+    Opens{"GopherSchemeAndHostInCapitals", "GOPHER://Campus.Example/", "gopher",
           "1Gopher -- Campus.Example\t\tCampus.Example\t70"},
-    Opens{"GopherBlanksAroundIgnored", "  gopher://h/1/x  ", UrlKind::gopher, "1x\t/x\th\t70"},
-    Opens{"GopherEmptyPortIsTheUsualOne", "gopher://h:/1/x", UrlKind::gopher, "1x\t/x\th\t70"},
-    Opens{"GopherLeadingZerosInPort", "gopher://h:0070/1/x", UrlKind::gopher, "1x\t/x\th\t70"},
-    Opens{"FtpRoot", "ftp://ftp.example", UrlKind::ftp,
+    Opens{"GopherBlanksAroundIgnored", "  gopher://h/1/x  ", "gopher", "1x\t/x\th\t70"},
+    Opens{"GopherEmptyPortIsTheUsualOne", "gopher://h:/1/x", "gopher", "1x\t/x\th\t70"},
+    Opens{"GopherLeadingZerosInPort", "gopher://h:0070/1/x", "gopher", "1x\t/x\th\t70"},
+    Opens{"FtpRoot", "ftp://ftp.example", "ftp",
           "FTP to ftp.example\tftp.example@/\tftp.example\t21", "", true},
-    Opens{"FtpDirectory", "ftp://ftp.example/pub/", UrlKind::ftp,
+    Opens{"FtpDirectory", "ftp://ftp.example/pub/", "ftp",
           "FTP to ftp.example\tftp.example@/pub/\tftp.example\t21", "", true},
-    Opens{"FtpFile", "ftp://ftp.example/pub/README", UrlKind::ftp,
+    Opens{"FtpFile", "ftp://ftp.example/pub/README", "ftp",
           "FTP to ftp.example\tftp.example@/pub/README\tftp.example\t21"},
-    Opens{"FtpSiteCarriesItsPort", "ftp://127.0.0.1:8021/pub/a%20b.txt", UrlKind::ftp,
+    Opens{"FtpSiteCarriesItsPort", "ftp://127.0.0.1:8021/pub/a%20b.txt", "ftp",
           "FTP to 127.0.0.1:8021\t127.0.0.1:8021@/pub/a b.txt\t127.0.0.1:8021\t21"},
-    Opens{"FtpUsualPortLeftOut", "ftp://ftp.example:21/", UrlKind::ftp,
+    Opens{"FtpUsualPortLeftOut", "ftp://ftp.example:21/", "ftp",
           "FTP to ftp.example\tftp.example@/\tftp.example\t21", "", true},
-    Opens{"NewsGroup", "news:comp.lang.c", UrlKind::news, "comp.lang.c\tcomp.lang.c\t\t0"},
-    Opens{"NewsAllGroups", "news:*", UrlKind::news, "*\t*\t\t0"},
-    Opens{"NewsGroupsUnderAPrefix", "news:comp.*", UrlKind::news, "comp.*\tcomp.*\t\t0"},
-    Opens{"NntpWithServer", "nntp://news.example/campus.general", UrlKind::news,
+    Opens{"FtpUser", "ftp://ada@ftp.example:2121/home/", "ftp",
+          "FTP to ada@ftp.example:2121\tada@ftp.example:2121@/home/\tada@ftp.example:2121\t21", "", true},
+    Opens{"NewsGroup", "news:comp.lang.c", "news", "comp.lang.c\tcomp.lang.c\t\t0"},
+    Opens{"NewsAllGroups", "news:*", "news", "*\t*\t\t0"},
+    Opens{"NewsGroupsUnderAPrefix", "news:comp.*", "news", "comp.*\tcomp.*\t\t0"},
+    Opens{"NntpWithServer", "nntp://news.example/campus.general", "nntp",
           "campus.general\tcampus.general\t\t0", "news.example"},
-    Opens{"NntpServerWithPort", "nntp://127.0.0.1:8119/campus.general/", UrlKind::news,
+    Opens{"NntpServerWithPort", "nntp://127.0.0.1:8119/campus.general/", "nntp",
           "campus.general\tcampus.general\t\t0", "127.0.0.1:8119"},
-    Opens{"NntpUsualPortLeftOut", "nntp://news.example:119/a.b", UrlKind::news, "a.b\ta.b\t\t0", "news.example"},
-    Opens{"NewsWithServer", "news://news.example/a.b", UrlKind::news, "a.b\ta.b\t\t0", "news.example"}),
+    Opens{"NntpUsualPortLeftOut", "nntp://news.example:119/a.b", "nntp", "a.b\ta.b\t\t0", "news.example"},
+    Opens{"NewsWithServer", "news://news.example/a.b", "news", "a.b\ta.b\t\t0", "news.example"}),
     CaseName());
 
 // An address that cannot be opened, and the words its error must hold.
@@ -97,7 +102,7 @@ TEST_P(UrlRefused, SaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlRefused, testing::Values(
-    Refused{"Empty", "", "begins with none of gopher:, ftp:, news:, nntp: and mailto:"},
+    Refused{"Empty", "", "begins with none of gopher:, ftp:, mailto:, news: and nntp:"},
     Refused{"NoScheme", "campus.example/1/menu", "begins with none of"},
     Refused{"OtherScheme", "http://campus.example/", "cannot open http: addresses"},
     Refused{"FileScheme", "file:///etc/passwd", "cannot open file: addresses"},
@@ -131,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(Table, UrlRefused, testing::Values(
     Refused{"WordsForAMenu", "gopher://h/1/menu%09words", "Only a search (type 7)"},
     Refused{"TooLong", "gopher://h/0/" + std::string(65536, 'a'), "up to 4096 bytes"},
     Refused{"JustTooLong", "gopher://h/0/" + std::string(maxurllength - 12, 'a'), "up to 4096 bytes"},
-    Refused{"FtpWithUser", "ftp://root:secret@h/", "names a user"},
+    Refused{"FtpWithPassword", "ftp://root:secret@h/", "carries a password"},
+    Refused{"FtpEmptyUser", "ftp://@h/", "is not a name WinMorlo logs in with"},
+    Refused{"FtpUserWithSpace", "ftp://a%20b@h/", "is not a name WinMorlo logs in with"},
+    Refused{"FtpUserNoHost", "ftp://ada@/", "names no host"},
+    Refused{"GopherWithUser", "gopher://ada@h/1/", "names a user"},
     Refused{"FtpNoHost", "ftp:///pub/", "names no host"},
     Refused{"FtpWithoutSlashes", "ftp:h/pub", "A ftp: address begins with ftp://"},
     Refused{"NewsNoGroup", "news:", "names no newsgroup"},
@@ -157,6 +166,32 @@ TEST(UrlLength, LongestAddressIsStillRead)
     EXPECT_TRUE(readurl(url).ok());
 }
 
+// A scheme is one row of a family's table: once plugged in, readurl hands
+// what follows its colon to the row's reader and names it among the schemes
+// it opens; unplugged, it is refused again.
+Url readtest(std::string_view rest)
+{
+    Url url;
+    url.descriptor = String(rest);
+    return url;
+}
+
+TEST(UrlSchemes, ComeFromTheFamilyTables)
+{
+    static constexpr SchemeRow rows[] = {{"wm-test", readtest}};
+    unplugall();
+    plugin(Family{.schemes = rows});
+    Url url = readurl("WM-Test:some/thing");
+    EXPECT_TRUE(url.ok()) << url.error.str();
+    EXPECT_EQ(url.scheme.str(), "wm-test");
+    EXPECT_EQ(url.descriptor.str(), "some/thing");
+    EXPECT_NE(readurl("gopher://h/").error.str().find("it opens wm-test: ones"), std::string::npos);
+    unplugall();
+    plugfamilies();
+    EXPECT_NE(readurl("wm-test:x").error.str().find("cannot open wm-test: addresses"), std::string::npos);
+    EXPECT_TRUE(readurl("gopher://h/").ok());
+}
+
 struct Mail {
     const char* name;
     std::string url;
@@ -170,7 +205,7 @@ TEST_P(MailtoFills, TheForm)
     const Mail& c = GetParam();
     Url url = readurl(c.url);
     ASSERT_TRUE(url.ok()) << url.error.str();
-    EXPECT_EQ(url.kind, UrlKind::mail);
+    EXPECT_EQ(url.scheme.str(), "mailto");
     EXPECT_EQ(url.mail.to.str(), c.fields.to.str());
     EXPECT_EQ(url.mail.subject.str(), c.fields.subject.str());
     EXPECT_EQ(url.mail.copies.str(), c.fields.copies.str());

@@ -205,18 +205,18 @@ TEST_P(Switches, ParametersFlipAfterAsking)
 INSTANTIATE_TEST_SUITE_P(
     Table, Switches,
     ::testing::Values(
-        SwitchCase{"Moderate", "", 1, "\r\nTopic is currently not moderated\r\nTopic is currently public\r\n",
+        SwitchCase{"Moderate", "", 1, "\nTopic is currently not moderated\nTopic is currently public\n",
                    "Topic is currently not moderated.  Moderate it?", "MODERATED", "Modify Info Successful",
                    "Topic is now moderated.  Some menus may show the old moderation values until the next time you "
                    "log in."},
-        SwitchCase{"Unmoderate", " MOD", 1, "\r\nTopic is currently moderated\r\nTopic is currently public\r\n",
+        SwitchCase{"Unmoderate", " MOD", 1, "\nTopic is currently moderated\nTopic is currently public\n",
                    "Topic is currently moderated. Remove moderation?", "UNMODERATED", "Modify Info Successful",
                    "Topic is now unmoderated.  Some menus may show the old moderation values until the next time "
                    "you log in."},
-        SwitchCase{"MakePrivate", "", 2, "\r\nTopic is currently not moderated\r\nTopic is currently public\r\n",
+        SwitchCase{"MakePrivate", "", 2, "\nTopic is currently not moderated\nTopic is currently public\n",
                    "Topic is currently public. Make it private?", "PRIVATE", "Modify Status Successful",
                    "Topic is now private.  Some menus may show the old status until the next time you log in."},
-        SwitchCase{"MakePublic", " MOD PRIV", 2, "\r\nTopic is currently moderated\r\nTopic is currently private\r\n",
+        SwitchCase{"MakePublic", " MOD PRIV", 2, "\nTopic is currently moderated\nTopic is currently private\n",
                    "Topic is currently private. Make it public?", "PUBLIC", "Modify Status Successful",
                    "Topic is now public.  Some menus may show the old status until the next time you log in."}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -141,9 +141,9 @@ struct CommandCase {
 
 class Commands : public BellCxnTest, public ::testing::WithParamInterface<CommandCase> {};
 
-long kind(BellCxn& c, int k)
+long topics(BellCxn& c, int list)
 {
-    return c.listtopics(k);
+    return c.listtopics(list);
 }
 
 }
@@ -186,12 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return long{c.selectbyname("General", line)};
                     },
                     "TOPC \"General\"", "200 3 \"General\" \"Talk\" 1 4", 0, 0},
-        CommandCase{"ListPublic", [](BellCxn& c) { return kind(c, 0); }, "LIST PUBLIC", "200 Topics follow", 1, 0},
-        CommandCase{"ListPrivate", [](BellCxn& c) { return kind(c, 1); }, "LIST PRIVATE", "200 Topics follow", 1, 0},
-        CommandCase{"ListNew", [](BellCxn& c) { return kind(c, 2); }, "LIST NEW", "200 Topics follow", 1, 0},
-        CommandCase{"ListUnread", [](BellCxn& c) { return kind(c, 3); }, "RCGT NEW", "200 Topics follow", 1, 0},
-        CommandCase{"ListJoined", [](BellCxn& c) { return kind(c, 4); }, "LIST JOINED", "200 Topics follow", 1, 0},
-        CommandCase{"ListRefused", [](BellCxn& c) { return kind(c, 0); }, "LIST PUBLIC", "500 No", 0, 0},
+        CommandCase{"ListPublic", [](BellCxn& c) { return topics(c, 0); }, "LIST PUBLIC", "200 Topics follow", 1, 0},
+        CommandCase{"ListPrivate", [](BellCxn& c) { return topics(c, 1); }, "LIST PRIVATE", "200 Topics follow", 1, 0},
+        CommandCase{"ListNew", [](BellCxn& c) { return topics(c, 2); }, "LIST NEW", "200 Topics follow", 1, 0},
+        CommandCase{"ListUnread", [](BellCxn& c) { return topics(c, 3); }, "RCGT NEW", "200 Topics follow", 1, 0},
+        CommandCase{"ListJoined", [](BellCxn& c) { return topics(c, 4); }, "LIST JOINED", "200 Topics follow", 1, 0},
+        CommandCase{"ListRefused", [](BellCxn& c) { return topics(c, 0); }, "LIST PUBLIC", "500 No", 0, 0},
         CommandCase{"HeadRaisesZeroToOne", [](BellCxn& c) { return long{c.head(0, 0)}; },
                     "HEAD 1-1 SUBJECT,AUTHOR", "240 Headers follow", 1, 0},
         CommandCase{"HeadRaisesLastToFirst", [](BellCxn& c) { return long{c.head(5, 3)}; },

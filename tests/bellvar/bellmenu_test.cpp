@@ -10,7 +10,7 @@ namespace {
 struct SelectorCase {
     const char* name;
     const char* selector;
-    int kind;
+    int list;
     const char* filter;
 };
 
@@ -22,7 +22,7 @@ TEST_P(Selectors, BracketedPrefixesChooseTheList)
 {
     const SelectorCase& c = GetParam();
     BellMenu m(nullptr, std::string("Bellvar\t") + c.selector + "\t127.0.0.1\t8338");
-    EXPECT_EQ(m.listkind(), c.kind);
+    EXPECT_EQ(m.topiclist(), c.list);
     EXPECT_EQ(m.filter().str(), c.filter);
     EXPECT_EQ(m.host().str(), "127.0.0.1");
     EXPECT_EQ(m.port(), 8338);

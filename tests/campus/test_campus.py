@@ -478,7 +478,8 @@ class AccountTest(CampusTestCase):
 
 
 class FTPTest(CampusTestCase):
-    """The anonymous FTP archive in active mode: the test listens, the server connects."""
+    """The anonymous FTP archive in active mode (the test listens, the server
+    connects) and in passive mode (the server listens, the test connects)."""
 
     def login(self):
         client = self.client("ftp")
@@ -529,6 +530,40 @@ class FTPTest(CampusTestCase):
         for path in ("pub/software/tools.zip", "pub/images/campus.gif", "pub/notes.txt"):
             with self.subTest(path=path):
                 first, data, end = self.transfer(client, "RETR /" + path)
+                self.assertEqual(data, (DATA / "ftp" / path).read_bytes())
+                self.assertTrue(end.startswith("226"), end)
+
+    def passive_transfer(self, client, verb, command):
+        """The data and the end reply of one transfer over EPSV or PASV."""
+        reply = client.ask(verb)
+        if verb == "EPSV":
+            match = re.search(r"\(\|\|\|(\d+)\|\)", reply)
+            self.assertTrue(reply.startswith("229") and match, reply)
+            port = int(match.group(1))
+        else:
+            match = re.search(r"\((\d+),(\d+),(\d+),(\d+),(\d+),(\d+)\)", reply)
+            self.assertTrue(reply.startswith("227") and match, reply)
+            self.assertEqual(".".join(match.groups()[:4]), "127.0.0.1")
+            port = int(match.group(5)) * 256 + int(match.group(6))
+        data = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        first = client.ask(command)
+        self.assertTrue(first.startswith("150"), first)
+        with data:
+            received = b""
+            while chunk := data.recv(65536):
+                received += chunk
+        return received, client.line()
+
+    def test_passive_transfers(self):
+        client = self.login()
+        self.assertTrue(client.ask("TYPE I").startswith("200"))
+        for verb in ("EPSV", "PASV"):
+            with self.subTest(verb=verb):
+                data, end = self.passive_transfer(client, verb, "NLST -LF /")
+                self.assertEqual(data, b"README\r\nbin/\r\npub/\r\n")
+                self.assertTrue(end.startswith("226"), end)
+                path = "pub/software/tools.zip"
+                data, end = self.passive_transfer(client, verb, "RETR /" + path)
                 self.assertEqual(data, (DATA / "ftp" / path).read_bytes())
                 self.assertTrue(end.startswith("226"), end)
 

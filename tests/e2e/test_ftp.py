@@ -26,9 +26,8 @@ class Archive(CampusTest):
                       "images...\n", "style-guide.rtf\n"):
             self.assertRegex(pub, r"\n(-->| {3}) +\d+\. " + shown.replace(".", r"\.").replace("+", r"\+"))
         sent = self.sent("ftp")
-        self.assertEqual(sent[:2], ["USER anonymous", "PASS -"])
-        self.assertRegex(sent[2], r"^PORT 127,0,0,1,\d+,\d+$")
-        self.assertEqual(sent[3], "NLST -LF /")
+        self.assertEqual(sent[:5], ["USER anonymous", "PASS -", "FEAT", "EPSV", "NLST -LF /"],
+                         "passive first, and the archive offers no extensions")
         self.assertIn("NLST -LF /pub/", sent)
         self.wait_sent("QUIT", service="ftp")
 

@@ -149,7 +149,7 @@ class CommandLine(unittest.TestCase):
         run = self.run_program("--help")
         self.assertEqual(run.returncode, 0)
         self.assertIn("Usage: winmorlo [--tty] [URL]", run.stdout)
-        for form in ("gopher://HOST[:PORT]/TSELECTOR", "ftp://HOST[:PORT]/PATH", "news:GROUP",
+        for form in ("gopher://HOST[:PORT]/TSELECTOR", "ftp://[USER@]HOST[:PORT]/PATH", "news:GROUP",
                      "nntp://HOST[:PORT]/GROUP", "mailto:ADDRESS?subject="):
             self.assertIn(form, run.stdout)
 

@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/debuglog.h"
 #include "engine/descriptor.h"
-#include "engine/factory.h"
-#include "engine/node.h"
-#include "tests/support/files.h"
-#include "tests/support/tempdir.h"
 
 TEST(Descriptor, AddressFields)
 {
@@ -33,23 +28,3 @@ TEST(Descriptor, AddressFields)
     }
 }
 
-TEST(Factory, InformationLinesAndUnknownTypes)
-{
-    TempDir dir;
-    opendebuglog();
-    auto info = makeobject(Command(op::none, "iWelcome to campus\t\terror.host\t1"), nullptr);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->name().str(), "Welcome to campus");
-    EXPECT_FALSE(info->selectable());
-    EXPECT_EQ(info->number(), 0);
-
-    EXPECT_EQ(makeobject(Command(op::none, "Zstrange\tx\th\t70"), nullptr), nullptr);
-    // The prefix tests are on the exact bytes.
-    auto menu = makeobject(Command(op::none, "1Upper\tFTP:site\th\t70"), nullptr);
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->name().str(), "Upper");
-    EXPECT_EQ(makeobject(Command(op::none, ""), nullptr), nullptr);
-    closedebuglog();
-    std::string log = readfile("debug.out");
-    EXPECT_NE(log.find("Cannot create object of type Z\n"), std::string::npos);
-}

@@ -81,10 +81,6 @@ TEST_F(Dispatch, EveryObjectOperationOfTheBaseRefusesWithItsOwnText)
     EXPECT_EQ(fe.messages.back(), "You cannot make this object current");
     EXPECT_EQ(n->forward(nocommand()), n);
     EXPECT_EQ(fe.messages.back(), "You cannot forward this item");
-    EXPECT_EQ(n->nextpage(nocommand()), n);
-    EXPECT_EQ(fe.messages.back(), "You cannot select the next page");
-    EXPECT_EQ(n->prevpage(nocommand()), n);
-    EXPECT_EQ(fe.messages.back(), "You cannot select the previous page");
 }
 
 TEST_F(Dispatch, GlobalAndUnknownCodes)
@@ -152,39 +148,13 @@ TEST_F(Dispatch, TopReleasesEveryLevelAndAdoptReplacesTheChild)
     EXPECT_EQ(root.child()->name().str(), "second");
 }
 
-TEST_F(Dispatch, LeaveAndCheckpoint)
+TEST_F(Dispatch, LeaveReleasesNothing)
 {
     Plain root(nullptr, "root");
     auto* child = new Plain(&root, "child");
     root.adopt(std::unique_ptr<Node>(child));
     EXPECT_EQ(child->leave(), &root);
     EXPECT_EQ(child->releases, 0);
-
-    EXPECT_EQ(root.checkpoint(), &root);
-    EXPECT_EQ(fe.status().str(), "Done.");
-    reporterror("pending");
-    fe.statuses.clear();
-    root.checkpoint();
-    EXPECT_TRUE(fe.statuses.empty());
-}
-
-TEST_F(Dispatch, ConfirmExitDeclinedChangesNothing)
-{
-    Plain p(nullptr);
-    fe.answerconfirm(false);
-    EXPECT_EQ(p.confirmexit(), &p);
-    EXPECT_EQ(fe.questions, std::vector<std::string>{"Are you sure you want to exit?"});
-}
-
-TEST_F(Dispatch, ConfirmExitAcceptedEndsWithStatusOne)
-{
-    EXPECT_EXIT(
-        {
-            Plain p(nullptr);
-            fe.answerconfirm(true);
-            p.confirmexit();
-        },
-        ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(Dispatch, NoCommandIsSharedAndEmpty)

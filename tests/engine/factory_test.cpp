@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "app/families.h"
 #include "engine/family.h"
 #include "engine/factory.h"
 #include "engine/node.h"
@@ -22,15 +21,11 @@ std::unique_ptr<Node> tagged(Node* parent, const String& descriptor, char type)
     return std::make_unique<Node>(parent, std::string(1, Tag), "", type);
 }
 
-// The walk over a table of the test's own; the program's table comes back afterwards.
+// The walk over a table of the test's own; engine tests run with no family plugged in.
 class FactoryWalk : public ::testing::Test {
 protected:
     void SetUp() override { unplugall(); }
-    void TearDown() override
-    {
-        unplugall();
-        plugfamilies();
-    }
+    void TearDown() override { unplugall(); }
 
     static std::string made(const char* line)
     {

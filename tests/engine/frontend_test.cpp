@@ -49,6 +49,26 @@ TEST_F(Contract, TheWaitWindowAppearsOnTheSecondBusyTickOnceAllowed)
     EXPECT_EQ(fe.waitwindowsopened, 2);
 }
 
+// A transfer's progress becomes the status text at once, and the wait
+// window's text while it is open; a front end that draws a bar gets the
+// figures.
+TEST_F(Contract, ProgressShowsOnTheStatusLineAndInTheWaitWindow)
+{
+    fe.progress(2048, 4096, -1);
+    EXPECT_EQ(fe.status(), "Received 2 KB of 4 KB");
+    EXPECT_TRUE(fe.waittexts.empty()) << "no wait window is open yet";
+    fe.allowwaitwindow(true);
+    fe.idle();
+    fe.busy();
+    fe.busy();
+    ASSERT_EQ(fe.waitwindowsopened, 1);
+    fe.waittexts.clear();
+    fe.progress(4096, 4096, 2048);
+    EXPECT_EQ(fe.statuses.back(), "Received 4 KB of 4 KB (2 KB/s)");
+    EXPECT_EQ(fe.waittexts, std::vector<std::string>{"Received 4 KB of 4 KB (2 KB/s)"});
+    EXPECT_EQ(fe.progresses, (std::vector<std::pair<long long, long long>>{{2048, 4096}, {4096, 4096}}));
+}
+
 TEST_F(Contract, WaitingTakesTheLastCommandAndTheActiveWindowsObject)
 {
     Node* menu = new Node(nullptr, "Menu", "", ' ');

@@ -55,7 +55,7 @@ TEST_F(FTPTest, LogInFailuresSayWhich)
         {"PasswordRefused",
          {fake::send("220 ready\r\n"), fake::expect("USER anonymous"), fake::send("331 Password\r\n"),
           fake::expect("PASS -" + email), fake::send("530 Login incorrect\r\n")},
-         sentlogin() + "QUIT\r\n", "Could not connect: anonymous password not accepted"},
+         lines({"USER anonymous", "PASS -" + email, "QUIT"}), "Could not connect: anonymous password not accepted"},
     };
     for (Case& c : cases) {
         clearmessages();
@@ -76,14 +76,15 @@ TEST_F(FTPTest, AMultiLineGreetingAndAnEmptyAddress)
         {{fake::send("220-Welcome to the campus archive\r\n220-\r\nLines without the code are part of it\r\n"
                      "220 Ready\r\n"),
           fake::expect("USER anonymous"), fake::send("331-Guest login ok,\r\n331 send your address\r\n"),
-          fake::expect("PASS -"), fake::send("230 Guest login ok\r\n")}},
+          fake::expect("PASS -"), fake::send("230 Guest login ok\r\n"), fake::expect("FEAT"),
+          fake::send("502 Command not implemented\r\n")}},
         {2});
     ASSERT_NE(FTPCxn::connect(server.hostport()), nullptr) << messagetext().str();
     EXPECT_FALSE(errorpending()) << messagetext().str();
     EXPECT_EQ(fe.statuses, (std::vector<std::string>{"Connecting to FTP server...", "Logging in...", ""}));
     releasecxn(ftpcxns().head(), ftpcxns());
     ASSERT_TRUE(server.waitdone());
-    EXPECT_EQ(server.received(), "USER anonymous\r\nPASS -\r\nQUIT\r\n");
+    EXPECT_EQ(server.received(), "USER anonymous\r\nPASS -\r\nFEAT\r\nQUIT\r\n");
 }
 
 TEST_F(FTPTest, AServerOutOfReach)

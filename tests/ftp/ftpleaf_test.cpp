@@ -100,6 +100,9 @@ TEST(FTPReferenceTest, HostAndPathOfASelector)
         {"2ftp:site@/f", "2ftp:site", "/f"},
         {"FTP:site@/f", "FTP:site", "/f"},
         {"site", "site", ""},
+        {"ftp:ada@site:2121@/home/a@b", "ada@site:2121", "/home/a@b"},
+        {"ada@site@/", "ada@site", "/"},
+        {"site@pub@x/y", "site@pub", "x/y"},
     };
     for (const Case& c : cases) {
         FTPReference r = FTPReference::read(std::string("Name\t") + c.selector + "\thost\t21");

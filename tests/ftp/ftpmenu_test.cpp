@@ -279,3 +279,66 @@ TEST_F(FTPTest, InformationNamesMachineAndPath)
     }
     setcurrentobject(nullptr);
 }
+
+// A server that offers MLST lists with MLSD; its facts, not marks, say
+// what each entry is, and lines that lie or name no entry of this
+// directory make no item.
+TEST_F(FTPTest, AMachineListingGivesKindsAndSizes)
+{
+    std::string facts;
+    for (int i = 0; i < 10000; ++i)
+        facts += "x" + std::to_string(i) + "=y;";
+    const std::string data =
+        "type=cdir;modify=20270102120000; /pub\r\n"
+        "type=pdir;modify=20270102120000; /\r\n"
+        "type=dir;modify=20270101000000; docs\r\n"
+        "type=file;size=5242880;modify=20261224183000; big.zip\r\n"
+        "type=OS.unix=slink:/pub/README;size=12; latest\r\n"
+        "Type=File;Size=-1; sizeless.txt\r\n"
+        "type=file;size=99999999999999999999999; huge.txt\r\n"
+        "type=dir;size=4096; notreally\r\n"
+        "type=file;size=1; ../escape\r\n"
+        "type=file;size=1; a/b\r\n"
+        "type=file;size=1; ..\r\n"
+        "type=file;size=1; bad\x01name\r\n"
+        "no facts here\r\n"
+        "size=10; untyped\r\n"
+        "type=file;size=3;" + facts + " many.txt\r\n"
+        "type=file;size=7; with space.txt\r\n";
+    FakeServer server({login({"MLST type*;size*;modify*;", "SIZE", "REST STREAM"}) +
+                       FakeScript{fake::expectany(), fake::send("200 PORT ok\r\n"), fake::expect("MLSD /pub/"),
+                                  fake::send("150 Here it comes\r\n"), fake::senddata(data),
+                                  fake::send("226 Done\r\n")}},
+                      {5});
+    std::unique_ptr<FTP> menu = directory(server, "/pub/");
+    ASSERT_TRUE(menu->fetch()) << messagetext().str();
+    EXPECT_FALSE(errorpending()) << messagetext().str();
+    struct Row {
+        std::string shown;
+        std::string path;
+        long long size;
+    };
+    const std::vector<Row> expected = {
+        {" docs...", "/pub/docs/", -1},
+        {" big.zip <MSDOS Binary>", "/pub/big.zip", 5242880},
+        {" latest", "/pub/latest", 12},
+        {" sizeless.txt", "/pub/sizeless.txt", -1},
+        {" huge.txt", "/pub/huge.txt", -1},
+        {" notreally...", "/pub/notreally/", -1},
+        {" many.txt", "/pub/many.txt", 3},
+        {" with space.txt", "/pub/with space.txt", 7},
+    };
+    ASSERT_EQ(menu->count(), static_cast<int>(expected.size()));
+    for (int i = 0; i < menu->count(); ++i) {
+        const Row& r = expected[static_cast<std::size_t>(i)];
+        auto [row, path] = shown(menu->item(i));
+        EXPECT_EQ(row, r.shown);
+        EXPECT_EQ(path, r.path);
+        if (const auto* file = dynamic_cast<const FTPLeaf*>(menu->item(i))) {
+            EXPECT_EQ(file->knownsize(), r.size) << r.shown;
+        }
+    }
+    menu.reset();
+    ASSERT_TRUE(server.waitdone());
+    EXPECT_EQ(transcript(server), sentlogin() + lines({"PORT <port>", "MLSD /pub/", "QUIT"}));
+}

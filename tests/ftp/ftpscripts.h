@@ -10,6 +10,7 @@
 #include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/options.h"
 #include "engine/settings.h"
 #include "engine/factory.h"
 #include "ftp/ftpcxn.h"
@@ -30,11 +31,20 @@ inline FakeScript operator+(FakeScript a, const FakeScript& b)
     return a;
 }
 
-inline FakeScript login()
+// The log-in, then FEAT answered with features (one a line), or refused
+// as by a server that knows no extensions when there are none.
+inline FakeScript login(const std::vector<std::string>& features = {})
 {
+    std::string feat = "500 FEAT not understood\r\n";
+    if (!features.empty()) {
+        feat = "211-Features:\r\n";
+        for (const std::string& f : features)
+            feat += " " + f + "\r\n";
+        feat += "211 End\r\n";
+    }
     return {fake::send("220 Campus FTP ready\r\n"), fake::expect("USER anonymous"),
             fake::send("331 Send your e-mail address as password\r\n"), fake::expect("PASS -" + email),
-            fake::send("230 Welcome\r\n")};
+            fake::send("230 Welcome\r\n"), fake::expect("FEAT"), fake::send(std::move(feat))};
 }
 
 // A listing of path whose data connection carries data, ended by reply.
@@ -76,7 +86,7 @@ inline std::string lines(const std::vector<std::string>& all)
 // The log-in as the client sends it.
 inline std::string sentlogin()
 {
-    return lines({"USER anonymous", "PASS -" + email});
+    return lines({"USER anonymous", "PASS -" + email, "FEAT"});
 }
 
 // An FTP item's descriptor (type character first) for path on server.
@@ -102,7 +112,9 @@ inline void cancelwhenwaiting(ScriptedFrontEnd& fe, const FakeServer& server)
 }
 
 // Every FTP test: a working directory of its own, a known e-mail address,
-// a short wait for data connections, and no interrupt left behind.
+// a short wait for data connections, and no interrupt left behind. Data
+// connections are active (PORT) unless a test clears the setting: the
+// scripts above announce them that way.
 class FTPTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,12 +123,15 @@ protected:
         cancel::reset();
         user().email = email;
         FTPCxn::setacceptlimit(300);
+        options::clear();
+        options::store("ftp.active", "yes");
     }
     void TearDown() override
     {
         fe.onevents = nullptr;
         cancel::reset();
         FTPCxn::setacceptlimit(FTPCxn::acceptlimitms);
+        options::clear();
         setplaceholderuser();
     }
 

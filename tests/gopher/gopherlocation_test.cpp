@@ -6,6 +6,7 @@
 #include "engine/settings.h"
 #include "gopher/gophermenu.h"
 #include "menus/leaf.h"
+#include "menus/location.h"
 #include "gopher/gopherlocation.h"
 #include "tests/gopher/gopherscripts.h"
 #include "tests/support/scriptedfrontend.h"
@@ -114,7 +115,7 @@ TEST_F(GopherLocation, HelpOpensTheHelpTree)
     FakeServer server({answer("0Menus\t/doc/menus\th\t70\r\n0Keys\t/doc/keys\th\t70\r\n.\r\n")}, split());
     settings().helphost = "127.0.0.1";
     settings().helpport = server.port();
-    Node* result = dispatch(Command(op::help));
+    Node* result = location::help(Command(op::help));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(server.receivedall(), std::vector<std::string>{"1/doc/usersman.curses\r\n"});
     EXPECT_EQ(fe.active()->caption, "Morlo Online Help");
@@ -139,12 +140,12 @@ TEST_F(GopherLocation, InfoShowsWhereAnItemLives)
         const char* where;
     };
     const Case cases[] = {
-        {0, "Information on a Menu", "This item is a menu of resources or data, and is located at:\r\n",
-         "     Item name   : Library\r\n     Machine name: lib.campus\r\n     Port number : 7070\r\n"
-         "     Path name   : /lib\r\n"},
-        {1, "Information on an Item", "This item is a Unix binary file, at:\r\n",
-         "     Item name   : Tool\r\n     Machine name: tools.campus\r\n     Port number : 70\r\n"
-         "     Path name   : /bin/tool\r\n"},
+        {0, "Information on a Menu", "This item is a menu of resources or data, and is located at:\n",
+         "     Item name   : Library\n     Machine name: lib.campus\n     Port number : 7070\n"
+         "     Path name   : /lib\n"},
+        {1, "Information on an Item", "This item is a Unix binary file, at:\n",
+         "     Item name   : Tool\n     Machine name: tools.campus\n     Port number : 70\n"
+         "     Path name   : /bin/tool\n"},
     };
     for (const Case& c : cases) {
         menu->setcurrentrow(c.row);
@@ -153,8 +154,8 @@ TEST_F(GopherLocation, InfoShowsWhereAnItemLives)
         ASSERT_NE(text, nullptr) << c.title;
         EXPECT_EQ(text->name(), c.title);
         std::string panel = w->panel;
-        EXPECT_EQ(panel.rfind("\r\n    This is an item located on a document retrieval server", 0), 0u) << panel;
-        EXPECT_NE(panel.find("can no longer be accessed.\r\n\r\n" + std::string(c.what) + c.where), std::string::npos)
+        EXPECT_EQ(panel.rfind("\n    This is an item located on a document retrieval server", 0), 0u) << panel;
+        EXPECT_NE(panel.find("can no longer be accessed.\n\n" + std::string(c.what) + c.where), std::string::npos)
             << panel;
         (void)shown;
         setcurrentobject(menu->current(nocommand()));

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MenuCase{"ItemsAndAnInformationLine",
                  "0About\t/about@\r\niWelcome\t\terror.host\t1\r\n1Library\t/lib@\r\n9Tool\t/tool@\r\n.\r\n",
-                 {" About", " Library...", " Tool <Unix Binary>"}, "\r\nWelcome", {1, 0, 2, 3}, ""},
+                 {" About", " Library...", " Tool <Unix Binary>"}, "\nWelcome", {1, 0, 2, 3}, ""},
         MenuCase{"DotEndsTheMenuEvenWhenMoreFollows", "0A\t/a@\r\n.\r\n0B\t/b@\r\n", {" A"}, "", {1}, ""},
         MenuCase{"EmptyLinesAndUnknownTypesAreSkipped", "0A\t/a@\r\n\r\n\r\nxOdd\t/x@\r\n0B\t/b@\r\n.\r\n",
                  {" A", " B"}, "", {1, 2}, ""},
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"NulBytesStayInTheName", std::string("0A\0B\t/a@\r\n.\r\n", 13), {std::string(" A\0B", 4)}, "",
                  {1}, ""},
         MenuCase{"AMegabyteInformationLine", "i" + std::string(1 << 20, 'x') + "\t\th\t1\r\n0A\t/a@\r\n.\r\n",
-                 {" A"}, "\r\n" + std::string(1 << 20, 'x'), {0, 1}, ""},
+                 {" A"}, "\n" + std::string(1 << 20, 'x'), {0, 1}, ""},
         MenuCase{"NoItemsAtAll", ".\r\n", {}, "", {}, "No items available"},
         MenuCase{"EmptyReply", "", {}, "", {}, "No items available"},
         MenuCase{"ErrorReply", "-Access denied\r\n", {}, "", {}, "Could not retrieve menu -Access denied"},

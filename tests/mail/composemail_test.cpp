@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <regex>
 
-#include "app/families.h"
 #include "engine/family.h"
 #include "mail/composemail.h"
+#include "mail/mailfamily.h"
 #include "menus/leaf.h"
 #include "tests/mail/mailfixture.h"
 #include "tests/support/fakeserver.h"
@@ -237,6 +237,6 @@ TEST_F(Compose, DocumentsForwardThemselvesQuotedWhole)
     unplugall();
     EXPECT_EQ(doc.forward(nocommand()), &doc);
     EXPECT_EQ(fe.messages.back(), "You cannot forward this item");
-    plugfamilies();
+    plugin(mailfamily());
     EXPECT_NE(composer(), nullptr);
 }

@@ -103,7 +103,7 @@ TEST_P(MailFolderLineEnds, ReadingAMessageCopiesItsTextAndMarksItsRow)
               "Shall we meet at noon?\n"
               ">From the kitchen: soup.\n"
               "\n");
-    EXPECT_NE(w->panel.find("Subject: Lunch\r\n\r\nShall we meet at noon?"), std::string::npos) << "[" << w->panel << "]";
+    EXPECT_NE(w->panel.find("Subject: Lunch\n\nShall we meet at noon?"), std::string::npos) << "[" << w->panel << "]";
 
     EXPECT_EQ(alice->up(nocommand()), f);
     EXPECT_EQ(w->rows[0], "+Alice Liddell        Lunch");

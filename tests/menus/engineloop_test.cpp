@@ -47,8 +47,8 @@ TEST(EngineLoop, BrowseSaveAndQuitWithAnErrorPending)
     finishengine();
 
     ASSERT_EQ(panels.size(), 6u);
-    EXPECT_EQ(panels[1], "First line\r\nSecond line");
-    EXPECT_EQ(panels[2], "\r\nCampus documents");
+    EXPECT_EQ(panels[1], "First line\nSecond line");
+    EXPECT_EQ(panels[2], "\nCampus documents");
     EXPECT_EQ(window->caption, "Main Menu");
     EXPECT_EQ(readfile("saved"), "already here\n" + binary);
     EXPECT_EQ(fe.messages, std::vector<std::string>{"Connection closed by server"});

@@ -60,7 +60,7 @@ TEST_F(LeafTest, ATextIsShownWithCrLfAndStaysCurrent)
 {
     Node* shown = menu->choose(nocommand());
     EXPECT_EQ(shown, doc);
-    EXPECT_EQ(window->panel, "one\r\ntwo\r\nthree");
+    EXPECT_EQ(window->panel, "one\ntwo\nthree");
     EXPECT_EQ(window->document(), doc);
     ASSERT_NE(doc->viewer(), nullptr);
     EXPECT_EQ(doc->viewer()->percent(), 0);
@@ -105,10 +105,10 @@ TEST_F(LeafTest, InfoLineupShortHelp)
 
     Node* help = doc->shorthelp(nocommand());
     EXPECT_EQ(help->name().str(), "Help on Reading Documents");
-    EXPECT_NE(window->panel.find("Morlo Short Help -- Viewing a Document Help\r\n"), std::string::npos);
-    EXPECT_EQ(window->panel.find("\r\n\r\r"), std::string::npos);
+    EXPECT_NE(window->panel.find("Morlo Short Help -- Viewing a Document Help\n"), std::string::npos);
+    EXPECT_EQ(window->panel.find('\r'), std::string::npos);
     EXPECT_EQ(help->up(nocommand()), doc);
-    EXPECT_EQ(window->panel, "one\r\ntwo\r\nthree");
+    EXPECT_EQ(window->panel, "one\ntwo\nthree");
     EXPECT_EQ(doc->leave(), menu);
 }
 
@@ -163,7 +163,7 @@ TEST(DocumentKinds, AnnotationsTextsAndTransfer)
         {0, " <Unknown>", "not a text", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(kindannotation(c.kind).str(), c.annotation) << c.kind;
+        EXPECT_STREQ(kindannotation(c.kind), c.annotation) << c.kind;
         EXPECT_EQ(kindtext(c.kind).str(), c.text) << c.kind;
         EXPECT_EQ(kindbinary(c.kind), c.binary) << c.kind;
     }

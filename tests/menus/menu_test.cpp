@@ -48,7 +48,7 @@ TEST_F(MenuTest, DisplayShowsRowsInformationLinesAndCaption)
     CannedMenu* menu = root(campus);
     EXPECT_EQ(menu->current(nocommand()), menu);
     EXPECT_EQ(window->rows, (std::vector<std::string>{" Alpha", " Beta"}));
-    EXPECT_EQ(window->panel, "\r\nWelcome\r\nto the campus");
+    EXPECT_EQ(window->panel, "\nWelcome\nto the campus");
     EXPECT_EQ(window->caption, "Main Menu");
     // The first selectable item is current: item 2, shown as row 1.
     EXPECT_EQ(menu->currentrow(), 2);
@@ -148,7 +148,7 @@ TEST_F(MenuTest, SelectOnAnInformationLineIsRefused)
     EXPECT_EQ(menu->current(nocommand()), menu);
     EXPECT_TRUE(window->rows.empty());
     EXPECT_EQ(window->selected, 0);
-    EXPECT_EQ(window->panel, "\r\nJust text\r\nMore text");
+    EXPECT_EQ(window->panel, "\nJust text\nMore text");
     EXPECT_EQ(menu->select(), menu);
     EXPECT_EQ(fe.messages.back(), "Cannot select current row.");
     EXPECT_EQ(menu->choose(nocommand()), menu);
@@ -227,14 +227,7 @@ TEST_F(MenuTest, ShortHelpAndLeavingFreesTheItems)
     menu->current(nocommand());
     Node* help = menu->shorthelp(nocommand());
     EXPECT_EQ(help->name().str(), "Help on Menu Screens");
-    std::string expected = menuhelptext;
-    std::string crlf;
-    for (char c : expected) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
-    EXPECT_EQ(window->panel, crlf);
+    EXPECT_EQ(window->panel, menuhelptext);
     EXPECT_NE(window->panel.find("The \"-->\" pointer represents the current menu option."), std::string::npos);
     EXPECT_EQ(help->up(nocommand()), menu);
     EXPECT_EQ(menu->child(), nullptr);

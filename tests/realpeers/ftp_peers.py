@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """WinMorlo's terminal front end against Debian's vsftpd on loopback, as a
-user browses an anonymous FTP site with the ftp command. Installs and starts
-vsftpd as root; exits 77 (skipped) otherwise. The server is stopped again
+user browses an FTP site with the ftp command: anonymously with passive and
+active data connections both allowed, passive only and active only, and as a
+local user with a password. Installs and starts vsftpd as root; exits 77
+(skipped) otherwise. Every server is stopped, and the local user removed,
 however the checks went."""
 
 import os
@@ -65,6 +67,8 @@ def maketree(root):
     (root / "README").write_bytes(b"Welcome to the test archive.\n.\n..two dots\nLast line\n")
     (root / "sub" / "inner.txt").write_bytes(b"In a sub-directory\n")
     (root / "sub" / "deeper" / "note.txt").write_bytes(b"Two levels down\n")
+    # Binary bytes under a name that suggests nothing, CR LF pairs among them.
+    (root / "sub" / "deeper" / "data.bin").write_bytes(b"\r\n\x00\r\r\n" + os.urandom(4096) + b"\r\n")
     (root / "big.zip").write_bytes(os.urandom(5 * 1024 * 1024))
     (root / "run.sh").write_bytes(b"#!/bin/sh\necho hello\n")
     (root / "run.sh").chmod(0o755)
@@ -83,9 +87,12 @@ class Vsftpd:
     greeting of several lines; protocol: also log every command and reply
     to work/protocol.log. A context manager that always stops it."""
 
-    def __init__(self, work, root, protocol=True):
+    def __init__(self, work, root, protocol=True, extra=()):
         self.work = Path(work)
         self.port = freeport()
+        # Passive data ports from a range that starts at a port free now.
+        low = freeport()
+        low = min(low, 65535 - 64)
         self.site = f"127.0.0.1:{self.port}"
         self.log = self.work / "protocol.log"
         banner = self.work / "banner.txt"
@@ -96,7 +103,10 @@ class Vsftpd:
             f"anon_root={root}", "no_anon_password=NO", "anon_world_readable_only=YES",
             "port_enable=YES", "connect_from_port_20=NO", "secure_chroot_dir=/var/run/vsftpd/empty",
             "seccomp_sandbox=NO", "dirmessage_enable=NO", f"banner_file={banner}",
+            "pasv_enable=YES", "pasv_address=127.0.0.1", f"pasv_min_port={low}", f"pasv_max_port={low + 64}",
         ]
+        # Later lines win in vsftpd's configuration.
+        lines += list(extra)
         if protocol:
             lines += ["xferlog_enable=YES", "xferlog_std_format=NO", "log_ftp_protocol=YES",
                       f"vsftpd_log_file={self.log}"]
@@ -134,6 +144,41 @@ class Vsftpd:
         """Connections the server has logged so far."""
         return self.log.read_text(errors="replace").count("CONNECT: Client") if self.log.exists() else 0
 
+    def commands(self):
+        """The commands clients sent, in order, as the server logged them."""
+        if not self.log.exists():
+            return []
+        return re.findall(r'FTP command: Client "[^"]*", "([^"]*)"', self.log.read_text(errors="replace"))
+
+
+class LocalUser:
+    """A local account with a password and a home holding one file, for the
+    log-in as a user; removed again however the checks went."""
+
+    def __init__(self, work):
+        self.name = f"wmftp{os.getpid() % 100000}"
+        self.password = "Peer-" + os.urandom(6).hex()
+        self.home = Path(work) / "home"
+        self.created = False
+
+    def __enter__(self):
+        subprocess.run(["userdel", "-r", self.name], capture_output=True)
+        subprocess.run(["useradd", "-M", "-d", str(self.home), "-s", "/bin/bash", self.name], check=True,
+                       capture_output=True)
+        self.created = True
+        subprocess.run(["chpasswd"], input=f"{self.name}:{self.password}\n", text=True, check=True,
+                       capture_output=True)
+        self.home.mkdir()
+        (self.home / "mine.txt").write_bytes(b"Only for the owner.\n")
+        shutil.chown(self.home, self.name, self.name)
+        shutil.chown(self.home / "mine.txt", self.name, self.name)
+        self.home.chmod(0o755)
+        return self
+
+    def __exit__(self, *exc):
+        if self.created:
+            subprocess.run(["userdel", self.name], capture_output=True)
+
 
 def needvsftpd():
     """Skips unless vsftpd is here (installed now if need be, as root)."""
@@ -151,11 +196,13 @@ class Session:
 
     count = 0
 
-    def __init__(self, binary, work, lines):
+    def __init__(self, binary, work, lines, prepare=None):
         Session.count += 1
         self.dir = work / f"run{Session.count}"
         closed = freeport()
         democampus.write_workdir(self.dir, {"gopher": closed, "account": closed})
+        if prepare:
+            prepare(self.dir)
         script = "\n".join(["public"] + lines) + "\n"
         run = subprocess.run([binary, "--tty"], cwd=self.dir, input=script.encode(), capture_output=True,
                              timeout=120)
@@ -189,8 +236,18 @@ def main():
         root = work / "root"
         root.mkdir()
         maketree(root)
+        results = []
         with Vsftpd(work, root) as server:
-            return run_checks(binary, work, root, server)
+            results.append(run_checks(binary, work, root, server))
+            results.append(run_sizes_resume_tree(binary, work, root, server))
+        for name, extra, verb in (("passive only", ["port_enable=NO"], "EPSV"),
+                                  ("active only", ["pasv_enable=NO"], "PORT")):
+            with Vsftpd(work, root, extra=extra) as server:
+                results.append(run_one_mode(binary, work, root, server, name, verb))
+        with LocalUser(work) as user:
+            with Vsftpd(work, root, extra=["local_enable=YES", "pam_service_name=vsftpd"]) as server:
+                results.append(run_user_login(binary, work, server, user))
+        return 0 if all(r == 0 for r in results) else 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -218,9 +275,9 @@ def run_checks(binary, work, root, server):
     check("a directory, its path repeated by the server", set(subrows) == {"deeper...", "inner.txt"},
           sub.output)
     deeper = Session(binary, work, [f"ftp {site}", rows.get("sub...", "0"), subrows.get("deeper...", "0"),
-                                    "1", "save", "note.txt"])
+                                    "2", "save", "note.txt"])
     check("a second-level directory and its file",
-          deeper.rows("deeper") == {"note.txt": "1"} and
+          deeper.rows("deeper") == {"data.bin": "1", "note.txt": "2"} and
           deeper.file("note.txt") == (root / "sub" / "deeper" / "note.txt").read_bytes(), deeper.output)
 
     before = server.connections()
@@ -239,8 +296,93 @@ def run_checks(binary, work, root, server):
 
     statuses = {s.status for s in (first, sub, deeper, two, refused)}
     check("every session ends normally", statuses == {0}, str(statuses))
+    commands = server.commands()
+    check("passive first: EPSV, and never PORT", "EPSV" in commands and
+          not any(c.startswith("PORT") for c in commands), str(commands[:20]))
+    return report(results)
+
+
+class Checks(list):
+    def __call__(self, name, ok, detail=""):
+        self.append(ok)
+        print(("ok - " if ok else "not ok - ") + name)
+        if not ok and detail:
+            print(detail)
+
+
+def report(results):
     print(f"{results.count(True)} passed, {results.count(False)} failed")
     return 0 if all(results) else 1
+
+
+def pointer(rows, name):
+    """The terminal lines that move the pointer from row 1 to the row of name."""
+    return ["."] * (int(rows.get(name, "1")) - 1)
+
+
+def run_one_mode(binary, work, root, server, name, verb):
+    """A listing and the 5 MB binary where the server allows one kind of data
+    connection only."""
+    check = Checks()
+    caption = "FTP to " + server.site
+    first = Session(binary, work, [f"ftp {server.site}"])
+    rows = first.rows(caption)
+    s = Session(binary, work, [f"ftp {server.site}", rows.get("big.zip <MSDOS Binary>", "0"), "save", "big.zip"])
+    check(f"{name}: the root listing", "README" in rows and "sub..." in rows and not first.errors, first.output)
+    check(f"{name}: a 5 MB binary, byte-exact", s.file("big.zip") == (root / "big.zip").read_bytes(), s.output)
+    commands = server.commands()
+    check(f"{name}: data connections made with {verb}", any(c.startswith(verb) for c in commands),
+          str(commands[:20]))
+    return report(check)
+
+
+def run_sizes_resume_tree(binary, work, root, server):
+    check = Checks()
+    site = server.site
+    caption = "FTP to " + site
+    rows = Session(binary, work, [f"ftp {site}"]).rows(caption)
+    big = (root / "big.zip").read_bytes()
+
+    info = Session(binary, work, [f"ftp {site}", *pointer(rows, "big.zip <MSDOS Binary>"), "info"])
+    stamp = time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime((root / "big.zip").stat().st_mtime))
+    check("info gives the size (SIZE) and the time (MDTM)",
+          f"Size: {len(big)} bytes" in info.output and f"Modified: {stamp}" in info.output, info.output)
+
+    half = 2 * 1024 * 1024 + 12345
+    resumed = Session(binary, work, [f"ftp {site}", *pointer(rows, "big.zip <MSDOS Binary>"), "save", "big.zip",
+                                     "y"],
+                      prepare=lambda d: (d / "big.zip").write_bytes(big[:half]))
+    check("a save into the first part of the file resumes it byte-exact",
+          resumed.file("big.zip") == big and "Resume the transfer?" in resumed.output and not resumed.errors,
+          resumed.output)
+    check("the resumed transfer asked for REST from the local length",
+          f"REST {half}" in server.commands(), str(server.commands()[-12:]))
+
+    tree = Session(binary, work, [f"ftp {site}", *pointer(rows, "sub..."), "save", ""])
+    fetched = tree.dir / "sub"
+    check("a tree of three levels fetched whole",
+          (fetched / "inner.txt").read_bytes() == (root / "sub" / "inner.txt").read_bytes() and
+          (fetched / "deeper" / "note.txt").read_bytes() == (root / "sub" / "deeper" / "note.txt").read_bytes()
+          and (fetched / "deeper" / "data.bin").read_bytes() == (root / "sub" / "deeper" / "data.bin").read_bytes()
+          and "Fetched 3 files" in tree.output, tree.output)
+    check("every session ends normally", {info.status, resumed.status, tree.status} == {0})
+    return report(check)
+
+
+def run_user_login(binary, work, server, user):
+    check = Checks()
+    site = f"{user.name}@{server.site}"
+    s = Session(binary, work, [f"ftp {site}", user.password, "1", "save", "mine.txt"])
+    rows = s.rows("FTP to " + site)
+    check("a local user logs in with a password and the site opens at the user's home",
+          rows == {"mine.txt": "1"} and not s.errors, s.output)
+    check("the user's file, saved", s.file("mine.txt") == (user.home / "mine.txt").read_bytes(), s.output)
+    check("the password shows nowhere: not on the screen, not in the debug log",
+          user.password not in s.output and user.password.encode() not in (s.file("debug.out") or b""))
+    wrong = Session(binary, work, [f"ftp {site}", "not-the-password"])
+    check("a wrong password is refused with a word",
+          wrong.errors == [f"Error! Could not connect: password not accepted for {user.name}"], wrong.output)
+    return report(check)
 
 
 if __name__ == "__main__":

@@ -197,6 +197,11 @@ FakeStep nodata()
     return {FakeStep::Kind::nodata, {}};
 }
 
+FakeStep passive(std::string reply)
+{
+    return {FakeStep::Kind::passive, std::move(reply)};
+}
+
 }
 
 FakeServer::FakeServer(FakeScript script) : FakeServer(std::vector<FakeScript>{std::move(script)}, Options{})
@@ -227,6 +232,8 @@ FakeServer::~FakeServer()
         m_thread.join();
     if (m_listener >= 0)
         ::close(m_listener);
+    if (m_passive >= 0)
+        ::close(m_passive);
 }
 
 std::string FakeServer::hostport() const
@@ -409,6 +416,21 @@ bool FakeServer::play(int fd, std::size_t index)
                 flood(m_data, step.bytes);
             closedata();
             break;
+        case FakeStep::Kind::passive: {
+            std::uint16_t port = listenpassive();
+            std::string bytes = step.bytes;
+            const std::pair<std::string, std::string> marks[] = {
+                {fake::dataportmark, std::to_string(port)},
+                {fake::highmark, std::to_string(port >> 8)},
+                {fake::lowmark, std::to_string(port & 0xff)},
+            };
+            for (const auto& [mark, value] : marks)
+                for (std::size_t at = 0; (at = bytes.find(mark, at)) != std::string::npos; at += value.size())
+                    bytes.replace(at, mark.size(), value);
+            if (!sendbytes(fd, bytes))
+                return false;
+            break;
+        }
         case FakeStep::Kind::nodata:
             if (!announced(received(index)))
                 fail("connection " + std::to_string(index) + ": no PORT announced before a data step");
@@ -422,6 +444,19 @@ void FakeServer::senddata(std::size_t index, const std::string& lines, const std
 {
     closedata();
     const std::string where = "connection " + std::to_string(index) + ": ";
+    if (m_passive >= 0) {
+        int data = acceptpassive(where);
+        if (data < 0)
+            return;
+        if (!sendbytes(data, bytes))
+            fail(where + "the data connection closed before all was sent");
+        else if (keep) {
+            m_data = data;
+            return;
+        }
+        ::close(data);
+        return;
+    }
     std::optional<sockaddr_in> to = announced(lines);
     if (!to) {
         fail(where + "no PORT announced before a data step");
@@ -448,6 +483,33 @@ void FakeServer::senddata(std::size_t index, const std::string& lines, const std
         return;
     }
     ::close(data);
+}
+
+std::uint16_t FakeServer::listenpassive()
+{
+    if (m_passive >= 0)
+        ::close(m_passive);
+    m_passive = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(0);
+    if (m_passive < 0 || ::bind(m_passive, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(m_passive, 1) != 0) {
+        fail("no passive listener");
+        return 0;
+    }
+    return boundport(m_passive);
+}
+
+int FakeServer::acceptpassive(const std::string& where)
+{
+    int listener = m_passive;
+    m_passive = -1;
+    int data = -1;
+    if (waitready(listener, POLLIN))
+        data = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    if (data < 0)
+        fail(where + "the client never connected to the passive port");
+    return data;
 }
 
 void FakeServer::closedata()

@@ -13,7 +13,7 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, sendhere, flood, close, reset, hang, senddata, sendopen, flooddata, nodata };
+    enum class Kind { expect, expectany, until, send, sendhere, flood, close, reset, hang, senddata, sendopen, flooddata, nodata, passive };
     Kind kind;
     std::string bytes;
 };
@@ -67,6 +67,16 @@ FakeStep flooddata(std::string bytes);
 // Checks that the client announced a PORT and never connects to it, so the
 // client's wait for its data connection can only end by its time-out.
 FakeStep nodata();
+// What a passive step replaces with the data port: whole, or its high and
+// low byte.
+inline constexpr char dataportmark[] = "@DATAPORT@";
+inline constexpr char highmark[] = "@P1@";
+inline constexpr char lowmark[] = "@P2@";
+// Listens for a data connection on a loopback port of the system's choice
+// and sends reply with the marks above replaced by that port. The next data
+// step (senddata, sendopen, flooddata) then takes the client's connection
+// there instead of connecting to an announced PORT.
+FakeStep passive(std::string reply);
 }
 
 // An in-process server on 127.0.0.1 at a port the system chooses, playing
@@ -127,6 +137,10 @@ private:
     // keep: the data connection stays open as m_data.
     void senddata(std::size_t index, const std::string& lines, const std::string& bytes, bool keep);
     void closedata();
+    // Opens the passive listener and answers its port.
+    std::uint16_t listenpassive();
+    // The client's connection to the passive listener, -1 when none came.
+    int acceptpassive(const std::string& where);
     void drain(int fd, std::size_t index, bool morescripts);
     bool readuntil(int fd, std::size_t index, const std::string& terminator, std::string& got);
     bool sendbytes(int fd, const std::string& bytes);
@@ -142,6 +156,8 @@ private:
     std::uint16_t m_port = 0;
     // The data connection a sendopen step left open.
     int m_data = -1;
+    // The listener a passive step opened, until the next data step.
+    int m_passive = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_released{false};
     std::atomic<std::uint64_t> m_flooded{0};

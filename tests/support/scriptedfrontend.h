@@ -21,6 +21,12 @@ public:
     {
         panel = std::move(text.str());
         centred.clear();
+        bold.clear();
+    }
+    void setrichtext(String text, const BoldRuns& runs) override
+    {
+        settext(std::move(text));
+        bold = runs;
     }
     void centre(const std::vector<std::size_t>& lines) override { centred = lines; }
     void setcaption(const String& text) override { caption = text.str(); }
@@ -30,6 +36,8 @@ public:
     std::string panel = "Please wait...";
     // The panel's centred lines, 0-based.
     std::vector<std::size_t> centred;
+    // The panel's bold runs, for a rich text.
+    BoldRuns bold;
     std::string caption = "Wait...";
 };
 
@@ -79,6 +87,10 @@ public:
     // blocked network waits), so a test can press Cancel mid-transfer.
     std::function<void()> onevents;
     int waitwindowsopened = 0;
+    // What the open wait window was given to show, and the progress figures
+    // (bytes so far, total) handed to the front end.
+    std::vector<std::string> waittexts;
+    std::vector<std::pair<long long, long long>> progresses;
     int windowsclosed = 0;
     std::vector<std::unique_ptr<ScriptedWindow>> windows;
 
@@ -106,7 +118,8 @@ protected:
     }
     void showstatusline(const String& text) override { statuses.push_back(text.str()); }
     void openwaitwindow() override { ++waitwindowsopened; }
-    void updatewaitwindow(const String&) override {}
+    void updatewaitwindow(const String& text) override { waittexts.push_back(text.str()); }
+    void showprogress(long long sofar, long long total) override { progresses.emplace_back(sofar, total); }
     void closewaitwindow() override {}
     void busycursor(int) override {}
     void arrowcursor() override {}

@@ -72,14 +72,28 @@ TEST(RtfReader, TextOfControlWordsAndSymbols)
         EXPECT_EQ(first(c.source), c.line) << c.source;
 }
 
+namespace {
+
+// The bold runs of the first line.
+BoldRuns firstbold(const std::string& source)
+{
+    std::istringstream in(source);
+    RtfReader reader(in);
+    reader.nextline();
+    return reader.boldruns();
+}
+
+}
+
 TEST(RtfReader, BoldHiddenAndPlainFollowTheGroups)
 {
-    std::string bold = first("{\\b AB}C\\b0 D\\par");
-    ASSERT_EQ(bold.size(), 4u);
-    EXPECT_EQ(static_cast<unsigned char>(bold[0]), 'A' + 128);
-    EXPECT_EQ(static_cast<unsigned char>(bold[1]), 'B' + 128);
-    EXPECT_EQ(bold.substr(2), "CD");
+    EXPECT_EQ(first("{\\b AB}C\\b0 D\\par"), "ABCD");
+    EXPECT_EQ(firstbold("{\\b AB}C\\b0 D\\par"), (BoldRuns{{0, 2}}));
+    EXPECT_EQ(firstbold("x\\b y\\b0 z\\b w\\par"), (BoldRuns{{1, 1}, {3, 1}}));
     EXPECT_EQ(first("\\b\\plain x\\v y\\v0 z\\par"), "xz");
+    EXPECT_TRUE(firstbold("\\b\\plain x\\par").empty());
+    // Bytes of a character of several bytes stay as they are.
+    EXPECT_EQ(first("\\b caf\xc3\xa9\\par"), "caf\xc3\xa9");
 }
 
 TEST(RtfReader, CentredParagraphsAreToldBesideTheText)
@@ -108,8 +122,6 @@ TEST(RtfReader, GroupLevels)
 
     // Twelve levels deep: the levels beyond the format stack share its last entry.
     std::string deep = std::string(12, '{') + "\\b x" + std::string(12, '}') + "y";
-    std::string line = first(deep);
-    ASSERT_EQ(line.size(), 2u);
-    EXPECT_EQ(static_cast<unsigned char>(line[0]), 'x' + 128);
-    EXPECT_EQ(line[1], 'y');
+    EXPECT_EQ(first(deep), "xy");
+    EXPECT_EQ(firstbold(deep), (BoldRuns{{0, 1}}));
 }

@@ -29,7 +29,7 @@ TEST_F(ViewerTest, TextFilesGetCrLfAndLoseTheFinalLineFeed)
 {
     writefile("doc.txt", "one\ntwo\nthree\n");
     TextViewer viewer("doc.txt", doc);
-    EXPECT_EQ(window->panel, "one\r\ntwo\r\nthree");
+    EXPECT_EQ(window->panel, "one\ntwo\nthree");
     EXPECT_EQ(window->document(), doc);
     EXPECT_EQ(viewer.percent(), 0);
     EXPECT_EQ(viewer.show(), 1);
@@ -41,30 +41,29 @@ TEST_F(ViewerTest, TextFilesGetCrLfAndLoseTheFinalLineFeed)
 
 // Line feeds gain a CR however the file ends its lines; a CR of its own stays,
 // and so does every byte of a file larger than one read.
-TEST_F(ViewerTest, EveryLineFeedGetsACrAndNothingElseChanges)
+// The window gets the file's bytes as they are, line ends and all, but the
+// final one.
+TEST_F(ViewerTest, TheFileIsShownWithoutItsLastByte)
 {
     std::string big;
-    for (int i = 0; i < 30000; ++i)
+    for (int i = 0; i < 150000; ++i)
         big += "row " + std::to_string(i) + "\n";
-    std::string bigshown;
-    for (char c : big.substr(0, big.size() - 1))
-        bigshown += c == '\n' ? std::string("\r\n") : std::string(1, c);
     struct Case {
         const char* name;
         std::string file;
         std::string shown;
     } cases[] = {
-        {"CR LF line ends", "a\r\nb\r\n", "a\r\r\nb\r"},
-        {"lone CRs and empty lines", "a\rb\n\n\rc\n", "a\rb\r\n\r\n\rc"},
-        {"no final line feed", "one\ntwo", "one\r\ntw"},
-        {"only line feeds", "\n\n\n", "\r\n\r\n"},
+        {"CR LF line ends", "a\r\nb\r\n", "a\r\nb\r"},
+        {"lone CRs and empty lines", "a\rb\n\n\rc\n", "a\rb\n\n\rc"},
+        {"no final line feed", "one\ntwo", "one\ntw"},
+        {"only line feeds", "\n\n\n", "\n\n"},
         {"empty", "", ""},
-        {"larger than one read", big, bigshown},
+        {"larger than one read", big, big.substr(0, big.size() - 1)},
     };
     for (const Case& c : cases) {
         writefile("doc.txt", c.file);
         TextViewer viewer("doc.txt", doc);
-        EXPECT_EQ(window->panel, c.shown) << c.name;
+        EXPECT_TRUE(window->panel == c.shown) << c.name;
     }
 }
 
@@ -81,10 +80,21 @@ TEST_F(ViewerTest, RtfIsShownAsPlainLines)
 {
     writefile("doc.rtf", "{\\rtf1{\\fonttbl{\\f0 Times;}}Hello\\par World\\par }");
     RtfViewer viewer("doc.rtf", doc);
-    EXPECT_EQ(window->panel, "Hello\r\nWorld\r\n\r\n");
+    EXPECT_EQ(window->panel, "Hello\nWorld\n\n");
     EXPECT_TRUE(window->centred.empty());
+    EXPECT_TRUE(window->bold.empty());
     EXPECT_EQ(viewer.show(), 1);
     EXPECT_EQ(viewer.percent(), 0);
+}
+
+// Bold letters keep their bytes; where they are goes to the window beside
+// the text, counted in bytes of the whole text.
+TEST_F(ViewerTest, RtfTellsTheWindowItsBoldRuns)
+{
+    writefile("doc.rtf", "{\\rtf1{\\b Caf\xc3\xa9}\\par A {\\b b}c\\b d\\par}");
+    RtfViewer viewer("doc.rtf", doc);
+    EXPECT_EQ(window->panel, "Caf\xc3\xa9\nA bcd\n\n");
+    EXPECT_EQ(window->bold, (BoldRuns{{0, 5}, {8, 1}, {10, 1}}));
 }
 
 // The text stays the plain lines; which of them are centred goes to the
@@ -93,7 +103,7 @@ TEST_F(ViewerTest, RtfTellsTheWindowItsCentredLines)
 {
     writefile("doc.rtf", "{\\rtf1\\pard\\qc Title\\par\\pard Body\\par\\qc End\\par}");
     RtfViewer viewer("doc.rtf", doc);
-    EXPECT_EQ(window->panel, "\r\nTitle\r\n\r\nBody\r\nEnd\r\n\r\n");
+    EXPECT_EQ(window->panel, "\nTitle\n\nBody\nEnd\n\n");
     EXPECT_EQ(window->centred, (std::vector<std::size_t>{1, 4}));
     window->settext("help");
     viewer.activate();
@@ -103,7 +113,7 @@ TEST_F(ViewerTest, RtfTellsTheWindowItsCentredLines)
 TEST_F(ViewerTest, MemoryTextsAndTheirPercent)
 {
     MemoryViewer viewer("a\nb", doc);
-    EXPECT_EQ(window->panel, "a\r\nb");
+    EXPECT_EQ(window->panel, "a\nb");
     EXPECT_EQ(viewer.percent(), 100);
     EXPECT_EQ(viewer.show(), 1);
     EXPECT_EQ(MemoryViewer("", doc).percent(), 100);
@@ -122,6 +132,7 @@ TEST_F(ViewerTest, KindsThatCannotBeViewed)
         {7, "This is a HMTL (hypertext) file; you cannot view it."},
         {8, "This is a MIME (multi-media) file; you cannot view it."},
         {9, "This is an image file; you cannot view it."},
+        {10, "This is not a text file; you cannot view it."},
         {11, "This is not a text file; you cannot view it."},
         {12, "This is not a text file; you cannot view it."},
     };

@@ -514,8 +514,8 @@ TEST_F(FrameTest, RendersTheMainWindowToAPicture)
     for (const char* r : rows)
         w->addline(r);
     w->selectrow(3);
-    w->settext("Term dates\r\n\r\nAutumn term begins on the first Monday of October.\r\n"
-               "Spring term begins on the second Monday of January.\r\n"
+    w->settext("Term dates\n\nAutumn term begins on the first Monday of October.\n"
+               "Spring term begins on the second Monday of January.\n"
                "Summer term begins after the Easter break.");
     fe->setstatus("Viewing Term dates");
     QApplication::processEvents();

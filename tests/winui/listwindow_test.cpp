@@ -97,7 +97,7 @@ TEST_F(ListWindowTest, TextPanelKeysScrollAndCopy)
     frame().show();
     std::string text;
     for (int i = 1; i <= 300; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
+        text += "line " + std::to_string(i) + "\n";
     window->settext(text);
     QPlainTextEdit* panel = window->pane()->panel();
     panel->setFocus();
@@ -254,7 +254,7 @@ TEST_F(ListWindowTest, TextPanelShowsTheTextFromItsStart)
 {
     std::string text;
     for (int i = 1; i <= 200; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
+        text += "line " + std::to_string(i) + "\n";
     text += "last";
     window->settext(text);
     QPlainTextEdit* panel = window->pane()->panel();
@@ -265,13 +265,13 @@ TEST_F(ListWindowTest, TextPanelShowsTheTextFromItsStart)
 }
 
 // A long document shows its start at once and the rest while events run,
-// ending as one conversion of the whole text would: line breaks as line
-// feeds, and all of it Latin-1 when bytes far into it are not UTF-8.
+// ending as one conversion of the whole text would: all of it Latin-1 when
+// bytes far into it are not UTF-8.
 TEST_F(ListWindowTest, LongTextsShowTheirStartAtOnceAndEndWhole)
 {
     std::string lines;
     for (int i = 1; i <= 100000; ++i)
-        lines += "line " + std::to_string(i) + " caf\xc3\xa9\r\n";
+        lines += "line " + std::to_string(i) + " caf\xc3\xa9\n";
     struct Case {
         const char* name;
         std::string text;
@@ -282,12 +282,8 @@ TEST_F(ListWindowTest, LongTextsShowTheirStartAtOnceAndEndWhole)
     };
     QPlainTextEdit* panel = window->pane()->panel();
     for (const Case& c : cases) {
-        std::string unix;
-        for (std::size_t i = 0; i < c.text.size(); ++i)
-            if (!(c.text[i] == '\r' && c.text[i + 1] == '\n'))
-                unix += c.text[i];
-        QString whole = c.utf8 ? QString::fromUtf8(unix.data(), static_cast<qsizetype>(unix.size()))
-                               : QString::fromLatin1(unix.data(), static_cast<qsizetype>(unix.size()));
+        QString whole = c.utf8 ? QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size()))
+                               : QString::fromLatin1(c.text.data(), static_cast<qsizetype>(c.text.size()));
         window->settext(c.text);
         EXPECT_TRUE(panel->toPlainText().startsWith(QString::fromUtf8("line 1 caf\xc3\xa9\nline 2 "))) << c.name;
         EXPECT_LT(panel->toPlainText().size(), whole.size()) << c.name;
@@ -298,7 +294,7 @@ TEST_F(ListWindowTest, LongTextsShowTheirStartAtOnceAndEndWhole)
     }
     // Another text given while one loads replaces it for good.
     window->settext(lines);
-    window->settext("short\r\ntext");
+    window->settext("short\ntext");
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(panel->toPlainText(), "short\ntext");

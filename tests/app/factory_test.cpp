@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "bellvar/bellmenu.h"
+#include "engine/debuglog.h"
 #include "engine/factory.h"
 #include "engine/infoline.h"
 #include "engine/messages.h"
@@ -17,6 +18,7 @@
 #include "mail/mailfolder.h"
 #include "news/newsmenu.h"
 #include "tests/support/casenames.h"
+#include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
 
@@ -155,4 +157,25 @@ TEST(GopherAddressTest, TheFifthFieldMarksGopherPlusAndQueryItems)
         EXPECT_EQ(leaf->address().gopherplus, c.plus) << c.line;
         EXPECT_EQ(leaf->address().query, c.query) << c.line;
     }
+}
+
+TEST(Factory, InformationLinesAndUnknownTypes)
+{
+    TempDir dir;
+    opendebuglog();
+    auto info = makeobject(Command(op::none, "iWelcome to campus\t\terror.host\t1"), nullptr);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->name().str(), "Welcome to campus");
+    EXPECT_FALSE(info->selectable());
+    EXPECT_EQ(info->number(), 0);
+
+    EXPECT_EQ(makeobject(Command(op::none, "Zstrange\tx\th\t70"), nullptr), nullptr);
+    // The prefix tests are on the exact bytes.
+    auto menu = makeobject(Command(op::none, "1Upper\tFTP:site\th\t70"), nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->name().str(), "Upper");
+    EXPECT_EQ(makeobject(Command(op::none, ""), nullptr), nullptr);
+    closedebuglog();
+    std::string log = readfile("debug.out");
+    EXPECT_NE(log.find("Cannot create object of type Z\n"), std::string::npos);
 }
