@@ -10,6 +10,7 @@
 #include "gopher/gopherurl.h"
 #include "gopher/phonebook.h"
 #include "gopher/telnetitem.h"
+#include "gopher/weblink.h"
 
 namespace {
 
@@ -39,12 +40,18 @@ std::unique_ptr<Node> telnet(Node* parent, const String& descriptor, char type)
     return std::make_unique<TelnetItem>(parent, descriptor, type);
 }
 
+std::unique_ptr<Node> weblink(Node* parent, const String& descriptor, char)
+{
+    return std::make_unique<WebLink>(parent, descriptor);
+}
+
 std::unique_ptr<Node> infoline(Node* parent, const String& descriptor, char)
 {
     return std::make_unique<InfoLine>(parent, descriptor);
 }
 
 constexpr FactoryRow rows[] = {
+    {'h', "URL:", weblink},
     {'0', "", document}, {'5', "", document}, {'9', "", document}, {'I', "", document},
     {'M', "", document}, {'g', "", document}, {'h', "", document}, {'s', "", document},
     {'1', "", menu},     {'2', "", phonebook}, {'7', "", search},  {'8', "", telnet},

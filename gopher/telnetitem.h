@@ -4,8 +4,9 @@
 #include "engine/node.h"
 
 // A menu line that points at a terminal session (type 8 telnet, T tn3270).
-// The engine opens no terminal connection: choosing it leads straight back to
-// the menu it came from, and a front end may hand the session to the desktop.
+// The program opens no terminal connection itself: choosing it hands the
+// session to the front end (a desktop's terminal emulator, or the command
+// shown) and leads straight back to the menu it came from.
 class TelnetItem final : public Node {
 public:
     TelnetItem(Node* parent, const String& descriptor, char type);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/debuglog.h"
+#include "engine/handoff.h"
 #include "engine/node.h"
 #include "tty/textlayout.h"
 
@@ -430,6 +431,16 @@ void TtyFrontEnd::closeactive()
     } else {
         w.m_menupending = true;
     }
+}
+
+bool TtyFrontEnd::handoff(const Handoff& place)
+{
+    flush(false);
+    std::string line = place.description().str();
+    m_screen.makesafe(line);
+    m_screen.print() << line << '\n';
+    m_lastmenu = nullptr;
+    return false;
 }
 
 void TtyFrontEnd::showstatusline(const String& text)

@@ -233,6 +233,8 @@ class GopherMenuTest(CampusTestCase):
             elif plus and plus.startswith("?"):
                 if b"\r\n+QUERY" not in self.gopher(sel + b"\t!\tquery"):
                     faults.append(f"query {selector} has no +QUERY block")
+            elif kind == "h" and selector.startswith("URL:"):
+                continue  # a web address the client hands to a browser
             elif kind in "0459gIhMs":
                 reply = self.gopher(sel + (b"\t+" if plus else b""))
                 bad = not reply.startswith(b"+") if plus else reply[:1] in (b"", b"-")
