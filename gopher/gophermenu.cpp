@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/cancel.h"
+#include "engine/charset.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
@@ -132,5 +133,21 @@ int GopherMenu::readitems(sockstream& in, String line, bool have, String& server
         if (have)
             line.str().assign(next);
     }
+    shownames();
     return numbered;
+}
+
+void GopherMenu::shownames()
+{
+    // The names together tell the character set better than one short name does.
+    std::string odd;
+    for (int i = 0; i < count(); ++i)
+        if (!validutf8(item(i)->name()))
+            odd += item(i)->name().str();
+    if (odd.empty())
+        return;
+    Charset charset = guesscharset(odd);
+    for (int i = 0; i < count(); ++i)
+        if (!validutf8(item(i)->name()))
+            item(i)->setname(String(decodetext(item(i)->name().str(), charset)));
 }

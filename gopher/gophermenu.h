@@ -30,6 +30,8 @@ private:
     // Turns reply lines, the first one given, into items until "." or the end;
     // answers how many were numbered.
     int readitems(sockstream& in, String line, bool have, String& servererror);
+    // Names that are not UTF-8 (old servers' Latin-1 or CP437) shown in UTF-8.
+    void shownames();
 
     ItemAddress m_address;
 };
