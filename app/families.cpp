@@ -6,6 +6,7 @@
 #include "engine/family.h"
 #include "ftp/ftpfamily.h"
 #include "gopher/gopherfamily.h"
+#include "imap/imapfamily.h"
 #include "mail/mailfamily.h"
 #include "marks/history.h"
 #include "marks/marksfamily.h"
@@ -25,6 +26,7 @@ void plugfamilies()
     plugin(gopherfamily());
     plugin(ftpfamily());
     plugin(mailfamily());
+    plugin(imapfamily());
     plugin(newsfamily());
     plugin(bellvarfamily());
     plugin(marksfamily());

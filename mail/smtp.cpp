@@ -14,6 +14,7 @@
 #include "mime/headertext.h"
 #include "mime/outgoingtext.h"
 #include "net/cxn.h"
+#include "net/lineproto.h"
 
 namespace {
 
@@ -53,28 +54,24 @@ bool verified(int code)
 // whether a line offers 8BITMIME.
 int ehlo(Cxn& server, bool& eightbit)
 {
-    constexpr int mostlines = 1000;
     frontend().busy();
-    sockstream& in = server.stream();
-    in.sendline("EHLO " + user().machinename);
-    String line;
-    for (int n = 0; n < mostlines && !cancel::pressed() && in.readline(line); ++n) {
-        line.stripcr();
-        if (line.length() < 3)
-            return 0;
-        if (line.length() >= 12 && String(line.sub(4, 8)).upper() == "8BITMIME")
-            eightbit = true;
-        if (line[3] != '-')
-            return static_cast<int>(String(line.sub(0, 3)).tonumber());
-    }
-    return 0;
+    server.command("EHLO " + user().machinename, '2');
+    const Reply& reply = server.lastreply();
+    auto offers = [](const String& line) {
+        return line.length() >= 12 && String(line.sub(4, 8)).upper() == "8BITMIME";
+    };
+    eightbit = offers(reply.first);
+    for (const String& line : reply.more)
+        eightbit = eightbit || offers(line);
+    return server.replycode();
 }
 
 // The dialogue up to the server's 354; answers the error that ended it, or
-// an empty text. A text that goes as MIME greets with EHLO, to learn
+// an empty text; greeted tells whether the server's greeting came. A text
+// that goes as MIME greets with EHLO, to learn
 // whether the server carries 8-bit text (and with HELO as ever when it
 // refuses EHLO); plain ASCII greets with HELO.
-String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit)
+String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit, bool& greeted)
 {
     const User& u = user();
     debug("Reading connection string...");
@@ -82,6 +79,7 @@ String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit)
     server.okayresp('2');
     if (server.replycode() != 220)
         return "Bad response from mail server";
+    greeted = true;
 
     debug("Sending HELO command...");
     eightbit = false;
@@ -135,7 +133,8 @@ void sendheaders(sockstream& out, const Outgoing& mail, const OutgoingText& text
 }
 
 // The text, each line escaped so that it can neither end the text early nor
-// pass for the start of another message; false when it could not all go.
+// pass for the start of another message, and the end of the text; false
+// when it could not all go.
 bool sendtext(sockstream& out, const String& textfile)
 {
     debug("Sending data...");
@@ -144,21 +143,81 @@ bool sendtext(sockstream& out, const String& textfile)
         reporterror("Could not open temp file");
         return false;
     }
+    DotWriter body(out);
     bool sent = true;
     eachline(in, [&](const String& text) {
         if (cancel::pressed()) {
             reporterror("Sending mail cancelled");
             return sent = false;
         }
-        String line = text;
-        if (line.startswith("From"))
-            line = ">" + line;
-        else if (line.startswith("."))
-            line = "." + line;
+        String line = text.startswith("From") ? ">" + text : text;
         debug("Sending: " + line.str());
-        return sent = out.sendline(line);
+        return sent = body.line(line);
     });
-    return sent && !in.bad();
+    if (!sent || in.bad())
+        return false;
+    debug("Sending final dot...");
+    frontend().busy();
+    body.line("");
+    return body.end();
+}
+
+// How one dialogue with the mail server ended.
+struct Delivery {
+    // What the user is to be told; empty when the message was sent or the
+    // failure has been reported already.
+    String failure;
+    // The server greeted: a retry that got no greeting tells less than the
+    // first attempt did.
+    bool greeted = true;
+    // The server dropped the connection before it took the message: closed
+    // it, or said it closes with 421.
+    bool dropped = false;
+};
+
+// One dialogue on a connection of its own.
+Delivery deliver(const Outgoing& mail)
+{
+    const Settings& s = settings();
+    debug("Connecting to mail server...");
+    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
+    if (!stream->rdbuf()->connected())
+        return {"Cannot connect to mail server", false};
+    debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
+    Cxn server(std::move(stream), "smtp");
+    server.setclosingcode(421);
+    OutgoingText text(mail.textfile, mail.subject);
+    bool eightbit = false;
+    bool greeted = false;
+    String failure = opening(server, mail, !text.ascii(), eightbit, greeted);
+    if (!failure.empty()) {
+        // A Cancel while a reply was awaited is no fault of the server's.
+        if (cancel::pressed())
+            return {"Sending mail cancelled"};
+        return {failure, greeted, server.dropped()};
+    }
+    sockstream& out = server.stream();
+    sendheaders(out, mail, text, eightbit);
+    String body = text.ascii() ? String() : text.bodyfile(eightbit);
+    struct Remove {
+        const String& file;
+        ~Remove() { removetemporary(file); }
+    } remove{body};
+    // A text cut short must not be delivered as if whole: without the final
+    // dot the server drops it when the connection closes.
+    if (!sendtext(out, text.ascii() ? mail.textfile : body))
+        return {errorpending() ? String() : String("Could not send mail: the connection broke off")};
+    // Only a final reply that came whole and positive means the server took
+    // it; a whole 421 says it did not. A connection that ended without an
+    // answer may have delivered it: it is not sent twice.
+    server.okayresp('2');
+    if (server.replycode() == 250) {
+        showstatus("Mail message has been sent");
+        return {};
+    }
+    const String& reply = server.lastresponse();
+    return {"Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()), true,
+            server.replycode() == 421};
 }
 
 }
@@ -177,47 +236,15 @@ std::vector<String> copyaddresses(const String& text)
 
 void sendsmtp(const Outgoing& mail)
 {
-    const Settings& s = settings();
-    debug("Connecting to mail server...");
-    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
-    if (!stream->rdbuf()->connected()) {
-        reporterror("Cannot connect to mail server");
-        return;
+    Delivery done = deliver(mail);
+    if (done.dropped) {
+        debug("The mail server dropped the connection: connecting afresh");
+        Delivery again = deliver(mail);
+        // A server that takes no new connection, or does not greet on it,
+        // leaves the first failure to tell.
+        if (again.greeted)
+            done = again;
     }
-    debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
-    Cxn server(std::move(stream), "smtp");
-    OutgoingText text(mail.textfile, mail.subject);
-    bool eightbit = false;
-    String failure = opening(server, mail, !text.ascii(), eightbit);
-    if (!failure.empty()) {
-        // A Cancel while a reply was awaited is no fault of the server's.
-        if (cancel::pressed()) {
-            failure = "Sending mail cancelled";
-        }
-        reporterror(failure);
-        return;
-    }
-    sockstream& out = server.stream();
-    sendheaders(out, mail, text, eightbit);
-    String body = text.ascii() ? String() : text.bodyfile(eightbit);
-    struct Remove {
-        const String& file;
-        ~Remove() { removetemporary(file); }
-    } remove{body};
-    // A text cut short must not be delivered as if whole: without the final
-    // dot the server drops it when the connection closes.
-    if (!sendtext(out, text.ascii() ? mail.textfile : body)) {
-        if (!errorpending())
-            reporterror("Could not send mail: the connection broke off");
-        return;
-    }
-    debug("Sending final dot...");
-    frontend().busy();
-    out.sendline("");
-    server.command(".", '2');
-    const String& reply = server.lastresponse();
-    if (server.replycode() == 250)
-        showstatus("Mail message has been sent");
-    else
-        reporterror("Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()));
+    if (!done.failure.empty())
+        reporterror(done.failure);
 }

@@ -11,6 +11,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/lineproto.h"
 #include "news/newsrc.h"
 
 namespace {
@@ -35,7 +36,10 @@ constexpr std::uint16_t nntpport = 119;
 
 }
 
-NNTPCxn::NNTPCxn(std::unique_ptr<sockstream> stream, const String& name) : Cxn(std::move(stream), name) {}
+NNTPCxn::NNTPCxn(std::unique_ptr<sockstream> stream, const String& name) : Cxn(std::move(stream), name)
+{
+    setclosingcode(400);
+}
 
 NNTPCxn::~NNTPCxn()
 {
@@ -88,19 +92,33 @@ bool NNTPCxn::ready()
     m_currentgroup = String();
     // The old connection goes first: a server may serve one at a time.
     stream().rdbuf()->close();
-    auto fresh = std::make_unique<sockstream>(name(), nntpport);
-    if (fresh->failed())
-        return false;
-    reopen(std::move(fresh));
-    if (okayresp('2'))
+    if (opened())
         return true;
     abandon();
     return false;
 }
 
+bool NNTPCxn::opened()
+{
+    auto fresh = std::make_unique<sockstream>(name(), nntpport);
+    if (fresh->failed())
+        return false;
+    reopen(std::move(fresh));
+    return okayresp('2');
+}
+
+bool NNTPCxn::reconnect()
+{
+    // The objects on this connection stand in the group selected: it is
+    // selected again on the new one.
+    String group = m_currentgroup == "none" ? String() : m_currentgroup;
+    m_currentgroup = String();
+    return opened() && (group.empty() || selectgroup(group));
+}
+
 bool NNTPCxn::ask(const String& text, char expected)
 {
-    return ready() && command(text, expected);
+    return ready() && again([&] { return command(text, expected); });
 }
 
 bool NNTPCxn::replyline(String& line)
@@ -114,9 +132,11 @@ bool NNTPCxn::replyline(String& line)
 
 bool NNTPCxn::replyline(std::string_view& line)
 {
-    if (!cancel::pressed() && stream().readview(line))
-        return line != ".";
-    abandon();
+    DotReader body(stream());
+    if (body.next(line))
+        return true;
+    if (body.brokenoff())
+        abandon();
     return false;
 }
 
@@ -127,11 +147,13 @@ bool NNTPCxn::selectgroup(const String& name)
         return false;
     if (name == m_currentgroup)
         return true;
-    stream().sendline("GROUP " + name);
-    String reply;
-    stream().readline(reply);
-    m_currentgroup = "none";
-    GroupReply r = GroupReply::read(reply);
+    GroupReply r;
+    again([&] {
+        m_currentgroup = "none";
+        command("GROUP " + name, '2');
+        r = GroupReply::read(lastresponse());
+        return r.selected;
+    });
     if (!r.selected)
         return false;
     m_first = r.first;
@@ -174,9 +196,9 @@ bool NNTPCxn::newgroups()
     debug(std::string("The time is ") + when);
     if (!ready())
         return false;
-    stream().sendline("NEWGROUPS " + newgroupsdate(rc.timestamp()));
+    String since = newgroupsdate(rc.timestamp());
     rc.settimestamp(static_cast<std::int32_t>(std::time(nullptr)));
-    return okayresp('2');
+    return again([&] { return command("NEWGROUPS " + since, '2'); });
 }
 
 bool NNTPCxn::article(std::int32_t number)
@@ -191,6 +213,9 @@ bool NNTPCxn::head(std::int32_t number)
 
 bool NNTPCxn::post()
 {
+    // An article posted moves the last article of its groups: the next
+    // selection asks the server again rather than trusting the old range.
+    m_currentgroup = "none";
     return ask("POST", '3');
 }
 

@@ -215,8 +215,8 @@ class GopherMenuTest(CampusTestCase):
             kind, selector, plus = line[0][:1], line[1], line[4] if len(line) > 4 else None
             if line[2:4] != [HOST_NAME, str(self.ports["gopher"])] or (kind, selector) in seen:
                 continue
-            # Rows the client opens itself (its mail, FTP, its bookmark list) ask the home server nothing.
-            if kind == "1" and selector.startswith(("mail:", "1mail:", "ftp:", "1ftp:", "bookmarks:")):
+            # Rows the client opens itself (its mail, FTP, IMAP, its bookmark list) ask the home server nothing.
+            if kind == "1" and selector.startswith(("mail:", "1mail:", "ftp:", "1ftp:", "imap://", "bookmarks:")):
                 continue
             seen.add((kind, selector))
             sel = selector.encode("latin-1")
