@@ -1,6 +1,7 @@
 #include "tty/pager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 
 #include "engine/command.h"
@@ -44,7 +45,7 @@ void Pager::printpage(Screen& screen, bool document)
         int height = screenheight(line, columns);
         if (used > 0 && used + height > room)
             break;
-        out << line << '\n';
+        printline(out, line);
         used += height;
         ++m_shown;
     }
@@ -52,6 +53,49 @@ void Pager::printpage(Screen& screen, bool document)
     // A menu paged to its end is an ordinary menu again: Enter chooses.
     if (!document && m_shown >= m_lines.size())
         drop();
+}
+
+namespace {
+
+// Where text is in line, letters matched without regard to case; npos when not.
+std::size_t findin(std::string_view line, std::string_view text, std::size_t from = 0)
+{
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    auto it = std::search(line.begin() + static_cast<long>(from), line.end(), text.begin(), text.end(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
+    return it == line.end() ? std::string_view::npos : static_cast<std::size_t>(it - line.begin());
+}
+
+}
+
+void Pager::printline(std::ostream& out, std::string_view line) const
+{
+    std::size_t at = m_pattern.empty() ? std::string_view::npos : findin(line, m_pattern);
+    while (at != std::string_view::npos) {
+        out << line.substr(0, at) << "\x1b[7m" << line.substr(at, m_pattern.size()) << "\x1b[27m";
+        line.remove_prefix(at + m_pattern.size());
+        at = findin(line, m_pattern);
+    }
+    out << line << '\n';
+}
+
+bool Pager::find(const std::string& text, Screen& screen, bool document)
+{
+    if (!text.empty())
+        m_pattern = text;
+    if (m_pattern.empty()) {
+        screen.error("Nothing to find yet: type / and the text.");
+        return false;
+    }
+    std::size_t from = m_starts.empty() ? 0 : m_starts.back() + 1;
+    for (std::size_t i = from; i < m_lines.size(); ++i)
+        if (findin(m_lines[i], m_pattern) != std::string_view::npos) {
+            m_shown = i;
+            printpage(screen, document);
+            return true;
+        }
+    screen.error("Not found: " + m_pattern);
+    return false;
 }
 
 void Pager::backpage(Screen& screen, bool document)
@@ -77,6 +121,10 @@ bool Pager::turn(const ParsedLine& line, Screen& screen, bool document)
     }
     if (back) {
         backpage(screen, document);
+        return true;
+    }
+    if (line.kind == LineKind::search || (line.kind == LineKind::unknown && line.word == "n" && line.argument.empty())) {
+        find(line.kind == LineKind::search ? line.argument : std::string(), screen, document);
         return true;
     }
     if (line.kind == LineKind::escape) {
@@ -107,6 +155,8 @@ void Pager::pagetoend(Screen& screen, KeyInput& keys)
             break;
         if (answer.kind == LineKind::command && answer.code == op::lineup)
             backpage(screen, true);
+        else if (answer.kind == LineKind::search || (answer.kind == LineKind::unknown && answer.word == "n"))
+            find(answer.kind == LineKind::search ? answer.argument : std::string(), screen, true);
         else
             printpage(screen, true);
     }

@@ -36,12 +36,21 @@ public:
     bool turn(const ParsedLine& line, Screen& screen, bool document);
     // Pages the document to its end here, because nothing will wait for it.
     void pagetoend(Screen& screen, KeyInput& keys);
+    // Shows the page that starts at the next line after the top of the page
+    // on screen holding text (the text searched for last when empty), every
+    // match shown in reverse video; false, saying so, when none is left.
+    bool find(const std::string& text, Screen& screen, bool document);
 
 private:
+    // A line of the page, with what was searched for in reverse video.
+    void printline(std::ostream& out, std::string_view line) const;
+
     std::string m_text;
     std::vector<std::string_view> m_lines;
     // How many lines are shown.
     std::size_t m_shown = 0;
     // Where each page shown so far began, for paging back.
     std::vector<std::size_t> m_starts;
+    // What "/" looked for last, which "n" finds again.
+    std::string m_pattern;
 };

@@ -393,6 +393,9 @@ void TtyFrontEnd::handle(const ParsedLine& line)
         else
             store(Command(line.code, String(line.argument)));
         return;
+    case LineKind::search:
+        m_screen.error("There is no page to search here; \"/\" finds text in a document being paged.");
+        return;
     case LineKind::unknown:
         break;
     }
