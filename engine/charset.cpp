@@ -90,6 +90,11 @@ std::size_t sequence(const unsigned char* p, std::size_t n)
 
 }
 
+bool isascii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool validutf8(std::string_view bytes, std::size_t* tail)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -157,21 +162,16 @@ std::string decodetext(std::string bytes, Charset charset)
     return fromlatin1(bytes);
 }
 
-bool fileisutf8(const std::string& path)
+Charset filecharset(const std::string& path)
 {
+    constexpr std::size_t sample = 1 << 20;
+    std::string bytes(sample, '\0');
     std::ifstream in(path, std::ios::binary);
-    constexpr std::size_t blocksize = 1 << 20;
-    std::unique_ptr<char[]> block(new char[blocksize + 4]);
-    std::size_t carried = 0;
-    while (in) {
-        in.read(block.get() + carried, static_cast<std::streamsize>(blocksize));
-        std::size_t have = carried + static_cast<std::size_t>(in.gcount());
-        std::size_t tail = 0;
-        // Only the last block may not end a sequence it began.
-        if (!validutf8(std::string_view(block.get(), have), in ? &tail : nullptr))
-            return false;
-        std::copy(block.get() + have - tail, block.get() + have, block.get());
-        carried = tail;
-    }
-    return true;
+    in.read(bytes.data(), static_cast<std::streamsize>(sample));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    // A character cut by the end of the sample is no fault of the text.
+    std::size_t tail = 0;
+    if (validutf8(bytes, in ? &tail : nullptr))
+        return Charset::utf8;
+    return guesscharset(bytes);
 }

@@ -16,11 +16,12 @@ enum class Charset { utf8, latin1, cp437 };
 // a sequence cut off at the very end is no fault: tail receives its length,
 // so that a text read in blocks is checked block by block.
 bool validutf8(std::string_view bytes, std::size_t* tail = nullptr);
+bool isascii(std::string_view bytes);
 Charset guesscharset(std::string_view bytes);
 // bytes in UTF-8, read in the character set given.
 std::string decodetext(std::string bytes, Charset charset);
 // bytes in UTF-8, read in the character set guesscharset finds.
 std::string displaytext(std::string bytes);
-// Whether a file holds valid UTF-8 (one that cannot be read: true), checked
-// in blocks, so that a large file is never held whole for it.
-bool fileisutf8(const std::string& path);
+// The character set of a file, judged on its first megabyte so that a large
+// file is never read whole for it (one that cannot be read: UTF-8).
+Charset filecharset(const std::string& path);

@@ -107,6 +107,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
 int GopherMenu::readitems(DotReader& body, String line, bool have, String& servererror)
 {
     std::int32_t numbered = 0;
+    bool odd = false;
     while (have && !cancel::pressed()) {
         frontend().busy();
         if (!line.empty()) {
@@ -114,6 +115,8 @@ int GopherMenu::readitems(DotReader& body, String line, bool have, String& serve
             // The rest of the line is the descriptor, taken off in place.
             line.str().erase(0, 1);
             if (std::unique_ptr<Node> made = makeobject(type, line, this)) {
+                // Only a menu with bytes beyond ASCII in its names has any to decode.
+                odd = odd || !isascii(made->name());
                 bool selectable = made->selectable();
                 if (selectable)
                     made->setnumber(numbered + 1);
@@ -131,7 +134,8 @@ int GopherMenu::readitems(DotReader& body, String line, bool have, String& serve
         if (have)
             line.str().assign(next);
     }
-    shownames();
+    if (odd)
+        shownames();
     return numbered;
 }
 

@@ -51,11 +51,6 @@ bool named(std::string_view charset, std::initializer_list<const char*> names)
 
 }
 
-bool isascii(std::string_view bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool isutf8(std::string_view bytes)
 {
     return validutf8(bytes);

@@ -10,6 +10,7 @@
 #include "engine/debuglog.h"
 #include "engine/handoff.h"
 #include "engine/node.h"
+#include "tty/pagesource.h"
 #include "tty/textlayout.h"
 
 namespace {
@@ -26,9 +27,7 @@ void TtyWindow::clear()
     // A document replaced before anyone waited for it is printed to its end now.
     if (m_docpending)
         m_owner.startdocument(*this, true);
-    m_rowblocks = std::vector<std::string>();
-    m_rowends = std::vector<std::uint32_t>();
-    m_blockstarts = std::vector<std::uint32_t>();
+    m_rows.clear();
     m_selected = 0;
     m_menupending = true;
     m_pointerpending = false;
@@ -39,21 +38,7 @@ void TtyWindow::clear()
 
 void TtyWindow::addline(const String& line)
 {
-    constexpr std::size_t block = 65536;
-    if (m_rowblocks.empty() || m_rowblocks.back().size() + line.str().size() > block) {
-        m_blockstarts.push_back(static_cast<std::uint32_t>(m_rowends.size()));
-        m_rowblocks.emplace_back().reserve(std::max(block, line.str().size()));
-    }
-    m_rowblocks.back() += line.str();
-    m_rowends.push_back(static_cast<std::uint32_t>(m_rowblocks.back().size()));
-}
-
-std::string_view TtyWindow::row(std::size_t i) const
-{
-    auto after = std::upper_bound(m_blockstarts.begin(), m_blockstarts.end(), i);
-    std::size_t b = static_cast<std::size_t>(after - m_blockstarts.begin()) - 1;
-    std::size_t start = i == m_blockstarts[b] ? 0 : m_rowends[i - 1];
-    return std::string_view(m_rowblocks[b]).substr(start, m_rowends[i] - start);
+    m_rows.add(line.str());
 }
 
 void TtyWindow::selectrow(int row)
@@ -84,22 +69,16 @@ void TtyWindow::settext(String text)
 
 bool TtyWindow::showfile(const String& file)
 {
+    // The file is held open and read where the user is, never whole.
     DocFile doc;
-    std::string text;
     if (!document() || !doc.open(file))
         return false;
-    if (!m_owner.printsonly()) {
-        // Paged or escaped for a terminal: the text is held.
-        if (!doc.read(text))
-            return false;
-        doc = DocFile();
-    }
     // Shown once more before it was printed, it is printed once, as settext does.
-    if (m_docpending && (doc.isopen() ? doc.samefile(m_docfile) : !m_docfile.isopen() && text == m_doctext))
+    if (m_docpending && doc.samefile(m_docfile))
         return true;
     if (m_docpending)
         m_owner.startdocument(*this, true);
-    m_doctext = std::move(text);
+    m_doctext.clear();
     m_docfile = std::move(doc);
     m_docpending = true;
     return true;
@@ -190,26 +169,57 @@ void appendrow(std::string& out, const TtyWindow& w, std::size_t i, std::size_t 
     out += '\n';
 }
 
+// The menu's lines from its caption on, each made when it is asked for.
+class MenuLines final : public PageSource {
+public:
+    MenuLines(const TtyWindow& w, bool lead) : m_window(w), m_width(numberwidth(w))
+    {
+        if (lead)
+            m_head.emplace_back();
+        m_head.push_back(w.caption());
+        std::vector<std::string_view> info = splitlines(w.text());
+        // The information block starts with a line break before its first line.
+        if (!info.empty() && info.front().empty())
+            info.erase(info.begin());
+        m_head.insert(m_head.end(), info.begin(), info.end());
+    }
+    std::uint64_t end() const override { return m_head.size() + static_cast<std::size_t>(m_window.rowcount()); }
+    bool line(std::uint64_t& pos, std::string& text) override
+    {
+        text.clear();
+        if (!append(pos, text))
+            return false;
+        text.pop_back();
+        return true;
+    }
+    // Appends the line at pos and its line feed to text; pos moves to the next.
+    bool append(std::uint64_t& pos, std::string& text) const
+    {
+        if (pos >= end())
+            return false;
+        std::size_t at = static_cast<std::size_t>(pos++);
+        if (at >= m_head.size()) {
+            appendrow(text, m_window, at - m_head.size(), m_width);
+            return true;
+        }
+        text += m_head[at];
+        text += '\n';
+        return true;
+    }
+
+private:
+    const TtyWindow& m_window;
+    std::size_t m_width;
+    std::vector<std::string> m_head;
+};
+
 // The menu's text from its caption on, handed to put in blocks of whole lines.
 template <typename Put>
 void menutext(const TtyWindow& w, bool lead, Put put)
 {
+    MenuLines lines(w, lead);
     std::string block;
-    if (lead)
-        block += '\n';
-    block += w.caption();
-    block += '\n';
-    std::vector<std::string_view> info = splitlines(w.text());
-    // The information block starts with a line break before its first line.
-    if (!info.empty() && info.front().empty())
-        info.erase(info.begin());
-    for (std::string_view line : info) {
-        block += line;
-        block += '\n';
-    }
-    std::size_t width = numberwidth(w);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w.rowcount()); ++i) {
-        appendrow(block, w, i, width);
+    for (std::uint64_t pos = 0; lines.append(pos, block);) {
         if (block.size() >= 65536) {
             put(block);
             block.clear();
@@ -225,11 +235,7 @@ std::size_t TtyWindow::digest(bool lead) const
     std::hash<std::string_view> hash;
     std::size_t h = 0;
     auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15U + (h << 6) + (h >> 2); };
-    for (const std::string& block : m_rowblocks)
-        mix(hash(block));
-    for (const std::vector<std::uint32_t>* offsets : {&m_rowends, &m_blockstarts})
-        mix(hash(std::string_view(reinterpret_cast<const char*>(offsets->data()),
-                                  offsets->size() * sizeof(std::uint32_t))));
+    mix(m_rows.digest());
     mix(hash(m_caption));
     mix(hash(m_text));
     mix(static_cast<std::size_t>(m_selected));
@@ -257,20 +263,23 @@ void TtyFrontEnd::printmenu(TtyWindow& w)
         });
         return;
     }
-    std::string shown;
-    menutext(w, lead, [&shown](const std::string& block) { shown += block; });
-    m_screen.makesafe(shown);
-    // A menu longer than the screen is paged like a document.
+    // A menu longer than the screen is paged like a document: only a
+    // screenful of its lines is measured, and a row is escaped when it is printed.
+    auto lines = std::make_unique<MenuLines>(w, lead);
     std::size_t columns = static_cast<std::size_t>(std::max(1, m_screen.columns()));
+    int room = m_screen.rows() - 1;
     int height = 0;
-    for (std::string_view line : splitlines(shown))
-        height += screenheight(line, columns);
-    if (height > m_screen.rows() - 1) {
-        w.m_pager.start(std::move(shown), 0);
+    std::string line;
+    for (std::uint64_t pos = 0; height <= room && lines->line(pos, line);)
+        height += screenheight(m_screen.safe(line), columns);
+    if (height > room) {
+        w.m_pager.start(std::move(lines), 0);
         w.m_pager.printpage(m_screen, w.document() != nullptr);
         return;
     }
-    m_screen.print() << shown;
+    std::ostream& out = m_screen.print();
+    for (std::uint64_t pos = 0; lines->line(pos, line);)
+        out << m_screen.safe(line) << '\n';
 }
 
 void TtyFrontEnd::printpointer(TtyWindow& w)
@@ -293,11 +302,24 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
         m_screen.print() << '\n';
     m_screen.setprinted();
     const std::string& text = w.m_doctext;
-    if (w.m_docfile.isopen()) {
+    if (w.m_docfile.isopen() && printsonly()) {
         w.m_docfile.print(m_screen.out(), m_options.outfd);
         if (w.m_docfile.length() > 0 && !w.m_docfile.endsinline())
             m_screen.out() << '\n';
         m_screen.out().flush();
+        return;
+    }
+    if (w.m_docfile.isopen() && !m_options.paging()) {
+        // Escaped a line at a time as it is read, so the text is never held whole.
+        FileLines lines(w.m_docfile);
+        std::ostream& out = m_screen.print();
+        std::string line;
+        for (std::uint64_t pos = 0; w.m_docfile.length() > 0 && lines.line(pos, line);) {
+            out << m_screen.safe(line);
+            if (lines.fed() || !lines.more(pos))
+                out << '\n';
+        }
+        out.flush();
         return;
     }
     if (!m_options.paging()) {
@@ -307,7 +329,12 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
         m_screen.out().flush();
         return;
     }
-    w.m_pager.start(m_screen.safe(text), static_cast<std::size_t>(std::max(1, m_screen.columns())));
+    std::unique_ptr<PageSource> lines;
+    if (w.m_docfile.isopen())
+        lines = std::make_unique<FileLines>(w.m_docfile);
+    else
+        lines = std::make_unique<TextLines>(text);
+    w.m_pager.start(std::move(lines), static_cast<std::size_t>(std::max(1, m_screen.columns())));
     w.m_pager.printpage(m_screen, w.document() != nullptr);
     if (modal)
         w.m_pager.pagetoend(m_screen, m_keys);

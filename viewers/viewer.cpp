@@ -81,7 +81,7 @@ void TextViewer::activate()
     // text in another character set than UTF-8 is shown converted instead.
     if (Window* w = m_document->window()) {
         w->setdocument(m_document);
-        if (fileisutf8(m_file.str()) && w->showfile(m_file))
+        if (filecharset(m_file.str()) == Charset::utf8 && w->showfile(m_file))
             return;
     }
     display(text());
@@ -94,7 +94,8 @@ String TextViewer::text() const
         cannotopen();
         return String();
     }
-    return String(displaytext(std::move(text)));
+    Charset charset = filecharset(m_file.str());
+    return String(charset == Charset::utf8 ? std::move(text) : decodetext(std::move(text), charset));
 }
 
 void TextViewer::measure()

@@ -52,14 +52,14 @@ constexpr int download = 48;
 constexpr int pageup = 49;
 constexpr int interrupt = 50;
 constexpr int config = 51;
-constexpr int escape = 52;
-constexpr int bookmark = 53;
-constexpr int bookmarks = 54;
-constexpr int history = 55;
-constexpr int moveup = 56;
-constexpr int movedown = 57;
-constexpr int exportmarks = 58;
-constexpr int importmarks = 59;
+constexpr int tabs = 53;
+constexpr int bookmark = 54;
+constexpr int bookmarks = 55;
+constexpr int history = 56;
+constexpr int moveup = 57;
+constexpr int movedown = 58;
+constexpr int exportmarks = 59;
+constexpr int importmarks = 60;
 constexpr int arrangeicons = 24335;
 constexpr int tile = 24336;
 constexpr int cascade = 24337;
@@ -68,10 +68,12 @@ constexpr int closeall = 24338;
 
 // Where an action shows: a popup of the menu bar (fileopen is the "&Open"
 // submenu of "&File"), nowhere but its keys, or only on the icon bar.
-enum class Place { file, fileopen, edit, object, locations, people, window, help, keys, bar };
+enum class Place { file, fileopen, edit, object, locations, people, view, window, help, keys, bar };
 
 // What an action does besides storing its op code.
-enum class Handler { store, newwindow, about, config, interrupt, tile, cascade, closeall, arrangeicons };
+enum class Handler {
+    store, newwindow, about, windowhelp, config, interrupt, tabs, tile, cascade, closeall, arrangeicons
+};
 
 // One action of the frame, as one Qt action carries it: the menu text, the
 // accelerator keys (the first is the one a menu shows), the icon bar label

@@ -35,14 +35,16 @@ TEST(Charset, TextThatIsNotUtf8IsReadAsLatin1OrAsPcText)
     }
 }
 
-TEST(Charset, AFileIsCheckedAcrossItsBlocks)
+TEST(Charset, AFileIsJudgedOnItsFirstMegabyte)
 {
     TempDir dir;
-    // A three-byte character across the first block's end is no fault; a cut one at the very end is.
+    // A character cut by the end of the sample is no fault; one cut at the very end of the file is.
     std::string text(std::size_t(1 << 20) - 1, 'a');
     writefile("split.txt", text + "\xe2\x94\x80" + "b");
-    writefile("cut.txt", text + "a\xe2\x94");
-    EXPECT_TRUE(fileisutf8("split.txt"));
-    EXPECT_FALSE(fileisutf8("cut.txt"));
-    EXPECT_TRUE(fileisutf8("missing.txt"));
+    writefile("cut.txt", "caf\xc3");
+    writefile("latin1.txt", "caf\xe9\n");
+    EXPECT_EQ(filecharset("split.txt"), Charset::utf8);
+    EXPECT_EQ(filecharset("cut.txt"), Charset::cp437);
+    EXPECT_EQ(filecharset("latin1.txt"), Charset::latin1);
+    EXPECT_EQ(filecharset("missing.txt"), Charset::utf8);
 }

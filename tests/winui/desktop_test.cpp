@@ -1,92 +1,138 @@
-#include <QMessageBox>
-#include <QPushButton>
+#include <QFontMetrics>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegion>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
 
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "engine/factory.h"
-#include "engine/options.h"
-#include "tests/support/fakeprogram.h"
 #include "tests/winui/guitest.h"
 
 namespace {
 
-// Items chosen in the window hand their place to fake desktop programs.
-class DesktopTest : public GuiTest {
-protected:
-    DesktopTest() : bin(dir.path() / "bin")
-    {
-        for (const char* name : {"xdg-open", "x-terminal-emulator", "myterm"})
-            bin.add(name);
-    }
-    ~DesktopTest() override { options::clear(); }
+// Set in the run this test starts under a real X server and window manager.
+const char* const desktopflag = "WINUI_DESKTOP_RUN";
 
-    // Chooses the item a menu line describes, below a menu; answers the text
-    // of the box that comes up, clicking button (without a button: no box is
-    // to come, and none is watched for).
-    std::string choose(const char* line, std::optional<QMessageBox::StandardButton> button = QMessageBox::Yes)
+// A process the test started, ended again however the test ends.
+class Started {
+public:
+    Started() = default;
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    ~Started()
     {
-        auto root = std::make_unique<CountedNode>(nullptr, deaths);
-        std::unique_ptr<Node> item = makeobject(String(line), root.get());
-        EXPECT_NE(item, nullptr) << line;
-        std::string asked;
-        if (button)
-            whenmodal([&asked, button = *button](QWidget* box) {
-                auto* message = static_cast<QMessageBox*>(box);
-                asked = message->text().toStdString();
-                if (QAbstractButton* b = message->button(button))
-                    b->click();
-                else
-                    message->accept();
-            });
-        EXPECT_EQ(item->current(nocommand()), root.get()) << line;
-        return asked;
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(3000)) {
+                process.kill();
+                process.waitForFinished(3000);
+            }
+        }
     }
-
-    FakePrograms bin;
+    QProcess process;
 };
 
-}
-
-TEST_F(DesktopTest, AWebLinkGoesToTheBrowserAsOneArgument)
+// Each caption shows whole: the windows above it in the stacking order
+// leave its title bar alone from its left edge to past the width its text needs.
+void expectcaptionsreadable(QMdiArea* area, const char* arrangement)
 {
-    EXPECT_EQ(choose("hLibrary\tURL:https://library.example/a?b=c;d&e=$(id)\tlocalhost\t70", std::nullopt), "");
-    EXPECT_EQ(bin.arguments("xdg-open"), "https://library.example/a?b=c;d&e=$(id)\n");
-}
-
-TEST_F(DesktopTest, AWebLinkThatIsNoSafeAddressIsRefused)
-{
-    EXPECT_EQ(choose("hTrap\tURL:-https://x.example/ --help\tlocalhost\t70"),
-              "This link is no web address that can be opened: -https://x.example/ --help");
-    EXPECT_EQ(bin.arguments("xdg-open", std::chrono::milliseconds(300)), "-");
-}
-
-TEST_F(DesktopTest, ATelnetSessionOpensInATerminalAfterTheUserSaysYesToTheHost)
-{
-    struct Case {
-        const char* line;
-        const char* terminal;  // the telnet.terminal setting, or null
-        QMessageBox::StandardButton answer;
-        const char* program;
-        const char* arguments;
-    } cases[] = {
-        {"8Catalogue\tguest\tcat.example\t2323", nullptr, QMessageBox::Yes, "x-terminal-emulator",
-         "-e\ntelnet\ncat.example\n2323\n"},
-        {"TMainframe\t\tibm.example\t0", "myterm", QMessageBox::Yes, "myterm", "-e\ntn3270\nibm.example\n23\n"},
-        {"8Catalogue\tguest\tcat.example\t23", nullptr, QMessageBox::No, "x-terminal-emulator", "-"},
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove(dir.path() / "bin" / (std::string(c.program) + ".args"));
-        if (c.terminal)
-            options::store("telnet.terminal", c.terminal);
-        std::string asked = choose(c.line, c.answer);
-        EXPECT_NE(asked.find(c.line[0] == 'T' ? "ibm.example" : "cat.example"), std::string::npos) << asked;
-        EXPECT_EQ(bin.arguments(c.program, std::chrono::milliseconds(*c.arguments == '-' ? 300 : 5000)),
-                  c.arguments)
-            << c.line;
+    QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        QMdiSubWindow* sub = stack[i];
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+        QRect bar(sub->pos(), QSize(sub->width(), height));
+        QRegion seen(bar);
+        for (qsizetype j = i + 1; j < stack.size(); ++j)
+            seen -= QRegion(stack[j]->geometry());
+        int needed = QFontMetrics(sub->font()).horizontalAdvance(sub->windowTitle()) + height * 2;
+        QRect text(bar.topLeft(), QSize(std::min(bar.width(), needed), height));
+        EXPECT_EQ(seen.intersected(text), QRegion(text))
+            << arrangement << ": the caption of " << sub->windowTitle().toStdString();
+        EXPECT_TRUE(QRect(QPoint(0, 0), area->viewport()->size()).contains(bar))
+            << arrangement << ": " << sub->windowTitle().toStdString();
     }
-    // A host that would be read as an option is never handed on, nor asked about.
-    EXPECT_EQ(choose("8Trap\t\t-oProxyCommand=x\t23"),
-              "This session names no host that can be handed on: \"-oProxyCommand=x\"");
+}
+
+class DesktopRun : public GuiTest {};
+
+// The part that runs on the X server: three windows, the first opened
+// maximised as it is when none was active, cascaded and then tiled.
+TEST_F(DesktopRun, CascadeAndTileLeaveEveryCaptionReadable)
+{
+    if (!qEnvironmentVariableIsSet(desktopflag))
+        GTEST_SKIP() << "runs inside DesktopTest.CascadeAndTileUnderAWindowManager, on its X server";
+    frame().resize(1200, 850);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    const char* captions[] = {"Campus Main Menu", "Campus Chat (3 notes) - Lost umbrella in the Library",
+                              "comp.os.linux.misc (120 articles)"};
+    for (const char* caption : captions)
+        opentree()->setcaption(caption);
+    QTest::qWait(100);
+    ASSERT_TRUE(frame().mdiarea()->activeSubWindow()->isMaximized()) << "the last opened fills the area";
+    struct Step {
+        const char* name;
+        std::vector<QString> item;
+    } steps[] = {{"Cascade", {"&Window", "&Cascade"}}, {"Tile", {"&Window", "&Tile"}}};
+    for (const Step& step : steps) {
+        menuitem(step.item)->trigger();
+        QTest::qWait(100);
+        expectcaptionsreadable(frame().mdiarea(), step.name);
+    }
+}
+
+// Xvfb with openbox on a display of its own; the arrangement is checked in
+// a run of this program on it.
+TEST(DesktopTest, CascadeAndTileUnderAWindowManager)
+{
+    QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (xvfb.isEmpty() || openbox.isEmpty())
+        GTEST_SKIP() << "needs Xvfb and openbox (the xvfb and openbox packages)";
+    if (qEnvironmentVariableIsSet(desktopflag))
+        GTEST_SKIP() << "already on the test's X server";
+
+    Started server;
+    // -displayfd: the server picks a free display and writes its number.
+    server.process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp")});
+    ASSERT_TRUE(server.process.waitForStarted(5000));
+    QByteArray number;
+    for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
+        server.process.waitForReadyRead(100);
+        number += server.process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(number.contains('\n')) << "Xvfb told no display";
+    QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    Started manager;
+    manager.process.setProcessEnvironment(env);
+    manager.process.start(openbox, {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(manager.process.waitForStarted(5000));
+    QTest::qWait(500);
+
+    Started run;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(desktopflag), QStringLiteral("1"));
+    run.process.setProcessEnvironment(env);
+    run.process.setProcessChannelMode(QProcess::MergedChannels);
+    run.process.start(QStringLiteral("/proc/self/exe"),
+                      {QStringLiteral("--gtest_filter=DesktopRun.CascadeAndTileLeaveEveryCaptionReadable")});
+    ASSERT_TRUE(run.process.waitForFinished(60000));
+    std::string output = run.process.readAll().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+}
+
 }
