@@ -7,6 +7,7 @@
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/ending.h"
+#include "engine/handoff.h"
 #include "engine/messages.h"
 #include "engine/node.h"
 #include "engine/progress.h"
@@ -273,4 +274,10 @@ bool FrontEnd::storeformtext(const String& file, const std::string& text)
         return false;
     }
     return true;
+}
+
+bool FrontEnd::handoff(const Handoff& place)
+{
+    setstatus(place.description());
+    return false;
 }

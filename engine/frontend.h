@@ -11,6 +11,8 @@
 #include "engine/richtext.h"
 #include "engine/string.h"
 
+struct Handoff;
+
 // A list window as the engine sees it: rows of text with one selected row, a
 // read-only text panel, a caption, the menu it shows and the document shown in
 // it. Rows are 1-based for the engine; 0 selects nothing.
@@ -178,6 +180,10 @@ public:
     void cancelwait();
     // Brings the button bar up to date with who is logged in.
     virtual void refreshbar() {}
+    // Hands a place the program does not open itself to the desktop;
+    // answers whether it went. The default, for a front end without a
+    // desktop, tells the user the address or the command instead.
+    virtual bool handoff(const Handoff& place);
 
     // The text of a form's multi-line field: loading reports "Could not open
     // local file to view." at once; storing shows "Could not open temp file to write".

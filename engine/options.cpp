@@ -120,19 +120,10 @@ bool store(std::string_view key, const String& value)
     if (!replaced)
         s.lines.push_back(line);
 
-    const String path = workingname("settings");
-    const String temporary = path + ".new";
-    {
-        std::ofstream out(temporary.text(), std::ios::trunc);
-        for (const auto& l : s.lines)
-            out << l << '\n';
-        out.flush();
-        if (!out) {
-            std::remove(temporary.text());
-            return false;
-        }
-    }
-    return std::rename(temporary.text(), path.text()) == 0;
+    std::string text;
+    for (const auto& l : s.lines)
+        text += l + '\n';
+    return replacefile(workingname("settings"), text);
 }
 
 void clear()

@@ -37,9 +37,14 @@ void sendrequest(sockstream& server, const String& request)
 }
 
 GopherLeaf::GopherLeaf(Node* parent, const String& descriptor, char type)
-    : LeafFile(parent, descriptor, String(), false), m_address(ItemAddress::read(descriptor))
+    : LeafFile(parent, descriptor, String(), false), m_address(ItemAddress::read(descriptor)), m_itemtype(type)
 {
     setkindannotation(gopherkind(type));
+}
+
+String GopherLeaf::descriptor() const
+{
+    return writedescriptor(m_itemtype, name(), m_address);
 }
 
 void GopherLeaf::release()

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/cancel.h"
+#include "engine/charset.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
@@ -18,6 +19,11 @@
 GopherMenu::GopherMenu(Node* parent, const String& descriptor, bool keepsingle)
     : Menu(parent, descriptor, keepsingle), m_address(ItemAddress::read(descriptor))
 {
+}
+
+String GopherMenu::descriptor() const
+{
+    return writedescriptor('1', name(), m_address);
 }
 
 Node* GopherMenu::info(const Command& cmd)
@@ -108,6 +114,7 @@ int GopherMenu::readitems(DotReader& body, String line, bool have, String& serve
 {
     std::int32_t numbered = 0;
     Endpoint from = gopherendpoint(m_address);
+    bool odd = false;
     while (have && !cancel::pressed()) {
         frontend().busy();
         if (!line.empty()) {
@@ -117,6 +124,8 @@ int GopherMenu::readitems(DotReader& body, String line, bool have, String& serve
             if (from.tls)
                 inherittls(line, from);
             if (std::unique_ptr<Node> made = makeobject(type, line, this)) {
+                // Only a menu with bytes beyond ASCII in its names has any to decode.
+                odd = odd || !isascii(made->name());
                 bool selectable = made->selectable();
                 if (selectable)
                     made->setnumber(numbered + 1);
@@ -134,5 +143,22 @@ int GopherMenu::readitems(DotReader& body, String line, bool have, String& serve
         if (have)
             line.str().assign(next);
     }
+    if (odd)
+        shownames();
     return numbered;
+}
+
+void GopherMenu::shownames()
+{
+    // The names together tell the character set better than one short name does.
+    std::string odd;
+    for (int i = 0; i < count(); ++i)
+        if (!validutf8(item(i)->name()))
+            odd += item(i)->name().str();
+    if (odd.empty())
+        return;
+    Charset charset = guesscharset(odd);
+    for (int i = 0; i < count(); ++i)
+        if (!validutf8(item(i)->name()))
+            item(i)->setname(String(decodetext(item(i)->name().str(), charset)));
 }

@@ -32,6 +32,7 @@ public:
     Node* shorthelp(const Command& cmd) override;
     Node* write(const Command& cmd) override;
     bool fetch() override;
+    String descriptor() const override;
     Columns columns() const override;
 
     // Recomputes the unread count and the title.

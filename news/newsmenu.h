@@ -22,6 +22,7 @@ public:
 
     Node* next(const Command& cmd) override;
     bool fetch() override;
+    String descriptor() const override;
 
     std::int16_t mode() const { return m_mode; }
     const String& pattern() const { return m_pattern; }
@@ -46,6 +47,8 @@ private:
     std::int16_t m_mode = 0;
     NNTPCxn* m_cxn = nullptr;
     String m_pattern;
+    // The descriptor's fields after its name, as they came; empty for a branch.
+    String m_fields;
     String m_listing;
     std::int16_t m_listingowner = 0;
     bool m_partiallisting = false;

@@ -28,6 +28,7 @@ public:
 
     WaitWindow* waitwindow() const { return m_wait; }
     void refreshbar() override;
+    bool handoff(const Handoff& place) override;
 
 protected:
     void waitevent() override;

@@ -216,7 +216,8 @@ class GopherMenuTest(CampusTestCase):
             kind, selector, plus = line[0][:1], line[1], line[4] if len(line) > 4 else None
             if line[2:4] != [HOST_NAME, str(self.ports["gopher"])] or (kind, selector) in seen:
                 continue
-            if kind == "1" and selector.startswith(("mail:", "1mail:", "ftp:", "1ftp:", "imap://")):
+            # Rows the client opens itself (its mail, FTP, IMAP, its bookmark list) ask the home server nothing.
+            if kind == "1" and selector.startswith(("mail:", "1mail:", "ftp:", "1ftp:", "imap://", "bookmarks:")):
                 continue
             seen.add((kind, selector))
             sel = selector.encode("latin-1")
@@ -233,6 +234,8 @@ class GopherMenuTest(CampusTestCase):
             elif plus and plus.startswith("?"):
                 if b"\r\n+QUERY" not in self.gopher(sel + b"\t!\tquery"):
                     faults.append(f"query {selector} has no +QUERY block")
+            elif kind == "h" and selector.startswith("URL:"):
+                continue  # a web address the client hands to a browser
             elif kind in "0459gIhMs":
                 reply = self.gopher(sel + (b"\t+" if plus else b""))
                 bad = not reply.startswith(b"+") if plus else reply[:1] in (b"", b"-")
