@@ -153,6 +153,17 @@ void FrontEnd::promptformbody(const String& title, Form& form, const String& lea
     continuation(last, built, button);
 }
 
+String CertQuestion::text() const
+{
+    return "The certificate of " + host + ":" + std::to_string(port) + " could not be verified (" + reason +
+           ").\r\nSHA-256 fingerprint: " + fingerprint;
+}
+
+CertChoice FrontEnd::askcertificate(const CertQuestion& question)
+{
+    return modal([&] { return docertificate(question); });
+}
+
 bool FrontEnd::confirm(const String& question)
 {
     return modal([&] { return doconfirm(question); });

@@ -120,6 +120,11 @@ public:
     // for objects no descriptor names (an article, a message, a help text).
     virtual String descriptor() const;
 
+    // What protected the connection this object's content came over, in
+    // words for the status bar and info ("TLSv1.3, certificate verified");
+    // empty when it says nothing (no connection, or none made this run).
+    virtual String protection() const { return String(); }
+
     Window* window() const { return m_window; }
     void setwindow(Window* window) { m_window = window; }
     const String& name() const { return m_name; }

@@ -64,7 +64,7 @@ constexpr ActionRow actions[] = {
     {op::gopher, location::gopher},
 };
 
-constexpr SchemeRow schemes[] = {{"gopher", readgopherurl}};
+constexpr SchemeRow schemes[] = {{"gopher", readgopherurl}, {"gophers", readgophersurl}};
 
 }
 

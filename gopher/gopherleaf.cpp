@@ -10,6 +10,7 @@
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "gopher/gopherinfo.h"
+#include "gopher/gopherserver.h"
 #include "menus/fetchsteps.h"
 #include "net/copiers.h"
 #include "gopher/gopherquery.h"
@@ -69,6 +70,11 @@ String GopherLeaf::savename() const
     return last.find(' ') >= 0 ? String() : last;
 }
 
+String GopherLeaf::protection() const
+{
+    return gopherprotection(m_address);
+}
+
 bool GopherLeaf::fetch(bool)
 {
     if (!filename().empty())
@@ -83,7 +89,7 @@ bool GopherLeaf::fetch(bool)
     }
 
     showstatus("Opening connection...");
-    sockstream server(m_address.host, m_address.port);
+    sockstream server(gopherendpoint(m_address));
     if (server.fail()) {
         reporterror(connectfailure(m_address));
         return false;

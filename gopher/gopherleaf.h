@@ -13,6 +13,7 @@ public:
 
     void release() override;
     Node* info(const Command& cmd) override;
+    String protection() const override;
     bool fetch(bool interactive) override;
     String descriptor() const override;
 

@@ -11,6 +11,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
+#include "gopher/gopherserver.h"
 #include "menus/fetchsteps.h"
 #include "net/lineproto.h"
 #include "net/sockstream.h"
@@ -64,7 +65,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     frontend().busy();
     debug("Trying to make a stream...");
     debug("Trying to connect to host " + m_address.host.str() + " port " + std::to_string(m_address.port));
-    sockstream server(m_address.host, m_address.port);
+    sockstream server(gopherendpoint(m_address));
     debug("Done trying to make a stream");
     if (!opened(server, m_address))
         return Fetched::failed;
@@ -104,16 +105,24 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     return count() > 0 ? Fetched::items : Fetched::empty;
 }
 
+String GopherMenu::protection() const
+{
+    return gopherprotection(m_address);
+}
+
 int GopherMenu::readitems(DotReader& body, String line, bool have, String& servererror)
 {
     std::int32_t numbered = 0;
     bool odd = false;
+    Endpoint from = gopherendpoint(m_address);
     while (have && !cancel::pressed()) {
         frontend().busy();
         if (!line.empty()) {
             char type = line[0];
             // The rest of the line is the descriptor, taken off in place.
             line.str().erase(0, 1);
+            if (from.tls)
+                inherittls(line, from);
             if (std::unique_ptr<Node> made = makeobject(type, line, this)) {
                 // Only a menu with bytes beyond ASCII in its names has any to decode.
                 odd = odd || !isascii(made->name());

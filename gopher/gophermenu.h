@@ -14,6 +14,7 @@ public:
     GopherMenu(Node* parent, const String& descriptor, bool keepsingle);
 
     Node* info(const Command& cmd) override;
+    String protection() const override;
     bool fetch() override;
     String descriptor() const override;
 

@@ -1,8 +1,13 @@
 #include "mail/smtp.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <strings.h>
 
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
@@ -13,7 +18,9 @@
 #include "mail/textlines.h"
 #include "mime/headertext.h"
 #include "mime/outgoingtext.h"
+#include "net/certstore.h"
 #include "net/cxn.h"
+#include "net/endpoint.h"
 #include "net/lineproto.h"
 
 namespace {
@@ -50,28 +57,77 @@ bool verified(int code)
     return code / 100 == 2 || code == 500 || code == 502;
 }
 
+constexpr std::uint16_t smtpsport = 465;
+constexpr std::uint16_t submissionport = 587;
+
+Endpoint mailendpoint(const Settings& s)
+{
+    return Endpoint::read(s.mailhost, {{"smtp", 25, false}, {"submission", submissionport, false}, {"smtps", smtpsport, true}},
+                          s.mailport, smtpsport);
+}
+
 // EHLO and its reply, read to its last line; answers the reply code and
-// whether a line offers 8BITMIME.
-int ehlo(Cxn& server, bool& eightbit)
+// collects the extensions the server names (the first word of each line
+// after the first).
+int ehlo(Cxn& server, std::vector<String>& extensions)
 {
     frontend().busy();
+    extensions.clear();
     server.command("EHLO " + user().machinename, '2');
     const Reply& reply = server.lastreply();
-    auto offers = [](const String& line) {
-        return line.length() >= 12 && String(line.sub(4, 8)).upper() == "8BITMIME";
-    };
-    eightbit = offers(reply.first);
     for (const String& line : reply.more)
-        eightbit = eightbit || offers(line);
+        if (line.length() > 4)
+            extensions.push_back(String(line.sub(4)).cuthead(' ').upper());
     return server.replycode();
 }
 
+bool offers(const std::vector<String>& extensions, const char* word)
+{
+    return std::find(extensions.begin(), extensions.end(), String(word)) != extensions.end();
+}
+
+// The greeting. Where the port or scheme says so (25, 587, smtp://,
+// submission://) it is EHLO, and the session turns to TLS when the server
+// offers STARTTLS; a submission port that does not is left before any mail
+// goes out. A text that goes as MIME greets with EHLO too, to learn whether
+// the server carries 8-bit text. Otherwise, and when EHLO is refused, it is
+// HELO as ever. Answers the error that ended it, or an empty text.
+String greet(Cxn& server, const Endpoint& e, bool mime, bool& eightbit)
+{
+    debug("Sending HELO command...");
+    eightbit = false;
+    bool tlsport = !e.tls && (!e.scheme.empty() || e.port == 25 || e.port == submissionport);
+    std::vector<String> extensions;
+    int code = tlsport || mime ? ehlo(server, extensions) : 0;
+    if (tlsport) {
+        if (code == 250 && offers(extensions, "STARTTLS")) {
+            if (ask(server, "STARTTLS", '2') != 220 || !server.stream().starttls())
+                return "Cannot connect to mail server";
+            notestarttls(e.host, e.port);
+            code = ehlo(server, extensions);
+            if (code != 250)
+                return "Bad response from mail server: EHLO";
+        } else if (downgraded(e.host, e.port)) {
+            return "Cannot connect to mail server";
+        } else if (e.scheme == "submission" || e.port == submissionport) {
+            return "The mail server offers no TLS: mail is not sent in the clear to a submission port";
+        }
+    }
+    if (code == 250) {
+        eightbit = mime && offers(extensions, "8BITMIME");
+        return String();
+    }
+    int helo = ask(server, "HELO " + user().machinename, '2');
+    if (helo != 250 && helo != 553) {
+        debug("Response from mail server was " + server.lastresponse().str());
+        return "Bad response from mail server: HELO";
+    }
+    return String();
+}
+
 // The dialogue up to the server's 354; answers the error that ended it, or
-// an empty text; greeted tells whether the server's greeting came. A text
-// that goes as MIME greets with EHLO, to learn
-// whether the server carries 8-bit text (and with HELO as ever when it
-// refuses EHLO); plain ASCII greets with HELO.
-String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit, bool& greeted)
+// an empty text. greeted: the server's greeting came.
+String opening(Cxn& server, const Endpoint& e, const Outgoing& mail, bool mime, bool& eightbit, bool& greeted)
 {
     const User& u = user();
     debug("Reading connection string...");
@@ -81,17 +137,9 @@ String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit, boo
         return "Bad response from mail server";
     greeted = true;
 
-    debug("Sending HELO command...");
-    eightbit = false;
-    int helo = mime ? ehlo(server, eightbit) : 0;
-    if (helo != 250)
-        eightbit = false;
-    if (helo != 250)
-        helo = ask(server, "HELO " + u.machinename, '2');
-    if (helo != 250 && helo != 553) {
-        debug("Response from mail server was " + server.lastresponse().str());
-        return "Bad response from mail server: HELO";
-    }
+    String greeting = greet(server, e, mime, eightbit);
+    if (!greeting.empty())
+        return greeting;
     debug("Sending VRFY command...");
     if (!verified(ask(server, "VRFY " + mail.recipient, '2')))
         return "Unknown recipient: " + mail.recipient;
@@ -179,8 +227,11 @@ struct Delivery {
 Delivery deliver(const Outgoing& mail)
 {
     const Settings& s = settings();
+    Endpoint e = mailendpoint(s);
     debug("Connecting to mail server...");
-    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
+    auto stream = std::make_unique<sockstream>(e.host, e.port);
+    if (stream->rdbuf()->connected() && e.tls)
+        stream->starttls();
     if (!stream->rdbuf()->connected())
         return {"Cannot connect to mail server", false};
     debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
@@ -189,7 +240,7 @@ Delivery deliver(const Outgoing& mail)
     OutgoingText text(mail.textfile, mail.subject);
     bool eightbit = false;
     bool greeted = false;
-    String failure = opening(server, mail, !text.ascii(), eightbit, greeted);
+    String failure = opening(server, e, mail, !text.ascii(), eightbit, greeted);
     if (!failure.empty()) {
         // A Cancel while a reply was awaited is no fault of the server's.
         if (cancel::pressed())

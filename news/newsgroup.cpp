@@ -317,3 +317,8 @@ Columns NewsGroup::columns() const
 {
     return {"news", {"Subject", "Unread"}};
 }
+
+String NewsGroup::protection() const
+{
+    return newsprotection();
+}

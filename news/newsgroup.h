@@ -13,6 +13,7 @@ struct NewsrcEntry;
 // next thread with something to read.
 class NewsGroup final : public Menu {
 public:
+    String protection() const override;
     bool takes(std::int16_t code) const override
     {
         return among(code, {op::forget, op::info, op::join, op::junk, op::write}) || Menu::takes(code);

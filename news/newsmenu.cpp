@@ -345,3 +345,8 @@ Node* NewsMenu::next(const Command&)
     reportnow("No more unread groups.");
     return stay();
 }
+
+String NewsMenu::protection() const
+{
+    return newsprotection();
+}

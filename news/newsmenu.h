@@ -12,6 +12,7 @@ class NNTPCxn;
 // name prefix and optionally folded into one sub-menu per next name component.
 class NewsMenu final : public Menu {
 public:
+    String protection() const override;
     // From an item descriptor whose selector names the listing
     // ("usenet:[unr]comp.*", "comp.lang.c" ...).
     NewsMenu(Node* parent, const String& descriptor, const String& listing, NNTPCxn* cxn);

@@ -1,6 +1,7 @@
 #include "news/nntpcxn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -11,6 +12,8 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/certstore.h"
+#include "net/endpoint.h"
 #include "net/lineproto.h"
 #include "news/newsrc.h"
 
@@ -33,6 +36,34 @@ std::int32_t leadingnumber(std::string_view word)
 }
 
 constexpr std::uint16_t nntpport = 119;
+constexpr std::uint16_t nntpsport = 563;
+
+Endpoint newsendpoint(const String& hosttext)
+{
+    return Endpoint::read(hosttext, {{"news", nntpport, false}, {"nntp", nntpport, false}, {"nntps", nntpsport, true}},
+                          nntpport, nntpsport);
+}
+
+// A connection to the news server, in TLS from the first byte where the
+// host text or port asks for it; failed when it could not be had.
+std::unique_ptr<sockstream> opennews(const Endpoint& e)
+{
+    auto stream = std::make_unique<sockstream>(e.host, e.port);
+    if (!stream->failed() && e.tls)
+        stream->starttls();
+    return stream;
+}
+
+bool capability(std::string_view line, std::string_view word)
+{
+    std::string_view first = line.substr(0, line.find(' '));
+    if (first.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(first[i])) != word[i])
+            return false;
+    return true;
+}
 
 }
 
@@ -98,13 +129,35 @@ bool NNTPCxn::ready()
     return false;
 }
 
+bool NNTPCxn::secure()
+{
+    if (stream().rdbuf()->tls())
+        return true;
+    Endpoint e = newsendpoint(name());
+    bool offered = false;
+    stream().sendline("CAPABILITIES");
+    if (okayresp('1') && replycode() == 101) {
+        std::string_view line;
+        while (replyline(line))
+            offered = offered || capability(line, "STARTTLS");
+        if (abandoned())
+            return false;
+    }
+    if (!offered || !command("STARTTLS", '3') || replycode() != 382)
+        return !downgraded(e.host, e.port);
+    if (!stream().starttls())
+        return false;
+    notestarttls(e.host, e.port);
+    return true;
+}
+
 bool NNTPCxn::opened()
 {
-    auto fresh = std::make_unique<sockstream>(name(), nntpport);
+    auto fresh = opennews(newsendpoint(name()));
     if (fresh->failed())
         return false;
     reopen(std::move(fresh));
-    return okayresp('2');
+    return okayresp('2') && secure();
 }
 
 bool NNTPCxn::reconnect()
@@ -240,7 +293,7 @@ NNTPCxn* getnewscxn()
     showstatus("Connecting to news server...");
     debug("Creating the news socket...");
     const String& host = settings().nntphost;
-    auto stream = std::make_unique<sockstream>(host, nntpport);
+    auto stream = opennews(newsendpoint(host));
     if (stream->failed()) {
         reportnow("Could not connect to news server " + host);
         return nullptr;
@@ -251,6 +304,10 @@ NNTPCxn* getnewscxn()
         return nullptr;
     }
     cxn->m_greeted = true;
+    if (!cxn->secure()) {
+        reportnow("Could not connect to news server " + host);
+        return nullptr;
+    }
     if (!errorpending())
         showstatus("");
     return static_cast<NNTPCxn*>(sharedlist().link(std::move(cxn)));
@@ -272,4 +329,11 @@ void resetnews()
     unloadnewsrc();
     while (NNTPCxn* cxn = sharednewscxn())
         releasecxn(cxn, sharedlist());
+}
+
+String newsprotection()
+{
+    const Endpoint e = newsendpoint(settings().nntphost);
+    const auto p = protectionof(e.host, e.port);
+    return p ? p->describe() : String();
 }

@@ -546,6 +546,11 @@ bool TtyFrontEnd::doconfirm(const String& question)
     return m_dialogs.confirm(question);
 }
 
+CertChoice TtyFrontEnd::docertificate(const CertQuestion& question)
+{
+    return m_dialogs.certificate(question);
+}
+
 void TtyFrontEnd::domessage(const String& text)
 {
     m_dialogs.message(text);

@@ -107,6 +107,7 @@ protected:
     StartupChoice dostartupform() override;
     void doconfigdialog(const std::function<void()>& hosts) override;
     bool dohostsdialog(HostFields& fields) override;
+    CertChoice docertificate(const CertQuestion& question) override;
 
 private:
     friend class TtyWindow;

@@ -54,11 +54,15 @@ protected:
     void newsrcfile(const std::string& text) { writefile("newsrc.CNF", text); }
     std::string savednewsrc() { return readfile("newsrc.CNF"); }
 
-    // What the client sent on connection i, once it has closed it.
+    // What the client sent on connection i, once it has closed it, after
+    // the question for capabilities every session opens with (which
+    // greet() checks).
     static std::string sent(const FakeServer& server, std::size_t i = 0)
     {
         server.waitdone();
-        return server.received(i);
+        std::string all = server.received(i);
+        const std::string opening = "CAPABILITIES\r\n";
+        return all.rfind(opening, 0) == 0 ? all.substr(opening.size()) : all;
     }
 
     TempDir dir;
@@ -70,7 +74,13 @@ private:
 
 namespace newsscript {
 
-inline FakeStep greet() { return fake::send("200 campus news ready (posting ok)\r\n"); }
+// The greeting and the client's question for the server's capabilities,
+// answered without STARTTLS, which is how every plain session starts.
+inline std::vector<FakeStep> greet()
+{
+    return {fake::send("200 campus news ready (posting ok)\r\n"), fake::expect("CAPABILITIES"),
+            fake::sendlines({"101 Capability list:", "VERSION 2", "READER", "."})};
+}
 
 // Expects command, answers with the lines (each CR LF).
 inline std::vector<FakeStep> ask(const std::string& command, const std::vector<std::string>& lines)
@@ -80,7 +90,7 @@ inline std::vector<FakeStep> ask(const std::string& command, const std::vector<s
 
 inline FakeScript script(std::initializer_list<std::vector<FakeStep>> exchanges)
 {
-    FakeScript s{greet()};
+    FakeScript s = greet();
     for (const auto& e : exchanges)
         s.insert(s.end(), e.begin(), e.end());
     return s;

@@ -7,6 +7,7 @@ usage: news_peers.py WINMORLO PORT PREFIX INN-BIN-DIR
 """
 
 import email.utils
+import os
 import re
 import shutil
 import socket
@@ -23,6 +24,10 @@ import democampus  # noqa: E402
 
 WINMORLO, PORT, PREFIX, BIN = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 del sys.argv[1:5]
+# The CA of INN2's certificate, which every working directory trusts, and
+# the port of its nnrpd that speaks TLS from the first byte.
+PEER_CA = os.environ["PEER_CA"]
+NNTPS_PORT = int(os.environ["NNTPS_PORT"])
 
 
 def ctlinnd(*args):
@@ -108,11 +113,30 @@ class AgainstINN(unittest.TestCase):
     def tearDownClass(cls):
         cls.campus.stop()
 
-    def workdir(self):
+    def workdir(self, news=None):
         folder = tempfile.TemporaryDirectory(prefix="wminn")
         self.addCleanup(folder.cleanup)
         democampus.write_workdir(folder.name, {**self.campus.ports, "nntp": PORT})
-        return Path(folder.name)
+        d = Path(folder.name)
+        democampus.write_setting(d / "settings.CNF", "tls.cafile", PEER_CA)
+        if news:
+            cnf = d / "winmorlo.cnf"
+            lines = cnf.read_text().split("\n")
+            lines[lines.index("BEGIN_HOSTS") + 4] = news
+            cnf.write_text("\n".join(lines))
+        return d
+
+    def test_0_starttls_on_the_reader_port_and_nntps_on_its_own(self):
+        for news, port in ((None, PORT), (f"nntps://127.0.0.1:{NNTPS_PORT}", NNTPS_PORT)):
+            d = self.workdir(news)
+            out = run(d, "public", f'" {PREFIX}.*', "quit")
+            self.assertIn(f". {PREFIX}.talk (unsubscribed)...\n", out)
+            log = (d / "debug.out").read_text("latin-1")
+            self.assertRegex(log, rf"TLS with 127\.0\.0\.1:{port}: TLSv1\.[23], certificate verified")
+            self.assertNotIn("certificate", out)
+            # A server that upgraded is remembered, so that a later plain session is refused.
+            if news is None:
+                self.assertIn(f"starttls 127.0.0.1 {PORT}\n", (d / "certs.CNF").read_text())
 
     def test_1_all_groups_and_a_thread_with_re_variants(self):
         out = run(self.workdir(), "public", f'" {PREFIX}.*', "quit")
