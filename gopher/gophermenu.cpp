@@ -113,8 +113,8 @@ String GopherMenu::protection() const
 int GopherMenu::readitems(DotReader& body, String line, bool have, String& servererror)
 {
     std::int32_t numbered = 0;
-    Endpoint from = gopherendpoint(m_address);
     bool odd = false;
+    Endpoint from = gopherendpoint(m_address);
     while (have && !cancel::pressed()) {
         frontend().busy();
         if (!line.empty()) {
