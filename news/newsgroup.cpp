@@ -214,7 +214,11 @@ bool NewsGroup::fetch()
     std::int32_t last = m_cxn->lastarticle();
     if (last < first)
         first = last;
-    if (!m_cxn->xhdrsubject(first, last)) {
+    // One overview reply carries every subject where the server keeps one;
+    // XHDR is the way of the servers that do not. A log-in that failed on
+    // the overview is not tried again for XHDR.
+    bool overview = m_cxn->overview(first, last);
+    if (!overview && (m_cxn->replycode() == 480 || !m_cxn->xhdrsubject(first, last))) {
         reporterror("Cannot get subject lines from newsgroup");
         return false;
     }
@@ -229,7 +233,14 @@ bool NewsGroup::fetch()
     // costs no tick of its own.
     std::string_view line;
     while (m_cxn->replyline(line)) {
-        XhdrLine x = XhdrLine::read(line);
+        XhdrLine x;
+        if (overview) {
+            OverviewLine o = OverviewLine::read(line);
+            x.number = o.number;
+            x.subject = o.subject;
+        } else {
+            x = XhdrLine::read(line);
+        }
         std::int32_t n = x.number;
         if (n > prev + 1)
             read.insert(static_cast<std::int32_t>(prev + 1), n - 1);

@@ -10,7 +10,10 @@
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/options.h"
+#include "engine/passwords.h"
 #include "engine/settings.h"
+#include "net/plainlogin.h"
 #include "news/newsrc.h"
 
 namespace {
@@ -70,6 +73,27 @@ XhdrLine XhdrLine::read(std::string_view line)
     return x;
 }
 
+OverviewLine OverviewLine::read(std::string_view line)
+{
+    OverviewLine o;
+    // Each field up to the next tab; past the last tab every field is empty.
+    auto field = [&line]() {
+        std::size_t tab = line.find('\t');
+        std::string_view f = line.substr(0, tab);
+        line.remove_prefix(tab == std::string_view::npos ? line.size() : tab + 1);
+        return f;
+    };
+    o.number = leadingnumber(field());
+    o.subject = field();
+    o.from = field();
+    o.date = field();
+    o.messageid = field();
+    o.references = field();
+    field();
+    o.lines = leadingnumber(field());
+    return o;
+}
+
 String listedgroup(const String& line)
 {
     long blank = line.find(' ');
@@ -92,15 +116,89 @@ bool NNTPCxn::ready()
     if (fresh->failed())
         return false;
     reopen(std::move(fresh));
-    if (okayresp('2'))
+    if (okayresp('2')) {
+        learncapabilities();
         return true;
+    }
     abandon();
     return false;
 }
 
 bool NNTPCxn::ask(const String& text, char expected)
 {
-    return ready() && command(text, expected);
+    return ready() && send(text, expected);
+}
+
+bool NNTPCxn::send(const String& text, char expected)
+{
+    if (command(text, expected))
+        return true;
+    // A refusal while logging in is the log-in's own failure, not a reason
+    // to log in once more.
+    if (replycode() != 480 || m_loggingin || !login())
+        return false;
+    return command(text, expected);
+}
+
+void NNTPCxn::learncapabilities()
+{
+    m_capabilities = NewsCapabilities{};
+    if (!command("CAPABILITIES", '1'))
+        return;
+    m_capabilities.listed = true;
+    std::string_view line;
+    while (replyline(line))
+        m_capabilities.take(line);
+}
+
+bool NNTPCxn::login()
+{
+    constexpr int tries = 3;
+    const String account = options::text("news.user", user().loginname);
+    const String server = "news server " + name();
+    if (m_capabilities.starttls) {
+        reporterror("The news server " + name() + " offers encryption this connection lacks: the password is not sent");
+        return false;
+    }
+    if (!m_plainallowed && !maysendplain(stream(), name())) {
+        reporterror("Log-in to the news server " + name() + " cancelled");
+        return false;
+    }
+    m_plainallowed = true;
+    m_loggingin = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_loggingin};
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (command("AUTHINFO USER " + account, '2'))
+            return true;
+        if (replycode() != 381) {
+            reporterror("The news server refused the log-in: " + lastresponse());
+            return false;
+        }
+        String password;
+        if (!passwords::ask(server, account, password, attempt > 0)) {
+            reporterror("Log-in to the news server " + name() + " cancelled");
+            return false;
+        }
+        String line = "AUTHINFO PASS " + password;
+        passwords::wipe(password);
+        bool accepted = command(line, '2');
+        passwords::wipe(line);
+        if (accepted)
+            return true;
+        if (replycode() == 381) {
+            reporterror("The news server asked for more than a password: " + lastresponse());
+            return false;
+        }
+        if (replycode() != 481) {
+            reporterror("The news server refused the log-in: " + lastresponse());
+            return false;
+        }
+    }
+    reporterror("The news server refused the password for " + account + " " + std::to_string(tries) + " times");
+    return false;
 }
 
 bool NNTPCxn::replyline(String& line)
@@ -127,11 +225,9 @@ bool NNTPCxn::selectgroup(const String& name)
         return false;
     if (name == m_currentgroup)
         return true;
-    stream().sendline("GROUP " + name);
-    String reply;
-    stream().readline(reply);
+    send("GROUP " + name, '2');
     m_currentgroup = "none";
-    GroupReply r = GroupReply::read(reply);
+    GroupReply r = GroupReply::read(lastresponse());
     if (!r.selected)
         return false;
     m_first = r.first;
@@ -143,6 +239,14 @@ bool NNTPCxn::selectgroup(const String& name)
 bool NNTPCxn::xhdrsubject(std::int32_t first, std::int32_t last)
 {
     return ask("XHDR Subject " + std::to_string(first) + "-" + std::to_string(last), '2');
+}
+
+bool NNTPCxn::overview(std::int32_t first, std::int32_t last)
+{
+    if (!m_capabilities.over && !m_capabilities.xover)
+        return false;
+    String range = std::to_string(first) + "-" + std::to_string(last);
+    return ask((m_capabilities.over ? "OVER " : "XOVER ") + range, '2');
 }
 
 bool NNTPCxn::listgroups()
@@ -174,9 +278,9 @@ bool NNTPCxn::newgroups()
     debug(std::string("The time is ") + when);
     if (!ready())
         return false;
-    stream().sendline("NEWGROUPS " + newgroupsdate(rc.timestamp()));
+    String request = "NEWGROUPS " + newgroupsdate(rc.timestamp());
     rc.settimestamp(static_cast<std::int32_t>(std::time(nullptr)));
-    return okayresp('2');
+    return send(request, '2');
 }
 
 bool NNTPCxn::article(std::int32_t number)
@@ -226,6 +330,10 @@ NNTPCxn* getnewscxn()
         return nullptr;
     }
     cxn->m_greeted = true;
+    cxn->learncapabilities();
+    // A server that reads to nobody unknown is logged in to at once.
+    if (cxn->m_capabilities.wantslogin() && !cxn->login())
+        return nullptr;
     if (!errorpending())
         showstatus("");
     return static_cast<NNTPCxn*>(sharedlist().link(std::move(cxn)));

@@ -72,6 +72,10 @@ namespace newsscript {
 
 inline FakeStep greet() { return fake::send("200 campus news ready (posting ok)\r\n"); }
 
+// The answer of a server older than CAPABILITIES, which the client asks
+// first on every connection.
+inline std::vector<FakeStep> oldserver() { return {fake::expect("CAPABILITIES"), fake::send("500 What?\r\n")}; }
+
 // Expects command, answers with the lines (each CR LF).
 inline std::vector<FakeStep> ask(const std::string& command, const std::vector<std::string>& lines)
 {
@@ -81,6 +85,8 @@ inline std::vector<FakeStep> ask(const std::string& command, const std::vector<s
 inline FakeScript script(std::initializer_list<std::vector<FakeStep>> exchanges)
 {
     FakeScript s{greet()};
+    for (const auto& step : oldserver())
+        s.push_back(step);
     for (const auto& e : exchanges)
         s.insert(s.end(), e.begin(), e.end());
     return s;

@@ -58,6 +58,8 @@ TEST_P(NewsReplyFlood, StopsKeepsWhatArrivedAndTheNextCommandWorks)
     const ReplyFlood& c = GetParam();
     newsrcfile("comp.ai: 0\n");
     FakeScript endless{greet()};
+    for (const auto& step : oldserver())
+        endless.push_back(step);
     if (c.opens != Opens::listing) {
         endless.push_back(fake::expect("GROUP comp.ai"));
         endless.push_back(fake::send("211 1000 1 1000 comp.ai\r\n"));
@@ -115,7 +117,7 @@ TEST_P(NewsReplyFlood, StopsKeepsWhatArrivedAndTheNextCommandWorks)
     opened.reset();
     // A listing's file and an article's copy go with their objects.
     EXPECT_EQ(written(), before);
-    EXPECT_EQ(sent(server, 1), "GROUP comp.ai\r\nXHDR Subject 1-1\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server, 1), "CAPABILITIES\r\nGROUP comp.ai\r\nXHDR Subject 1-1\r\nQUIT\r\n");
     EXPECT_EQ(server.accepted(), 2u);
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "engine/string.h"
+
+// Passwords the user typed for servers: asked once per server and user and
+// run, kept in memory only (never in a file or the debug log), and wiped when
+// forgotten or when the program ends.
+namespace passwords {
+
+// The password for user at server (a text such as "imap localhost:8143"
+// that the question names). Asks when none is kept, or afresh when again is
+// set (the server refused the one kept); false when the user cancelled.
+bool ask(const String& server, const String& user, String& password, bool again = false);
+// Drops the password kept for user at server, wiping its bytes.
+void forget(const String& server, const String& user);
+// Drops every password (at exit, and for tests).
+void forgetall();
+// Overwrites the bytes of text before it goes.
+void wipe(std::string& text);
+inline void wipe(String& text) { wipe(text.str()); }
+
+}
