@@ -9,6 +9,8 @@
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/options.h"
+#include "engine/passwords.h"
 #include "engine/settings.h"
 #include "news/nntpcxn.h"
 #include "tests/support/fakeserver.h"
@@ -27,6 +29,8 @@ protected:
         cancel::reset();
         setplaceholderuser();
         setcurrentobject(nullptr);
+        options::clear();
+        passwords::forgetall();
         m_host = settings().nntphost;
     }
     void TearDown() override
@@ -39,6 +43,8 @@ protected:
         settings().nntphost = m_host;
         fe.onevents = nullptr;
         cancel::reset();
+        options::clear();
+        passwords::forgetall();
     }
 
     // Hands root to a new window, which owns it from here on.
@@ -80,6 +86,18 @@ inline std::vector<FakeStep> oldserver() { return {fake::expect("CAPABILITIES"),
 inline std::vector<FakeStep> ask(const std::string& command, const std::vector<std::string>& lines)
 {
     return {fake::expect(command), fake::sendlines(lines)};
+}
+
+// A server whose CAPABILITIES reply is capabilities (the "101" line and the
+// "." added), then the exchanges.
+inline FakeScript offering(const std::vector<std::string>& capabilities,
+                           std::initializer_list<std::vector<FakeStep>> exchanges)
+{
+    FakeScript s{greet(), fake::expect("CAPABILITIES"), fake::send("101 Capability list:\r\n"),
+                 fake::sendlines(capabilities), fake::send(".\r\n")};
+    for (const auto& e : exchanges)
+        s.insert(s.end(), e.begin(), e.end());
+    return s;
 }
 
 inline FakeScript script(std::initializer_list<std::vector<FakeStep>> exchanges)
