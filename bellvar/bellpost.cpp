@@ -26,7 +26,7 @@ void sendheaders(BellCxn& cxn, const String& subject, const String& keywords)
     out.sendline("");
 }
 
-void post(std::istream& text, String fields, BellCxn& cxn)
+bool post(std::istream& text, String fields, BellCxn& cxn)
 {
     String topic = fields.cuthead('\t');
     String subject = fields.cuthead('\t');
@@ -34,25 +34,28 @@ void post(std::istream& text, String fields, BellCxn& cxn)
     if (!cxn.selectifneeded(bellnumber(topic))) {
         debug("Could not change topics to " + topic.str());
         reporterror("Could not change topics appropraitely");
-        return;
+        return false;
     }
     if (!cxn.post()) {
         reporterror("Cannot post to this topic");
-        return;
+        return false;
     }
     sendheaders(cxn, subject, keywords);
     cxn.sendfile(text, true, false);
     cxn.endtext();
-    if (cxn.okayresp('2'))
-        showstatus("Message posted");
-    else
+    if (!cxn.okayresp('2')) {
         reporterror("Posting did not succeed");
+        return false;
+    }
+    showstatus("Message posted");
+    return true;
 }
 
 }
 
-void postnote(const String& file, const String& fields, BellCxn* cxn, int button)
+bool postnote(const String& file, const String& fields, BellCxn* cxn, int button)
 {
+    bool posted = false;
     if (button != 1 || !frontend().confirm("Are you sure you want to post the note?")) {
         reporterror("Posting aborted by user");
         ::unlink(file.text());
@@ -62,7 +65,8 @@ void postnote(const String& file, const String& fields, BellCxn* cxn, int button
         if (!text)
             reporterror("Could not retrieve local contents");
         else if (cxn)
-            post(text, fields, *cxn);
+            posted = post(text, fields, *cxn);
     }
     releasebellcxn(cxn);
+    return posted;
 }

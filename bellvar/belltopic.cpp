@@ -30,11 +30,11 @@ String quotedfield(const String& line, long& pos)
     return String(line.sub(open + 1, close - open - 1));
 }
 
-String notecount(const TopicLine& t)
+String notecount(std::int32_t first, std::int32_t last)
 {
-    if (t.last == 0 || t.last < t.first)
+    if (last == 0 || last < first)
         return "  (no notes)";
-    std::int64_t count = std::int64_t{t.last} - t.first + 1;
+    std::int64_t count = std::int64_t{last} - first + 1;
     return "  (" + std::to_string(count) + (count == 1 ? " note)" : " notes)");
 }
 
@@ -76,7 +76,7 @@ BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int topicli
     m_first = t.first;
     m_last = t.last;
     debug("About to build the suffix");
-    setname(m_name + notecount(t));
+    setname(m_name + notecount(m_first, m_last));
     if (t.moderated)
         debug("Topic " + m_name.str() + " is moderated");
     if (t.priv)
@@ -85,9 +85,36 @@ BellTopic::BellTopic(Node* parent, const String& line, BellCxn* cxn, int topicli
     m_private = t.priv;
     if (marks) {
         m_marks = read_rc(*m_cxn);
-        m_unread = m_last == 0 ? 0 : m_marks->read.missing(m_first, m_last);
-        setname(m_name + " (" + std::to_string(m_unread) + " unread)");
+        m_countsunread = true;
+        retitle();
     }
+}
+
+void BellTopic::retitle()
+{
+    if (!m_countsunread || !m_marks) {
+        setname(m_name + notecount(m_first, m_last));
+        return;
+    }
+    m_unread = m_last == 0 ? 0 : m_marks->read.missing(m_first, m_last);
+    setname(m_name + " (" + std::to_string(m_unread) + " unread)");
+}
+
+void BellTopic::rereadline()
+{
+    String line;
+    if (!m_cxn || !m_cxn->selectbyname(m_name, line))
+        return;
+    TopicLine t = TopicLine::read(line);
+    // Another topic by that name now (renamed meanwhile): the server has
+    // selected it, so this one is selected again and keeps what it had.
+    if (t.number != m_number) {
+        m_cxn->selecttopic(m_number);
+        return;
+    }
+    m_first = t.first;
+    m_last = t.last;
+    retitle();
 }
 
 BellTopic::~BellTopic()

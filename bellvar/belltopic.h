@@ -60,6 +60,14 @@ private:
     bool havemarks();
     // Selects the topic and fetches its marks for join and forget.
     bool marksforchange();
+    // The display name from the name and the note numbers: the unread notes
+    // when the row came with its read marks, else the count of notes.
+    void retitle();
+    // The topic's line read again from the server, so that first, last and
+    // the title count what is there now.
+    void rereadline();
+    // After a note went to the topic: what write answers.
+    Node* noteposted();
 
     std::int32_t m_number = 0;
     String m_name;
@@ -71,5 +79,7 @@ private:
     bool m_private = false;
     std::unique_ptr<TopicRC> m_marks;
     std::int64_t m_unread = 0;
+    // The row shows unread notes (a row of a list of unread topics).
+    bool m_countsunread = false;
     BellCxn* m_cxn;
 };

@@ -105,10 +105,26 @@ Node* BellTopic::write(const Command& cmd)
     form.fields = {{" Subject: ", &subject}, {"Keywords: ", &keywords}, {"<text>    Text:", &text}};
     clearmessages();
     BellCxn* cxn = sharebellcxn(m_cxn);
+    bool posted = false;
     frontend().promptformbody("Posting to \"" + name() + "\"", form, std::to_string(m_number),
-                              [file, cxn](const String&, const String& fields, int button) {
-                                  postnote(file, fields, cxn, button);
+                              [file, cxn, &posted](const String&, const String& fields, int button) {
+                                  posted = postnote(file, fields, cxn, button);
                               });
+    if (posted)
+        return noteposted();
     display();
     return this;
+}
+
+Node* BellTopic::noteposted()
+{
+    rereadline();
+    if (count() == 0) {
+        display();
+        return this;
+    }
+    // The note that was answered may be the one running this: the old list
+    // is set aside, and the topic is listed afresh with the new note in it.
+    setasideitems();
+    return current(nocommand());
 }

@@ -22,6 +22,25 @@ std::vector<ActionRow>& actions()
     return rows;
 }
 
+// What setaside keeps until the command ends.
+std::vector<std::unique_ptr<Node>>& setasides()
+{
+    static std::vector<std::unique_ptr<Node>> kept;
+    return kept;
+}
+
+// The global action or the operation of the current object a command names.
+Node* operate(const Command& cmd);
+
+void endofcommand()
+{
+    // A destructor may set aside in its turn; those go in the same sweep.
+    while (!setasides().empty()) {
+        std::vector<std::unique_ptr<Node>> done = std::move(setasides());
+        setasides().clear();
+    }
+}
+
 Startup g_startup = nullptr;
 bool g_started = false;
 
@@ -84,6 +103,12 @@ bool quitrequested()
     return g_quit;
 }
 
+void setaside(std::unique_ptr<Node> node)
+{
+    if (node)
+        setasides().push_back(std::move(node));
+}
+
 void addactions(std::span<const ActionRow> rows)
 {
     for (const ActionRow& row : rows) {
@@ -113,6 +138,7 @@ void startengine()
     options::load();
     Node* root = g_startup ? g_startup() : nullptr;
     g_current = root ? root->current(nocommand()) : nullptr;
+    endofcommand();
     frontend().allowwaitwindow(true);
 }
 
@@ -128,6 +154,15 @@ void runloop()
 }
 
 Node* dispatch(const Command& cmd)
+{
+    Node* result = operate(cmd);
+    endofcommand();
+    return result;
+}
+
+namespace {
+
+Node* operate(const Command& cmd)
 {
     switch (cmd.code()) {
     case op::quit:
@@ -154,8 +189,12 @@ Node* dispatch(const Command& cmd)
     return operation->call(*g_current, cmd);
 }
 
+}
+
 void finishengine()
 {
+    // An operation that ends the program ends its command here.
+    endofcommand();
     // Every open object does its release work now (read marks to the
     // server, the newsrc saved, connections closed), in the order its
     // window's tree deletes it, rather than whenever the process lets go.

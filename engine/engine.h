@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "engine/command.h"
@@ -32,12 +33,17 @@ Node* currentobject();
 void setcurrentobject(Node* node);
 bool quitrequested();
 
+// Keeps an object that an operation still running may be inside (the item
+// that started it, the document it shows) until the command has ended, when
+// it is deleted: a list fetched afresh replaces its old items this way.
+void setaside(std::unique_ptr<Node> node);
+
 // Start-up: debug log, placeholder identity, then the start-up set with setstartup.
 void startengine();
 // Takes one command at a time until quit.
 void runloop();
 // One command: a global action or an operation of the current object; answers
-// the object that becomes current.
+// the object that becomes current. What the command set aside goes at its end.
 Node* dispatch(const Command& cmd);
 // Shows a pending error; the last step before the process ends.
 void finishengine();

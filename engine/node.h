@@ -14,9 +14,8 @@ using ClassTag = const void*;
 
 // The base of every browsable object. Each operation of a command returns the
 // Node that is to become current; the defaults refuse with a message shown at
-// once and leave the object current. A Node
-// owns at most one child, the object it was left for; a Node without a parent
-// is its own parent.
+// once and leave the object current. A Node owns at most one child, the
+// object it was left for; a Node without a parent is its own parent.
 class Node {
 public:
     // descriptor: an item descriptor without its type character; only the

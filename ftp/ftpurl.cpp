@@ -18,7 +18,7 @@ Node* openftp(const Url& url)
         object = std::make_unique<FTP>(nullptr, url.descriptor, false);
     else
         object = std::make_unique<FTPLeaf>(nullptr, url.descriptor);
-    return location::openinwindow(std::move(object), false);
+    return location::openlink(std::move(object), false);
 }
 
 // The user of ftp://user@host/...: letters, digits and ".-_+" only, so the

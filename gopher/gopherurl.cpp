@@ -33,7 +33,7 @@ Node* opengopher(const Url& url)
         reportnow(unopenedtype(url.descriptor[0]));
         return nullptr;
     }
-    return location::openinwindow(std::move(object), true);
+    return location::openlink(std::move(object), true);
 }
 
 }

@@ -36,10 +36,21 @@ void Leaf::release()
     m_viewer.reset();
 }
 
+bool Leaf::showable() const
+{
+    return viewable(kind());
+}
+
 Node* Leaf::choose(const Command&)
 {
     if (m_viewer && m_viewer->show())
         return this;
+    // With nothing above it, going up would only come back here and try
+    // again without end: a document that cannot be shown is not current.
+    if (!hasparent()) {
+        release();
+        return nullptr;
+    }
     return up(nocommand());
 }
 
@@ -56,7 +67,7 @@ Node* Leaf::current(const Command&)
         return hasparent() ? parent()->current(nocommand()) : nullptr;
     }
     if (m_viewer)
-        return m_viewer->show() ? this : up(nocommand());
+        return choose(nocommand());
     m_viewer = view();
     return choose(nocommand());
 }

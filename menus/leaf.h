@@ -25,11 +25,17 @@ public:
     Node* leave() override;
     Node* linedown() override;
 
+    // Makes the viewer for the contents (current keeps it until release).
     virtual std::unique_ptr<Viewer> view() = 0;
-    // Makes the contents available; answers false after reporting why not.
+    // Makes the contents available, once for the document's life; answers
+    // false after reporting why not. interactive: true when the document is
+    // to be shown, false when it is saved or sent on; no document fetches
+    // differently for it.
     virtual bool fetch(bool interactive) = 0;
 
     Viewer* viewer() const { return m_viewer.get(); }
+    // Whether its kind is one the program shows, rather than only saves.
+    bool showable() const;
     // Kind and annotation follow each other for documents built from a kind.
     void setkindannotation(int kind);
 

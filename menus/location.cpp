@@ -10,6 +10,7 @@
 #include "engine/messages.h"
 #include "engine/node.h"
 #include "engine/settings.h"
+#include "menus/leaf.h"
 
 namespace location {
 
@@ -32,6 +33,16 @@ Node* openinwindow(std::unique_ptr<Node> object, bool closeoninterrupt)
         return nullptr;
     }
     return result;
+}
+
+Node* openlink(std::unique_ptr<Node> object, bool closeoninterrupt)
+{
+    auto* leaf = dynamic_cast<Leaf*>(object.get());
+    if (leaf && !leaf->showable()) {
+        leaf->save(nocommand());
+        return nullptr;
+    }
+    return openinwindow(std::move(object), closeoninterrupt);
 }
 
 Asked target(const Command& cmd, const char* prompt, String& text)

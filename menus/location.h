@@ -17,6 +17,11 @@ namespace location {
 // (or, with closeoninterrupt, when the user cancelled). Null object: nothing opens.
 Node* openinwindow(std::unique_ptr<Node> object, bool closeoninterrupt);
 
+// The object an address names: a file the program cannot show is offered for
+// saving, since following a link to a file means wanting the file, and no
+// window opens for it (null); anything else opens as openinwindow opens it.
+Node* openlink(std::unique_ptr<Node> object, bool closeoninterrupt);
+
 // The text a command carries, else what the user types at prompt.
 enum class Asked { given, cancelled, empty };
 Asked target(const Command& cmd, const char* prompt, String& text);

@@ -31,6 +31,14 @@ void Menu::release()
     m_overflowed = false;
 }
 
+void Menu::setasideitems()
+{
+    for (std::unique_ptr<Node>& it : m_items)
+        setaside(std::move(it));
+    m_items.clear();
+    m_overflowed = false;
+}
+
 Node* Menu::currentitem() const
 {
     if (m_row < 0 || m_row >= count())

@@ -39,10 +39,14 @@ public:
     Node* select() override;
     Node* linedown() override;
 
-    // Fills the item list; answers false after reporting an error.
+    // Fills the item list from the menu's server, numbering the rows that can
+    // be chosen; answers false after reporting an error. current calls it.
     virtual bool fetch() = 0;
+    // How many items the list holds.
     virtual int count() const { return static_cast<int>(m_items.size()); }
+    // Shows the list in the window: numbered rows, information lines above.
     virtual void display();
+    // The current row moved by lineup or linedown.
     virtual void rowchanged() {}
 
     Node* item(int index) const { return m_items[static_cast<std::size_t>(index)].get(); }
@@ -60,6 +64,9 @@ public:
     static String fullmessage();
 
 protected:
+    // Empties the list so that the next fetch lists afresh; the old items live
+    // on until the command ends, as one of them may be running it.
+    void setasideitems();
     // Appends item; a full menu refuses it, reporting fullmessage() the first
     // time, and answers false: a reading loop stops there.
     bool additem(std::unique_ptr<Node> item);

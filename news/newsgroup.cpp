@@ -76,6 +76,16 @@ void NewsGroup::retitle()
         setname(m_groupname + " (unsubscribed)");
 }
 
+bool NewsGroup::posted()
+{
+    NewsrcEntry& entry = newsrc().entryfor(m_groupname);
+    if (m_cxn && entry.subscribed && m_cxn->selectgroup(m_groupname))
+        takerange(entry);
+    retitle();
+    m_stale = count() > 0;
+    return m_stale;
+}
+
 long NewsGroup::unread()
 {
     retitle();
@@ -179,6 +189,11 @@ Node* NewsGroup::info(const Command& cmd)
 {
     if (currentobject() == this)
         return Menu::info(cmd);
+    return describe();
+}
+
+Node* NewsGroup::describe()
+{
     String text = String(usenetparagraph) + "\n\nThis item is a menu of Usenet articles from the group \"" +
                   m_groupname + "\"" + ((m_mode & newsmode::unread) ? " that you have not yet read." : ".");
     Node* target = currentobject() ? currentobject() : this;
@@ -193,8 +208,12 @@ Node* NewsGroup::shorthelp(const Command&)
 
 bool NewsGroup::fetch()
 {
-    if (count() > 0)
+    if (count() > 0 && !m_stale)
         return true;
+    // The old threads may be on the way here (an article left, its thread
+    // gone back to the group): they are set aside, not deleted.
+    setasideitems();
+    m_stale = false;
     NewsrcEntry& entry = newsrc().entryfor(m_groupname);
     if (!entry.subscribed && frontend().confirm("You are not subscribed.  Subscribe?"))
         join(nocommand());

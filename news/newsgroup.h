@@ -29,6 +29,12 @@ public:
 
     // Recomputes the unread count and the title.
     void retitle();
+    // An article went to the group: its range and title are taken afresh,
+    // and its thread list, when there is one, is to be listed again. True
+    // when there was a list.
+    bool posted();
+    // The document about the group and UseNet, adopted by the current object.
+    Node* describe();
     // retitle, then the unread articles between first and last.
     long unread();
 
@@ -44,6 +50,8 @@ private:
     void takerange(NewsrcEntry& entry);
 
     NNTPCxn* m_cxn = nullptr;
+    // The threads listed no longer hold everything: the next fetch lists afresh.
+    bool m_stale = false;
     long m_unread = 0;
     std::int32_t m_first = 0;
     std::int32_t m_last = 0;

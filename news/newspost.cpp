@@ -15,6 +15,7 @@
 #include "mime/outgoingtext.h"
 #include "news/newsgroup.h"
 #include "news/newsnote.h"
+#include "news/newsthread.h"
 #include "news/nntpcxn.h"
 #include "viewers/viewer.h"
 
@@ -37,8 +38,8 @@ String textfile(const char* text)
 }
 
 // The form of a post: subject, keywords and the text in file; leading holds
-// the newsgroups and the extra header line.
-void runform(const String& title, const String& subject, const String& file, const String& leading, NNTPCxn* cxn)
+// the newsgroups and the extra header line. True when the article was posted.
+bool runform(const String& title, const String& subject, const String& file, const String& leading, NNTPCxn* cxn)
 {
     String subjectvalue = subject;
     String keywords;
@@ -47,9 +48,11 @@ void runform(const String& title, const String& subject, const String& file, con
     form.lines = {"Please enter information about your post"};
     form.fields = {{" Subject: ", &subjectvalue}, {"Keywords: ", &keywords}, {"<text>\t Text:", &text}};
     NNTPCxn* held = holdnewscxn(cxn);
+    bool posted = false;
     frontend().promptformbody(title, form, leading, [&](const String& last, const String& built, int button) {
-        postarticle(last, built, held, button == 1);
+        posted = postarticle(last, built, held, button == 1);
     });
+    return posted;
 }
 
 String identity()
@@ -60,13 +63,13 @@ String identity()
 
 }
 
-void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, bool confirmed)
+bool postarticle(const String& textfile, const String& result, NNTPCxn* cxn, bool confirmed)
 {
     if (!confirmed || !frontend().confirm("Are you sure you want to post the note?")) {
         reporterror("Posting aborted by user");
         ::unlink(textfile.text());
         releasenewscxn(cxn);
-        return;
+        return false;
     }
     String fields = result;
     String groups = fields.cuthead('\t');
@@ -85,13 +88,13 @@ void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
     if (!in) {
         reporterror("Could not retrieve local contents");
         releasenewscxn(cxn);
-        return;
+        return false;
     }
     showstatus("Posting note...");
     if (!cxn || !cxn->post()) {
         reporterror("Cannot post to this newsserver");
         releasenewscxn(cxn);
-        return;
+        return false;
     }
     frontend().busy();
     sockstream& out = cxn->stream();
@@ -119,11 +122,13 @@ void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
     out.sendline(".");
     if (out.failed())
         debug("LOST the NNTP stream");
-    if (cxn->okayresp('2'))
+    bool posted = cxn->okayresp('2');
+    if (posted)
         showstatus("Message posted");
     else
         reporterror("Posting did not succeed");
     releasenewscxn(cxn);
+    return posted;
 }
 
 Node* writepost(NewsGroup* group, const Command& cmd)
@@ -139,8 +144,11 @@ Node* writepost(NewsGroup* group, const Command& cmd)
         return group;
     }
     clearmessages();
-    runform("Posting to \"" + group->groupname() + "\"", cmd.argument(), file, group->groupname() + "\t",
-            group->cxn());
+    bool posted = runform("Posting to \"" + group->groupname() + "\"", cmd.argument(), file,
+                          group->groupname() + "\t", group->cxn());
+    // A list on show is listed afresh at once, so the new article is in it.
+    if (posted && group->posted())
+        return group->current(nocommand());
     group->display();
     return group;
 }
@@ -175,7 +183,10 @@ Node* postfollowup(NewsNote* note, const Command&)
     if (!subject.startswith("Re:") && !subject.startswith("re:"))
         subject = "Re: " + subject;
     String leading = note->groupname() + "\tReferences: " + note->references() + " " + note->messageid();
-    runform("Followup to \"" + note->groupname() + "\"", subject, file, leading, note->cxn());
+    // The article stays on show; its group lists afresh when it is next shown.
+    if (runform("Followup to \"" + note->groupname() + "\"", subject, file, leading, note->cxn()))
+        if (auto* thread = dynamic_cast<NewsThread*>(note->parent()))
+            thread->group()->posted();
     if (currentobject() == note && note->viewer())
         note->viewer()->activate();
     return note;

@@ -15,5 +15,6 @@ Node* postfollowup(NewsNote* note, const Command& cmd);
 
 // Sends what the form produced: the text in textfile (removed here), result
 // as newsgroups TAB extra header line TAB subject TAB keywords. Releases the
-// one reference on cxn taken for this post, whatever happens.
-void postarticle(const String& textfile, const String& result, NNTPCxn* cxn, bool confirmed);
+// one reference on cxn taken for this post, whatever happens. True when the
+// server took the article.
+bool postarticle(const String& textfile, const String& result, NNTPCxn* cxn, bool confirmed);

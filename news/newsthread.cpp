@@ -1,10 +1,14 @@
 #include "news/newsthread.h"
 
 #include <charconv>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/cancel.h"
+#include "engine/frontend.h"
+#include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "mime/columns.h"
 #include "news/newsgroup.h"
@@ -111,4 +115,39 @@ Node* NewsThread::junk(const Command&)
 Node* NewsThread::write(const Command& cmd)
 {
     return m_group->write(cmd);
+}
+
+Node* NewsThread::info(const Command&)
+{
+    return m_group->describe();
+}
+
+Node* NewsThread::save(const Command& cmd)
+{
+    String file = tempname();
+    if (file.empty()) {
+        reportnow("Could not open temp file to write");
+        return this;
+    }
+    bool any = false;
+    {
+        std::ofstream out(file.text(), std::ios::binary | std::ios::app);
+        for (const RangeSet::Range& r : m_articles.ranges())
+            for (std::int64_t n = r.lower; n <= r.upper && !cancel::pressed(); ++n) {
+                frontend().busy();
+                // Fetched as the article would be shown, without counting it read.
+                NewsNote note(this, m_group->groupname(), static_cast<std::int32_t>(n), String(m_key), m_group->cxn());
+                if (!note.fetch(false))
+                    continue;
+                std::ifstream in(note.filename().text(), std::ios::binary);
+                out << in.rdbuf() << '\n';
+                any = true;
+            }
+    }
+    if (any && !cancel::pressed())
+        savetodisk(file, cmd.argument().empty() ? String(m_key) : cmd.argument(), !cmd.argument().empty());
+    else
+        reportnow("Could not fetch file.");
+    removetemporary(file);
+    return this;
 }

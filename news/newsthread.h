@@ -24,8 +24,13 @@ public:
 
     Node* up(const Command& cmd) override;
     Node* current(const Command& cmd) override;
+    // Information about the group and UseNet, as the group's help promises.
+    Node* info(const Command& cmd) override;
     Node* junk(const Command& cmd) override;
     Node* next(const Command& cmd) override;
+    // Every article of the thread, one after another, appended to the file
+    // the user names.
+    Node* save(const Command& cmd) override;
     Node* previous(const Command& cmd) override;
     Node* write(const Command& cmd) override;
     bool fetch() override { return true; }
@@ -39,6 +44,7 @@ public:
     // Every article counts as read and the last one as opened.
     void markread();
 
+    NewsGroup* group() const { return m_group; }
     std::string_view key() const { return m_key; }
     const RangeSet& articles() const { return m_articles; }
     std::int32_t currentarticle() const { return m_current; }

@@ -295,6 +295,9 @@ bool NNTPCxn::head(std::int32_t number)
 
 bool NNTPCxn::post()
 {
+    // An article posted moves the last article of its groups: the next
+    // selection asks the server again rather than trusting the old range.
+    m_currentgroup = "none";
     return ask("POST", '3');
 }
 

@@ -173,6 +173,11 @@ int NoViewer::show()
     return 0;
 }
 
+bool viewable(int kind)
+{
+    return kind == 1 || kind == 2;
+}
+
 std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Node* document)
 {
     switch (kind) {

@@ -88,3 +88,6 @@ private:
 
 // Chooses the viewer for a document's kind and local file.
 std::unique_ptr<Viewer> makeviewer(int kind, const String& file, Node* document);
+// Whether makeviewer gives a viewer that shows the kind (text, Rich Text)
+// rather than one that only says it cannot.
+bool viewable(int kind);

@@ -278,8 +278,10 @@ TEST_P(Posting, SendsHeadersAndTheTextEndingInAnEmptyLine)
     const PostCase& c = GetParam();
     user().handle = c.handle;
     user().email = c.email;
+    // Posted, the topic reads its own line again, so its row counts the new note.
     std::vector<Exchange> exchanges{publiclist, select5, {{"OKAY POST"}, {"200 Yes"}}, {{"POST"}, {"200 Send it"}},
-                                    {c.posted, {"200 Posted"}}};
+                                    {c.posted, {"200 Posted"}},
+                                    {{"TOPC \"Chat\""}, {"205 5 \"Chat\" \"Talk\" 1 4"}}};
     FakeServer server(session(exchanges));
     BellMenu* m = menu(server, "[pub]*");
     open(m);
@@ -289,6 +291,7 @@ TEST_P(Posting, SendsHeadersAndTheTextEndingInAnEmptyLine)
     EXPECT_EQ(fe.formtitles, std::vector<std::string>{"Posting to \"Chat  (3 notes)\""});
     EXPECT_EQ(fe.questions, std::vector<std::string>{"Are you sure you want to post the note?"});
     EXPECT_EQ(messagetext().str(), "Message posted");
+    EXPECT_EQ(m->item(0)->name().str(), "Chat  (4 notes)");
     EXPECT_EQ(tempfiles(), std::vector<std::string>{});
     finish(server);
     EXPECT_EQ(server.received(), wire(exchanges));
@@ -363,6 +366,10 @@ TEST_F(BellTest, FollowUpsPutReInFrontOnce)
             {{"OKAY POST"}, {"200 Yes"}},
             {{"POST"}, {"200 Send it"}},
             {{c.posted, "", "Me", "", "."}, {"200 Posted"}},
+            // Posted, the topic's line and notes are read again, the new note among them.
+            {{"TOPC \"Chat\""}, {"205 5 \"Chat\" \"Talk\" 1 4"}},
+            {{"HEAD 1-4 SUBJECT,AUTHOR"},
+             {"240 Headers", std::string("1 \"") + c.subject + "\" \"Bob\"", "4 \"Mine\" \"Me\"", "."}},
             // Reading a note changes the marks even when it was read before.
             {{"RCPT 4"}, {"200 Send RC"}},
             {{"joined: y", "read: 1-3", "."}, {"200 Saved"}}};
@@ -375,6 +382,11 @@ TEST_F(BellTest, FollowUpsPutReInFrontOnce)
         fe.answerconfirm(true);
         EXPECT_EQ(run(op::followup), m->item(0)) << c.subject;
         EXPECT_EQ(messagetext().str(), "Message posted") << c.subject;
+        auto* topic = static_cast<BellTopic*>(m->item(0));
+        EXPECT_EQ(topic->name().str(), "Chat  (4 notes)");
+        ASSERT_EQ(topic->count(), 2) << c.subject;
+        // The note read before keeps its mark in the list made afresh.
+        EXPECT_EQ(topic->item(0)->type(), '+');
         finish(server);
         EXPECT_EQ(server.received(), wire(exchanges)) << c.subject;
     }

@@ -3,10 +3,14 @@
 reading notes whose read marks reach the server when the user leaves,
 posting, and administering a topic."""
 
+import json
 import re
+import shutil
+import tempfile
 import unittest
+from pathlib import Path
 
-from harness import CampusTest
+from harness import DATA, CampusTest, democampus
 
 
 class Bellvar(CampusTest):
@@ -58,6 +62,49 @@ class Bellvar(CampusTest):
         listed = self.bellvar("guest", "guest123", "modify name")
         self.assertIn("\n-->  1. Campus Chat Room  (", listed.output)
         self.assertIn("Error! You do not have permission to modify this topic", listed.output)
+
+
+class Posting(CampusTest):
+    """A campus of its own: the notes posted here change the counts others read."""
+
+    def test_a_note_and_a_follow_up_are_listed_at_once_and_counted(self):
+        s = self.run_script("go bellvar", "demo", "morlo", "1",
+                            "write Seminar room", "", "", "Room 4 at ten.", ".", "y",
+                            "2", "followup", "", "", "Found it.", ".", "y", "up")
+        self.assertNotIn("Error!", s.output)
+        posted, answered = s.output.split("Are you sure you want to post the note? (y/n) y\n")[1:]
+        self.assertRegex(posted, r"^\nCampus Chat  \(4 notes\)\n(?:.*\n){3} +4\. Seminar room ")
+        # The note read before the posts keeps its mark in the list made afresh.
+        self.assertRegex(posted, r"\n(?:-->)? +1\. \+Welcome to Campus Chat")
+        self.assertRegex(answered, r"^\nCampus Chat  \(5 notes\)\n(?:.*\n){4} +5\. Re: Lost umbrella in the Library ")
+        self.assertRegex(answered, r"\nBellvar Discussion Topics\n-->  1\. Campus Chat  \(5 notes\)\.\.\.\n")
+        self.wait_sent("read: 1-2", "bellvar")
+
+
+class TwoServers(CampusTest):
+    """A second campus whose Bellvar server has topics of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        data = tempfile.TemporaryDirectory(prefix="wmdata")
+        cls.addClassCleanup(data.cleanup)
+        copy = Path(data.name) / "data"
+        shutil.copytree(DATA, copy)
+        topics = json.loads((copy / "bellvar" / "topics.json").read_text())
+        topics["topics"][0]["name"] = "Faraway Chat"
+        (copy / "bellvar" / "topics.json").write_text(json.dumps(topics))
+        cls.other = democampus.Campus(data=copy)
+        cls.other.__enter__()
+        cls.addClassCleanup(cls.other.stop)
+
+    def test_items_of_one_name_on_two_servers_list_their_own_topics(self):
+        name = "Bellvar: public topics"
+        far = f"C{name}\t[pub]*\t127.0.0.1\t{self.other.ports['bellvar']}"
+        s = self.run_script(str(self.main_menu_row(name)), "demo", "morlo", "up", f"gopher {far}")
+        near, found, _ = s.output.partition(f"\n{name}\n-->  1. Faraway Chat  (3 notes)...\n")
+        self.assertTrue(found, s.output)
+        self.assertIn(f"\n{name}\n-->  1. Campus Chat  (3 notes)...\n", near)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,19 @@ class Archive(CampusTest):
         self.assertEqual(shown, list(errors), s.output)
         return s
 
+    def test_gopher_rows_with_ftp_selectors_reach_the_archive(self):
+        place = f"127.0.0.1:{self.campus.ports['ftp']}"
+        cases = [
+            ("1Archive", f"1ftp:{place}@/", "\n-->  1. README\n     2. bin...\n     3. pub...\n"),
+            ("0Read me", f"0ftp:{place}@/README", (TREE / "README").read_text().splitlines()[0]),
+        ]
+        for row_text, selector, shown in cases:
+            with self.subTest(selector=selector):
+                start = self.log.size()
+                s = self.run_script(f"gopher {row_text}\t{selector}\t127.0.0.1\t{self.campus.ports['ftp']}")
+                self.assertIn(shown, s.output)
+                self.assertTrue(self.log.wait("USER anonymous", "ftp", start), self.log.text(start))
+
     def test_the_archive_lists_its_root_and_a_subdirectory(self):
         top = self.run_script("go ftp")
         self.assertIn("\nCampus FTP Archive\n-->  1. README\n     2. bin...\n     3. pub...\n", top.output)

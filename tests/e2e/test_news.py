@@ -2,6 +2,7 @@
 """News as a user reads and posts it: the line-mode front end against the
 demo campus's news server, with the read marks kept in newsrc.CNF between runs."""
 
+import re
 import socket
 import subprocess
 import time
@@ -76,6 +77,43 @@ class NewsEndToEnd(CampusTest):
         self.wait_sent("POST", service="nntp")
         listed = run(self.workdir(), "public", '" comp.lang.misc', "n", "quit")
         self.assertRegex(listed, r"Anyone still using Modula-2\? +3 notes\n")
+
+    def test_a_post_or_follow_up_is_in_the_thread_list_shown_next(self):
+        # Each post goes to a group of its own, so the counts do not depend
+        # on the order the tests run in.
+        cases = [
+            # A new article from the thread list: the list shown right after holds it.
+            ("comp.ai", ["write Seminar on planning", "", "", "Room 4, at ten.", ".", "y"],
+             r"-->  1\. [^\n]+\n(?: +\d+\. [^\n]+\n)* +\d+\. Seminar on planning +1 note\n"),
+            # A follow-up from an article: back in the group, its thread counts it.
+            ("local.announce", ["1", "followup", "n", "", "", "Noted.", ".", "y", "up"],
+             r"-->  1\. [^\n]+ +2 notes\n"),
+        ]
+        for group, lines, listed in cases:
+            with self.subTest(group=group):
+                d = self.workdir()
+                # Joined in a first run, so the second asks nothing before the post.
+                before = run(d, "public", f'" {group}', "y", "quit")
+                out = run(d, "login", "demo", "morlo", f'" {group}', *lines, "quit")
+                self.assertNotIn("Error!", out)
+                after = out[out.rindex("Are you sure you want to post the note?"):]
+                self.assertRegex(after, listed)
+                unread = int(re.search(group + r" \((\d+) unread notes\)\n-->", before).group(1))
+                # The new article is counted; one read before it stays read.
+                read_first = 1 if "followup" in lines else 0
+                self.assertIn(f"{group} ({unread + 1 - read_first} unread notes)", after)
+
+    def test_info_and_save_in_a_thread_list(self):
+        d = self.workdir()
+        out = run(d, "public", '" local.talk', "y", "info", "up", ".", "save", "thread.txt", "quit")
+        self.assertNotIn("Invalid command.", out)
+        self.assertIn('This item is a menu of Usenet articles from the group "local.talk".', out)
+        self.assertIn("UseNet is a world-wide news service", out)
+        saved = (d / "thread.txt").read_text(encoding="latin-1")
+        # Both articles of the thread, in order, as they are shown.
+        self.assertRegex(saved, r"(?s)^Note 2 in newsgroup local.talk[^\n]*\n.*Who is coming to the pond.*"
+                                r"\nNote \d+ in newsgroup local.talk")
+        self.assertEqual(saved.count("Subject: "), 2)
 
     def test_new_groups_are_those_created_since_the_last_check(self):
         # The check comes more than a second after the campus was up, so a

@@ -3,6 +3,7 @@
 names after the start-up form, in place of the Main Menu; one it cannot open
 gives one error and the Main Menu."""
 
+import os
 import subprocess
 import unittest
 
@@ -36,6 +37,33 @@ class Addresses(CampusTest):
         self.assertEqual(s.output.count("Your dot files explained"), 1, "shown once")
         self.assertEqual(s.file("saved.txt"), (GOPHER / "files" / "dotfiles.txt").read_bytes())
         self.assertEqual(self.sent("gopher"), ["/files/dotfiles.txt"])
+
+    def test_a_file_it_cannot_show_is_offered_for_saving_then_the_main_menu(self):
+        ftp = f"ftp://127.0.0.1:{self.campus.ports['ftp']}/"
+        cases = [
+            (self.gopher("9/files/timetable.bin"), "timetabl.bin", "saved.bin", GOPHER / "files" / "timetable.bin"),
+            (ftp + "pub/software/tools.zip", "tools.zip", "saved.zip", DATA / "ftp" / "pub" / "software" / "tools.zip"),
+            # Esc cancels the dialog: nothing is saved.
+            (ftp + "pub/images/campus.gif", "campus.gif", "\033", None),
+        ]
+        for url, offered, answer, source in cases:
+            with self.subTest(url=url):
+                s = self.run_script(answer, args=[url])
+                self.assertIn(f"File Save As [./{offered}]: ", s.output)
+                self.assertNotIn("Error!", s.output)
+                self.assertIn(MAIN_MENU_TOP, s.output)
+                self.assertLess(len(s.output), 4000, "nothing repeats")
+                if source:
+                    self.assertEqual(s.file(answer), source.read_bytes())
+                self.assertEqual(sorted(n for n in os.listdir(s.dir) if n.startswith("tmp") and n != "tmp.zor"), [])
+
+    def test_a_document_that_cannot_be_shown_says_so_once(self):
+        port = self.campus.ports["gopher"]
+        s = self.run_script(f"gopher 9Timetable\t/files/timetable.bin\t127.0.0.1\t{port}", "help")
+        self.assertEqual(s.output.count("Error! This is a Unix binary file; you cannot view it."), 1, s.output[:3000])
+        self.assertLess(len(s.file("debug.out")), 100_000)
+        # The window that could not show it is gone: the next command is for the Main Menu's window.
+        self.assertIn("Morlo Online Help", s.output[s.output.index("cannot view it."):])
 
     def test_a_menu_opens_and_its_rows_are_chosen(self):
         s = self.opened(self.gopher("1/library/"), "1")

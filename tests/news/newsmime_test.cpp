@@ -90,6 +90,8 @@ TEST_F(NewsTest, PostsAndFollowUpsBeyondAsciiGoAsUtf8Mime)
         ask("GROUP comp.ai", {"211 1 1 1 comp.ai"}),
         ask("POST", {"340 send article"}),
         {fake::until("\r\n.\r\n"), fake::send("240 article posted\r\n")},
+        // Posted, the group takes its range afresh.
+        ask("GROUP comp.ai", {"211 2 1 2 comp.ai"}),
         ask("ARTICLE 1", articlelines(1, mimefixtures()[0].message)),
         ask("POST", {"340 send article"}),
         {fake::until("\r\n.\r\n"), fake::send("240 article posted\r\n")},
@@ -124,7 +126,7 @@ TEST_F(NewsTest, PostsAndFollowUpsBeyondAsciiGoAsUtf8Mime)
               "CAPABILITIES\r\nGROUP comp.ai\r\nPOST\r\n" + header +
                   "Subject: =?UTF-8?b?R3LDvMOfZQ==?=\r\nOrganization: Morlo\r\nMessage-ID: <ID>\r\n"
                   "Reply-To: Ada Lovelace <ada@campus>\r\n" +
-                  mime + "Schöne Grüße\r\n..aus Köln\r\n.\r\n");
+                  mime + "Schöne Grüße\r\n..aus Köln\r\n.\r\nGROUP comp.ai\r\n");
     std::size_t subject = sent.find("Subject: ", sent.find("ARTICLE 1"));
     ASSERT_NE(subject, std::string::npos);
     EXPECT_EQ(decodedheader(sent.substr(subject + 9, sent.find("\r\n", subject) - subject - 9)), "Re: Café au lait");

@@ -43,8 +43,11 @@ TEST_F(NewsTest, ANewPostSendsTheHeaderInOrderAndStuffsDots)
         ask("GROUP comp.ai", {"211 1 1 1 comp.ai"}),
         ask("POST", {"340 send article"}),
         {fake::until("\r\n.\r\n"), fake::send("240 article posted\r\n")},
+        // Posted, the group takes its range afresh: the new article is counted.
+        ask("GROUP comp.ai", {"211 2 1 2 comp.ai"}),
         ask("POST", {"340 send article"}),
         {fake::until("\r\n.\r\n"), fake::send("240 article posted\r\n")},
+        ask("GROUP comp.ai", {"211 3 1 3 comp.ai"}),
     }));
     use(server);
     NewsGroup* group = shown(std::make_unique<NewsGroup>(nullptr, "comp.ai", 0, nullptr));
@@ -60,6 +63,7 @@ TEST_F(NewsTest, ANewPostSendsTheHeaderInOrderAndStuffsDots)
     EXPECT_EQ(form.fields[2].label, "<text>\t Text:");
     EXPECT_EQ(fe.questions, std::vector<std::string>{"Are you sure you want to post the note?"});
     EXPECT_EQ(fe.statuses.back(), "Message posted");
+    EXPECT_EQ(group->name().str(), "comp.ai (2 unread notes)");
     // No keywords: no Keywords line; the subject offered by the command stays.
     fe.answerform({1, {}, "body\n"});
     fe.answerconfirm(true);
@@ -72,10 +76,10 @@ TEST_F(NewsTest, ANewPostSendsTheHeaderInOrderAndStuffsDots)
               "CAPABILITIES\r\nGROUP comp.ai\r\nPOST\r\n" + header +
                   "Subject: Lunch plans\r\nOrganization: Morlo\r\nMessage-ID: <ID>\r\n"
                   "Reply-To: Ada Lovelace <ada@campus>\r\nKeywords: food, campus\r\n\r\n..sig line\r\nsecond\r\n.\r\n"
-                  "POST\r\n" +
+                  "GROUP comp.ai\r\nPOST\r\n" +
                   header +
                   "Subject: Lunch\r\nOrganization: Morlo\r\nMessage-ID: <ID>\r\n"
-                  "Reply-To: Ada Lovelace <ada@campus>\r\n\r\nbody\r\n.\r\nQUIT\r\n");
+                  "Reply-To: Ada Lovelace <ada@campus>\r\n\r\nbody\r\n.\r\nGROUP comp.ai\r\nQUIT\r\n");
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_NE(ids[0], ids[1]) << "two posts in one second still differ";
     EXPECT_EQ(ids[0].substr(ids[0].size() - 5), "@lab1");

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -145,6 +146,32 @@ protected:
         poll->start(5);
     }
 
+    // The next prompt form gets text in its text field and OK; the question
+    // that follows it gets Yes.
+    static void fillform(const QString& text)
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
+            auto* form = qobject_cast<PromptForm*>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            answer({"Yes"});
+            form->textedit()->setPlainText(text);
+            form->accept();
+        });
+        poll->start(5);
+    }
+    // Checks that the active window lists a row holding text.
+    Step expectrow(const QString& text)
+    {
+        return [this, text] {
+            EXPECT_TRUE(rows().filter(text).size() == 1) << text.toStdString() << " not in "
+                                                         << rows().join('|').toStdString();
+        };
+    }
+
     std::vector<std::string> sent(const std::string& service) const
     {
         std::vector<std::string> out;
@@ -230,6 +257,32 @@ TEST_F(Session, ExitByTheMenuLeavesNoTemporaryFileAndSavesTheReadMarks)
     std::stringstream saved;
     saved << newsrc.rdbuf();
     EXPECT_NE(saved.str().find("local.talk: "), std::string::npos) << saved.str();
+}
+
+// What the user posts is in the list shown next: an article in its group's
+// thread list and a note in its topic, whose row counts it.
+TEST_F(Session, APostAndANoteAreListedAtOnce)
+{
+    run({[this] {
+             answer({"Yes"});
+             open("UseNet News: local.talk")();
+         },
+         [this] {
+             fillform("Room 4 at ten.");
+             fe->store(Command(op::write, "Seminar room"));
+         },
+         expectrow("Seminar room"), command(op::top), open("Bellvar: public topics"),
+         [this] {
+             answer({"Yes"});
+             open("Campus Chat")();
+         },
+         [this] {
+             fillform("Room 4 at ten.");
+             fe->store(Command(op::write, "Seminar room"));
+         },
+         expectrow("Seminar room"), command(op::up), expectrow("Campus Chat  (4 notes)"), exitbymenu()});
+    std::vector<std::string> news = sent("nntp");
+    EXPECT_NE(std::find(news.begin(), news.end(), "Subject: Seminar room"), news.end());
 }
 
 }
