@@ -37,7 +37,8 @@ NewsGroup::NewsGroup(Node* parent, const String& name, std::int16_t mode, NNTPCx
     // After a Cancel the server is not asked again: a group that a listing
     // cut short brought is kept as listed.
     if (!rc.hasgroup(name) && !cancel::pressed() && !m_cxn->selectgroup(name)) {
-        reporterror("Invalid newsgroup " + name);
+        if (!m_cxn->loginfailed())
+            reporterror("Invalid newsgroup " + name);
         setvalid(false);
         return;
     }
@@ -220,7 +221,8 @@ bool NewsGroup::fetch()
     showstatus("Receiving articles... -");
     setcurrentrow(0);
     if (!m_cxn || !m_cxn->selectgroup(m_groupname)) {
-        reporterror("Cannot select newsgroup \"" + m_groupname + "\"");
+        if (!m_cxn || !m_cxn->loginfailed())
+            reporterror("Cannot select newsgroup \"" + m_groupname + "\"");
         return false;
     }
     RangeSet read = entry.read;
@@ -237,8 +239,9 @@ bool NewsGroup::fetch()
     // XHDR is the way of the servers that do not. A log-in that failed on
     // the overview is not tried again for XHDR.
     bool overview = m_cxn->overview(first, last);
-    if (!overview && (m_cxn->replycode() == 480 || !m_cxn->xhdrsubject(first, last))) {
-        reporterror("Cannot get subject lines from newsgroup");
+    if (!overview && (m_cxn->loginfailed() || !m_cxn->xhdrsubject(first, last))) {
+        if (!m_cxn->loginfailed())
+            reporterror("Cannot get subject lines from newsgroup");
         return false;
     }
     std::int64_t prev = static_cast<std::int64_t>(first) - 1;

@@ -131,12 +131,17 @@ bool NNTPCxn::ask(const String& text, char expected)
 
 bool NNTPCxn::send(const String& text, char expected)
 {
+    m_loginfailed = false;
     if (command(text, expected))
         return true;
     // A refusal while logging in is the log-in's own failure, not a reason
     // to log in once more.
-    if (replycode() != 480 || m_loggingin || !login())
+    if (replycode() != 480 || m_loggingin)
         return false;
+    if (!login()) {
+        m_loginfailed = true;
+        return false;
+    }
     return command(text, expected);
 }
 

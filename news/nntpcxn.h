@@ -50,6 +50,9 @@ public:
     // AUTHINFO USER and PASS, asking the user for the password (again after
     // a refusal, three tries in all); false after reporting why not.
     bool login();
+    // The last command failed because the log-in it needed failed, which
+    // has reported why.
+    bool loginfailed() const { return m_loginfailed; }
 
     const String& currentgroup() const { return m_currentgroup; }
     std::int32_t firstarticle() const { return m_first; }
@@ -67,6 +70,7 @@ private:
 
     NewsCapabilities m_capabilities;
     bool m_loggingin = false;
+    bool m_loginfailed = false;
     // The user agreed to send the password without encryption.
     bool m_plainallowed = false;
 
