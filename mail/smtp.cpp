@@ -9,7 +9,10 @@
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
+#include "engine/options.h"
 #include "engine/settings.h"
+#include "mail/sentcopy.h"
+#include "mail/smtpauth.h"
 #include "mail/textlines.h"
 #include "mime/headertext.h"
 #include "mime/outgoingtext.h"
@@ -50,8 +53,8 @@ bool verified(int code)
 }
 
 // EHLO and its reply, read to its last line; answers the reply code and
-// whether a line offers 8BITMIME.
-int ehlo(Cxn& server, bool& eightbit)
+// what the lines after the first offer.
+int ehlo(Cxn& server, SmtpOffers& offers)
 {
     constexpr int mostlines = 1000;
     frontend().busy();
@@ -62,8 +65,8 @@ int ehlo(Cxn& server, bool& eightbit)
         line.stripcr();
         if (line.length() < 3)
             return 0;
-        if (line.length() >= 12 && String(line.sub(4, 8)).upper() == "8BITMIME")
-            eightbit = true;
+        if (n > 0 && line.length() > 4)
+            offers.take(std::string_view(line.str()).substr(4));
         if (line[3] != '-')
             return static_cast<int>(String(line.sub(0, 3)).tonumber());
     }
@@ -72,10 +75,12 @@ int ehlo(Cxn& server, bool& eightbit)
 
 // The dialogue up to the server's 354; answers the error that ended it, or
 // an empty text. A text that goes as MIME greets with EHLO, to learn
-// whether the server carries 8-bit text (and with HELO as ever when it
-// refuses EHLO); plain ASCII greets with HELO.
+// whether the server carries 8-bit text, and so does a user name set for
+// the mail host, which logs in where the server offers AUTH (with HELO as
+// ever when it refuses EHLO); otherwise it is HELO.
 String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit)
 {
+    const String account = options::text("mail.user");
     const User& u = user();
     debug("Reading connection string...");
     frontend().busy();
@@ -84,15 +89,20 @@ String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit)
         return "Bad response from mail server";
 
     debug("Sending HELO command...");
-    eightbit = false;
-    int helo = mime ? ehlo(server, eightbit) : 0;
-    if (helo != 250)
-        eightbit = false;
+    SmtpOffers offers;
+    int helo = mime || !account.empty() ? ehlo(server, offers) : 0;
+    eightbit = mime && helo == 250 && offers.eightbit;
     if (helo != 250)
         helo = ask(server, "HELO " + u.machinename, '2');
     if (helo != 250 && helo != 553) {
         debug("Response from mail server was " + server.lastresponse().str());
         return "Bad response from mail server: HELO";
+    }
+    // A server that offers no AUTH may take the mail all the same.
+    if (!account.empty() && helo == 250 && (offers.auth() || offers.starttls)) {
+        String refused = smtplogin(server, offers, account);
+        if (!refused.empty())
+            return refused;
     }
     debug("Sending VRFY command...");
     if (!verified(ask(server, "VRFY " + mail.recipient, '2')))
@@ -112,7 +122,27 @@ String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit)
     return String();
 }
 
-void sendheaders(sockstream& out, const Outgoing& mail, const OutgoingText& text, bool eightbit)
+// Sends each line and keeps it, as a mail folder holds it, in the copy.
+class Wire {
+public:
+    Wire(sockstream& out, bool keep) : m_out(out), m_keep(keep) {}
+    bool sendline(const String& line) { return send(line, line); }
+    // sent is the line as it goes; kept is the same before any stuffing.
+    bool send(const String& sent, const String& kept)
+    {
+        if (m_keep)
+            m_copy.append(kept.str()).push_back('\n');
+        return m_out.sendline(sent);
+    }
+    const std::string& copy() const { return m_copy; }
+
+private:
+    sockstream& m_out;
+    bool m_keep;
+    std::string m_copy;
+};
+
+void sendheaders(Wire& out, const Outgoing& mail, const OutgoingText& text, bool eightbit)
 {
     const User& u = user();
     debug("Sending headers...");
@@ -136,7 +166,7 @@ void sendheaders(sockstream& out, const Outgoing& mail, const OutgoingText& text
 
 // The text, each line escaped so that it can neither end the text early nor
 // pass for the start of another message; false when it could not all go.
-bool sendtext(sockstream& out, const String& textfile)
+bool sendtext(Wire& out, const String& textfile)
 {
     debug("Sending data...");
     std::ifstream in(textfile.str(), std::ios::binary);
@@ -153,10 +183,9 @@ bool sendtext(sockstream& out, const String& textfile)
         String line = text;
         if (line.startswith("From"))
             line = ">" + line;
-        else if (line.startswith("."))
-            line = "." + line;
-        debug("Sending: " + line.str());
-        return sent = out.sendline(line);
+        String stuffed = line.startswith(".") ? "." + line : line;
+        debug("Sending: " + stuffed.str());
+        return sent = out.send(stuffed, line);
     });
     return sent && !in.bad();
 }
@@ -197,7 +226,9 @@ void sendsmtp(const Outgoing& mail)
         reporterror(failure);
         return;
     }
-    sockstream& out = server.stream();
+    // The Sent folder, where a copy of each message sent is kept.
+    const String sentfolder = options::text("mail.sent");
+    Wire out(server.stream(), !sentfolder.empty());
     sendheaders(out, mail, text, eightbit);
     String body = text.ascii() ? String() : text.bodyfile(eightbit);
     struct Remove {
@@ -216,7 +247,10 @@ void sendsmtp(const Outgoing& mail)
     out.sendline("");
     server.command(".", '2');
     const String& reply = server.lastresponse();
-    if (server.replycode() == 250)
+    if (server.replycode() == 250 && !sentfolder.empty() &&
+        !appendmessage(s.mailpath + sentfolder, out.copy(), failure))
+        reporterror("Mail message has been sent, but no copy was kept: " + failure);
+    else if (server.replycode() == 250)
         showstatus("Mail message has been sent");
     else
         reporterror("Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()));
