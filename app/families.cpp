@@ -6,6 +6,7 @@
 #include "engine/family.h"
 #include "ftp/ftpfamily.h"
 #include "gopher/gopherfamily.h"
+#include "imap/imapfamily.h"
 #include "mail/mailfamily.h"
 #include "menus/location.h"
 #include "news/newsfamily.h"
@@ -23,6 +24,7 @@ void plugfamilies()
     plugin(gopherfamily());
     plugin(ftpfamily());
     plugin(mailfamily());
+    plugin(imapfamily());
     plugin(newsfamily());
     plugin(bellvarfamily());
 }

@@ -40,6 +40,7 @@ SERVICES = (
     Service("ftp", 8021, "ftpd", "anonymous FTP server"),
     Service("nntp", 8119, "nntpd", "NNTP news server"),
     Service("smtp", 8025, "smtpd", "SMTP mail server"),
+    Service("imap", 8143, "imapd", "IMAP mail-folder server"),
 )
 
 

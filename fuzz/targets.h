@@ -38,6 +38,9 @@ void fuzzurl(std::string_view input);
 // FTP server text: the first line as a passive reply (EPSV and PASV), a
 // PWD reply and a SIZE reply, every line as a FEAT line and an MLSD line.
 void fuzzftp(std::string_view input);
+// IMAP server responses one after another, literals and nested lists
+// included; every string read back goes out as an argument and reads the same.
+void fuzzimap(std::string_view input);
 
 class RangeSet;
 // The range-set invariants: ranges ordered and apart, lower <= upper, none negative.
@@ -55,4 +58,5 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
     {"url", fuzzurl},           {"mime", fuzzmime},         {"ftp", fuzzftp},
+    {"imap", fuzzimap},
 };

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "mime/mimemessage.h"
+
 namespace {
 
 constexpr std::size_t buffersize = 256 * 1024;
@@ -87,8 +89,7 @@ bool MailFile::readline(String& line)
 
 String MailFile::cutmessage()
 {
-    return "A line of the message is longer than " + std::to_string(String::linelimit / (1024 * 1024)) +
-           " MB; it is shown cut there.";
+    return cutlinemessage();
 }
 
 std::int64_t MailFile::skiptofrom()

@@ -70,21 +70,6 @@ String MailFolder::path() const
     return m_inbox ? settings().mailpath + user().loginname : m_selector;
 }
 
-void MailFolder::release()
-{
-    if (m_inbox) {
-        for (int i = 0; i < count(); ++i) {
-            auto* message = dynamic_cast<MailMessage*>(item(i));
-            if (message && message->readstate() == 2) {
-                // Where a received folder would be is not settled; the answer changes nothing.
-                frontend().confirm("Move read messages to received folder?");
-                break;
-            }
-        }
-    }
-    Menu::release();
-}
-
 Node* MailFolder::current(const Command& cmd)
 {
     if (!m_selector.startswith(sendprefix))

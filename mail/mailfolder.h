@@ -16,7 +16,6 @@ public:
     MailFolder(Node* parent, const String& descriptor, bool keepsingle);
     ~MailFolder() override;
 
-    void release() override;
     Node* current(const Command& cmd) override;
     bool fetch() override;
 

@@ -386,3 +386,9 @@ bool writeshown(std::FILE* out, std::string_view text, bool& cut)
     }
     return true;
 }
+
+String cutlinemessage()
+{
+    return "A line of the message is longer than " + std::to_string(String::linelimit / (1024 * 1024)) +
+           " MB; it is shown cut there.";
+}

@@ -78,5 +78,7 @@ std::string shownbody(const MimeMessage& message);
 // text decoded without line breaks stays a document of bounded lines);
 // cut tells whether any was. False when it could not all be written.
 bool writeshown(std::FILE* out, std::string_view text, bool& cut);
+// What the user is told of a line cut so.
+String cutlinemessage();
 // The shown body (as shownbody gives it) written so, without a copy of the text.
 bool writeshown(std::FILE* out, const MimeMessage& message, bool& cut);

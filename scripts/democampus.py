@@ -17,7 +17,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 CAMPUS = ROOT / "campus" / "campus.py"
-SERVICES = ("gopher", "account", "phone", "ftp", "nntp", "smtp", "bellvar")
+SERVICES = ("gopher", "account", "phone", "ftp", "nntp", "smtp", "bellvar", "imap")
 
 
 class Campus:
@@ -78,8 +78,10 @@ def write_workdir(workdir, ports, host="127.0.0.1", maildir=None):
     campus delivers (by default the folder "mail" in workdir)."""
     workdir = Path(workdir)
     workdir.mkdir(parents=True, exist_ok=True)
-    maildir = Path(maildir) if maildir else workdir / "mail"
-    maildir.mkdir(exist_ok=True)
+    # A mail path may also be a server's address, where the inbox then lives.
+    if not str(maildir or "").startswith(("imap://", "imaps://")):
+        maildir = Path(maildir) if maildir else workdir / "mail"
+        maildir.mkdir(exist_ok=True)
     nntp = f"{host}:{ports['nntp']}" if ports.get("nntp") else host
     values = [
         host, ports["gopher"], "/",                 # initial host, port, path
@@ -88,7 +90,7 @@ def write_workdir(workdir, ports, host="127.0.0.1", maildir=None):
         host, ports["gopher"], "1/doc/usersman.curses",  # help host, port, path
         host, ports["account"],                     # account host, port
         host, ports.get("smtp") or 25,              # mail host, port
-        f"{maildir}/",                              # mail path
+        f"{str(maildir).rstrip('/')}/",             # mail path
     ]
     text = "WinMorlo demo configuration, written by scripts/democampus.py\nBEGIN_HOSTS\n"
     text += "".join(f"{v}\n" for v in values)

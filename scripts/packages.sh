@@ -68,5 +68,5 @@ DEBCONF_ANSWERS=(
 BUILD_PACKAGES=(cmake ninja-build ccache g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev libgmime-3.0-dev python3 fonts-dejavu-core)
 # What the tests need beyond the build: servers to talk to, tools to drive the
 # program, and the desktop tools that check what cmake --install puts in place.
-TEST_PACKAGES=(socat curl xvfb xauth gophernicus pygopherd vsftpd postfix inn2
+TEST_PACKAGES=(socat curl xvfb xauth gophernicus pygopherd vsftpd postfix inn2 dovecot-imapd
                xdg-utils desktop-file-utils man-db groff-base bsdextrautils)

@@ -102,7 +102,7 @@ TEST_P(UrlRefused, SaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlRefused, testing::Values(
-    Refused{"Empty", "", "begins with none of gopher:, ftp:, mailto:, news: and nntp:"},
+    Refused{"Empty", "", "begins with none of gopher:, ftp:, mailto:, imap:, imaps:, news: and nntp:"},
     Refused{"NoScheme", "campus.example/1/menu", "begins with none of"},
     Refused{"OtherScheme", "http://campus.example/", "cannot open http: addresses"},
     Refused{"FileScheme", "file:///etc/passwd", "cannot open file: addresses"},

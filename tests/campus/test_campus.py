@@ -215,7 +215,7 @@ class GopherMenuTest(CampusTestCase):
             kind, selector, plus = line[0][:1], line[1], line[4] if len(line) > 4 else None
             if line[2:4] != [HOST_NAME, str(self.ports["gopher"])] or (kind, selector) in seen:
                 continue
-            if kind == "1" and selector.startswith(("mail:", "1mail:", "ftp:", "1ftp:")):
+            if kind == "1" and selector.startswith(("mail:", "1mail:", "ftp:", "1ftp:", "imap://")):
                 continue
             seen.add((kind, selector))
             sel = selector.encode("latin-1")

@@ -158,8 +158,8 @@ class Terminal(Workdir):
     through_script: started the way ./run starts it, by the campus script,
     which then runs a campus of its own in the same terminal."""
 
-    def __init__(self, ports, through_script=False, env=None):
-        super().__init__(ports, "wmpty")
+    def __init__(self, ports, through_script=False, env=None, maildir=None):
+        super().__init__(ports, "wmpty", maildir)
         self.out = b""
         self.status = None
         argv = [binary(), "--tty"]
@@ -248,12 +248,13 @@ class CampusTest(unittest.TestCase):
         # What this test's sessions sent is what the log gained from here on.
         self.logstart = self.log.size()
 
-    def run_script(self, *lines, startup="public", env=None, args=()):
+    def run_script(self, *lines, startup="public", env=None, args=(), mailpath=None):
         """Runs the program (with args after --tty) on lines (after the
         start-up form's answer, when startup is given) and checks it ended
-        with status 0."""
+        with status 0. The mail path is where the campus delivers, unless
+        mailpath names another (a server's address)."""
         session = Session(self.campus.ports, ([startup] if startup else []) + list(lines), env,
-                          self.campus.maildir, args)
+                          mailpath or self.campus.maildir, args)
         self.addCleanup(session.close)
         self.assertEqual(session.status, 0, session.output + session.errors)
         return session

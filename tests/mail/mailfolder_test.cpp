@@ -228,7 +228,7 @@ TEST_F(MailFolderTest, FoldersOutsideTheMailPathAreNotOpened)
     EXPECT_EQ(folder("mail:inbox")->name(), "Incoming Mail (no messages)");
 }
 
-TEST_F(MailFolderTest, LeavingTheInboxAsksAboutReadMessagesAndListsAgainWhenBack)
+TEST_F(MailFolderTest, LeavingTheInboxAsksNothingMovesNothingAndListsAgainWhenBack)
 {
     inbox(threemessages);
     MailFolder* f = inwindow(folder("mail:inbox"));
@@ -244,11 +244,11 @@ TEST_F(MailFolderTest, LeavingTheInboxAsksAboutReadMessagesAndListsAgainWhenBack
     EXPECT_EQ(f->count(), 4);
     EXPECT_EQ(f->name(), "Incoming Mail (4 messages)");
 
+    // A question whose answer would change nothing is not asked.
     f->setcurrentrow(3);
     f->choose(nocommand());
-    fe.answerconfirm(true);
     f->release();
-    EXPECT_EQ(fe.questions, std::vector<std::string>{"Move read messages to received folder?"});
+    EXPECT_TRUE(fe.questions.empty());
     EXPECT_EQ(readfile(mailfile("jdoe")).size(), threemessages.size() + 34) << "and nothing is moved";
 }
 

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/cancel.h"
+#include "engine/messages.h"
+#include "engine/passwords.h"
+#include "imap/imapcxn.h"
+#include "imap/imapfolder.h"
+#include "tests/support/hostile.h"
+#include "tests/support/scriptedfrontend.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+class ImapHostileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetimap();
+        passwords::forgetall();
+        clearmessages();
+        cancel::reset();
+        fe.answerform({1, {"secret"}, {}});
+    }
+    void TearDown() override
+    {
+        resetimap();
+        passwords::forgetall();
+        cancel::reset();
+    }
+
+    // A connection that logs in and selects a folder of n messages, its
+    // commands tagged from first on, then reads a command and plays then.
+    static FakeScript selected(const std::string& exists, FakeStep then, int first = 1)
+    {
+        const auto tag = [first](int i) { return "A" + std::to_string(first + i); };
+        return {fake::send("* OK [CAPABILITY IMAP4rev1] ready\r\n"),
+                fake::expect(tag(0) + " LOGIN ada secret"),
+                fake::send(tag(0) + " OK in\r\n"),
+                fake::expect(tag(1) + " CAPABILITY"),
+                fake::send(tag(1) + " OK\r\n"),
+                fake::expect(tag(2) + " SELECT INBOX"),
+                fake::send("* " + exists + " EXISTS\r\n" + tag(2) + " OK\r\n"),
+                fake::expectany(),
+                std::move(then)};
+    }
+
+
+    TempDir dir;
+    ScriptedFrontEnd fe;
+};
+
+}
+
+TEST_F(ImapHostileTest, AFetchReplyWithoutEndStopsOnCancelAndListsNothing)
+{
+    FakeServer server(selected("3", fake::flood("* 1 FETCH (UID 1 FLAGS (\\Seen))\r\n")));
+    ImapFolder f(nullptr, "Inbox",
+                 *ImapPlace::parse(String("imap://ada@127.0.0.1:" + std::to_string(server.port()) + "/INBOX")));
+    EXPECT_FALSE(hostile::fetchwithcancel(server, hostile::floodbytes, [&] { return f.fetch(); }));
+    EXPECT_EQ(f.count(), 0);
+    EXPECT_EQ(messagetext(), "Retrieval aborted by user.");
+}
+
+TEST_F(ImapHostileTest, OversizedAndCutShortLiteralsEndTheListingWithAMessage)
+{
+    struct Case {
+        const char* what;
+        FakeStep step;
+    } cases[] = {
+        {"a literal of 2 GB announced", fake::send("* 1 FETCH (UID 1 ENVELOPE ({2147483648}\r\n")},
+        {"a literal cut short", fake::send("* 1 FETCH (UID 1 ENVELOPE ({100}\r\nshort")},
+        {"bye in the middle", fake::send("* 1 FETCH (UID 1 FLAGS ())\r\n* BYE shutting down\r\n")},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearmessages();
+        resetimap();
+        if (fe.forms.empty())
+            fe.answerform({1, {"secret"}, {}});
+        // The connection is opened again once after it broke; that one breaks too.
+        FakeServer server({selected("1", c.step), selected("1", c.step, 5)}, {});
+        ImapFolder f(nullptr, "Inbox",
+                     *ImapPlace::parse(String("imap://ada@127.0.0.1:" + std::to_string(server.port()) + "/INBOX")));
+        EXPECT_FALSE(f.fetch());
+        EXPECT_EQ(f.count(), 0);
+        EXPECT_EQ(messagetext(), "Cannot list the mail folder \"INBOX\"");
+        f.release();
+        EXPECT_EQ(server.accepted(), 2u);
+        EXPECT_TRUE(server.failures().empty()) << server.failures().front();
+    }
+}
