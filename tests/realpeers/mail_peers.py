@@ -23,6 +23,9 @@ WINMORLO = os.environ["WINMORLO"]
 USER = os.environ["PEER_USER"]
 PASSWORD = "peer-secret"
 MAILBOX = Path("/var/mail") / USER
+SUBMISSION_PORT = int(os.environ["SUBMISSION_PORT"])
+SUBMISSION_USER = os.environ["SUBMISSION_USER"]
+SUBMISSION_PASSWORD = os.environ["SUBMISSION_PASSWORD"]
 
 
 def shown(text):
@@ -45,9 +48,9 @@ class Postfix(unittest.TestCase):
         cls.campus.stop()
         cls.tmp.cleanup()
 
-    def session(self, *script, workdir=None):
+    def session(self, *script, workdir=None, port=25):
         workdir = workdir or Path(tempfile.mkdtemp(dir=self.tmp.name))
-        democampus.write_workdir(workdir, {**self.campus.ports, "smtp": 25}, maildir="/var/mail")
+        democampus.write_workdir(workdir, {**self.campus.ports, "smtp": port}, maildir="/var/mail")
         lines = ["login", USER, PASSWORD, *script, "quit"]
         run = subprocess.run([WINMORLO, "--tty"], cwd=workdir, input=("\n".join(lines) + "\n").encode(),
                              capture_output=True, timeout=60)
@@ -127,6 +130,48 @@ class Postfix(unittest.TestCase):
     def test_vrfy_of_an_unknown_user_is_refused(self):
         out = self.session("mail", "nosuchuser@localhost", "Lost", "", "Nobody reads this.", ".", "y")
         self.assertIn("Error! Unknown recipient: nosuchuser@localhost\n", out)
+
+    def submission(self, *typed, sent=None):
+        """A mail sent through the submission service as its user, with the
+        passwords typed; answers the output and the working directory."""
+        workdir = Path(tempfile.mkdtemp(dir=self.tmp.name))
+        settings = f"mail.user = {SUBMISSION_USER}\n" + (f"mail.sent = {sent}\n" if sent else "")
+        (workdir / "settings.CNF").write_text(settings)
+        subject = f"Submitted {os.getpid()} {len(typed)}"
+        out = self.session("mail", f"{USER}@localhost", subject, "", "Sent with a log-in.", ".", "y", *typed,
+                           workdir=workdir, port=SUBMISSION_PORT)
+        return out, workdir, subject
+
+    def assertNoPassword(self, out, workdir):
+        self.assertNotIn(SUBMISSION_PASSWORD, out)
+        for f in workdir.rglob("*"):
+            if f.is_file():
+                self.assertNotIn(SUBMISSION_PASSWORD.encode(), f.read_bytes(), f"the password is in {f}")
+        self.assertTrue((workdir / "debug.out").exists())
+
+    def test_submission_1_with_a_log_in_delivers_and_keeps_a_sent_copy(self):
+        out, workdir, subject = self.submission(SUBMISSION_PASSWORD, sent="Sent")
+        self.assertIn(f"Password for {SUBMISSION_USER} on mail server 127.0.0.1", out)
+        self.assertNotIn("Error!", out)
+        self.delivered(subject)
+        self.assertNoPassword(out, workdir)
+        copy = Path("/var/mail/Sent")
+        self.addCleanup(lambda: copy.unlink(missing_ok=True))
+        text = copy.read_text("latin-1")
+        self.assertTrue(text.startswith(f"From {USER}@localhost "), text[:200])
+        self.assertIn(f"\nSubject: {subject}\n\nSent with a log-in.\n", text)
+
+    def test_submission_2_refuses_a_wrong_password_three_times_with_its_message(self):
+        out, workdir, subject = self.submission("wrong-1", "wrong-2", "wrong-3")
+        self.assertEqual(out.count(f"Password for {SUBMISSION_USER}"), 3)
+        self.assertIn(f"Error! The mail server refused the password for {SUBMISSION_USER}: 535 ", out)
+        self.assertNoPassword(out, workdir)
+
+    def test_submission_3_without_a_log_in_is_refused(self):
+        workdir = Path(tempfile.mkdtemp(dir=self.tmp.name))
+        out = self.session("mail", f"{USER}@localhost", "No log-in", "", "x", ".", "y", workdir=workdir,
+                           port=SUBMISSION_PORT)
+        self.assertIn("Error! ", out)
 
 
 if __name__ == "__main__":
