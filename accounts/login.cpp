@@ -8,6 +8,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/lineproto.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -59,13 +60,13 @@ public:
     String line;
 };
 
-// One reply line; a carriage return before the line feed stays, a broken
-// connection gives an empty line.
+// One reply line without its carriage return; a reply cut short by the end
+// of the connection or by Cancel gives an empty line, which no test below
+// accepts.
 String replyline(sockstream& in)
 {
-    String line;
-    in.readrawline(line);
-    return line;
+    Reply reply = readreply(in, ReplyRule::oneline);
+    return reply.whole ? reply.first : String();
 }
 
 // A Cancel while the server was awaited ends the login as cancelling the
@@ -133,10 +134,9 @@ void readprofile(sockstream& in)
 {
     User& u = user();
     u.fullname = String();
-    for (;;) {
-        String line;
-        if (cancel::pressed() || !in.readrawline(line) || line.startswith("."))
-            return;
+    DotReader profile(in);
+    String line;
+    while (profile.next(line)) {
         if (line.startswith("ACCTNAME"))
             u.loginname = quoted(line);
         else if (line.startswith("HANDLE"))

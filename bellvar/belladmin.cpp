@@ -14,6 +14,7 @@
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "menus/fetchsteps.h"
+#include "net/lineproto.h"
 
 // One of the topic's two flags and everything its switch says; each pair is
 // indexed by whether the flag is set before the switch.
@@ -239,38 +240,40 @@ Node* BellAdmin::listprivileges()
     }
     showstatus("Downloading privilege listing...");
     String text = "Privileges for this topic: \n";
-    enum { outside, header, permissions } state = outside;
-    String line;
+    // Each user's group of permissions is a text of its own; an empty one
+    // ends the listing.
     bool ended = false;
-    while (!cancel::pressed() && !cxn.stream().failed() && cxn.stream().readline(line)) {
-        if (line == ".") {
-            if (state == outside) {
-                ended = true;
-                break;
-            }
-            state = outside;
-            continue;
-        }
-        if (static_cast<std::size_t>(text.length()) > String::linelimit) {
-            reportnow(BellCxn::textlimitmessage());
+    bool full = false;
+    String line;
+    while (!full) {
+        DotReader group(cxn.stream());
+        if (!group.next(line)) {
+            ended = group.ended();
             break;
         }
         line = line.lower();
-        if (state == outside) {
-            if (line.startswith("default:"))
-                text += "\n   " + line + "  ";
-            else
-                text += "\n   User " + String(line.sub(6)) + ":  ";
-            state = header;
-            continue;
+        if (line.startswith("default:"))
+            text += "\n   " + line + "  ";
+        else
+            text += "\n   User " + String(line.sub(6)) + ":  ";
+        bool first = true;
+        while (group.next(line)) {
+            if (static_cast<std::size_t>(text.length()) > String::linelimit) {
+                reportnow(BellCxn::textlimitmessage());
+                full = true;
+                break;
+            }
+            line = line.lower();
+            String word = line.cuthead(' ');
+            if (!first)
+                text += ", ";
+            first = false;
+            if (line == "off")
+                text += "NO ";
+            text += word;
         }
-        String word = line.cuthead(' ');
-        if (state == permissions)
-            text += ", ";
-        state = permissions;
-        if (line == "off")
-            text += "NO ";
-        text += word;
+        if (!group.ended())
+            break;
     }
     if (!ended)
         cxn.abandon();

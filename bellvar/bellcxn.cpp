@@ -11,6 +11,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/lineproto.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -36,19 +37,17 @@ std::unique_ptr<sockstream> openlogged(const String& host, std::uint16_t port)
         debug("CXN: Couldn't connect to host.");
         return nullptr;
     }
-    String greeting;
-    stream->readline(greeting);
-    if (firstword(greeting) != "200") {
+    Reply greeting = readreply(*stream, ReplyRule::oneline);
+    if (!greeting.whole || firstword(greeting.first) != "200") {
         debug("CXN: Answer number was bad.");
         return nullptr;
     }
     stream->sync();
 
     stream->sendline("LOGI " + user().loginname);
-    String reply;
-    stream->readline(reply);
-    String word = firstword(reply);
-    if (word[0] != '2') {
+    Reply reply = readreply(*stream, ReplyRule::oneline);
+    String word = firstword(reply.first);
+    if (!reply.whole || word[0] != '2') {
         debug("CXN: Login number was bad (" + word.str() + ")");
         return nullptr;
     }
@@ -71,11 +70,28 @@ bool BellCxn::ready()
     m_selected = 0;
     // The old connection goes first: a server may serve one at a time.
     stream().rdbuf()->close();
+    if (opened())
+        return true;
+    abandon();
+    return false;
+}
+
+bool BellCxn::opened()
+{
     std::unique_ptr<sockstream> fresh = openlogged(m_host, m_port);
     if (!fresh)
         return false;
     reopen(std::move(fresh));
     return true;
+}
+
+bool BellCxn::reconnect()
+{
+    // The objects on this connection stand in the topic selected: it is
+    // selected again on the new one.
+    std::int32_t topic = m_selected;
+    m_selected = 0;
+    return opened() && (topic == 0 || selecttopic(topic));
 }
 
 bool BellCxn::send(const String& text)
@@ -85,23 +101,26 @@ bool BellCxn::send(const String& text)
 
 bool BellCxn::ask(const String& text, char expected)
 {
-    return send(text) && okayresp(expected);
+    return again([&] { return send(text) && okayresp(expected); });
 }
 
 bool BellCxn::accepted(String& reply)
 {
-    reply = String();
-    stream().readline(reply);
-    return firstword(reply)[0] == '2';
+    return answer(reply) && firstword(reply)[0] == '2';
+}
+
+bool BellCxn::answer(String& text)
+{
+    Reply r = reply(ReplyRule::oneline);
+    text = r.first;
+    return r.whole;
 }
 
 bool BellCxn::selecttopic(std::int32_t number)
 {
     debug("Setting topic to " + decimal(number));
-    if (!send("TOPC " + decimal(number)))
-        return false;
     String reply;
-    if (!accepted(reply)) {
+    if (!again([&] { return send("TOPC " + decimal(number)) && accepted(reply); })) {
         debug("Error: response was not 2.");
         return false;
     }
@@ -117,15 +136,16 @@ bool BellCxn::selectifneeded(std::int32_t number)
 
 bool BellCxn::selectbyname(const String& name, String& topicline)
 {
-    if (!send("TOPC " + quoted(name))) {
+    return again([&] {
         topicline = String();
-        return false;
-    }
-    String reply;
-    stream().readline(reply);
-    String word = firstword(reply);
-    topicline = word.length() < reply.length() ? String(reply.sub(word.length() + 1)) : String();
-    return word == "205";
+        String reply;
+        if (!send("TOPC " + quoted(name)))
+            return false;
+        bool whole = answer(reply);
+        String word = firstword(reply);
+        topicline = word.length() < reply.length() ? String(reply.sub(word.length() + 1)) : String();
+        return whole && word == "205";
+    });
 }
 
 bool BellCxn::listtopics(int list)
@@ -145,21 +165,22 @@ bool BellCxn::head(std::int32_t first, std::int32_t last)
         last = first;
     String line = "HEAD " + decimal(first) + "-" + decimal(last) + " SUBJECT,AUTHOR";
     debug(line.str());
-    if (!send(line))
-        return false;
-    String reply;
-    stream().readline(reply);
-    debug("Response to head command was " + reply.str());
-    return firstword(reply) == "240";
+    return again([&] {
+        String reply;
+        if (!send(line))
+            return false;
+        bool whole = answer(reply);
+        debug("Response to head command was " + reply.str());
+        return whole && firstword(reply) == "240";
+    });
 }
 
 bool BellCxn::readnote(std::int32_t number)
 {
-    if (!send("READ " + decimal(number)))
-        return false;
-    String reply;
-    stream().readline(reply);
-    return firstword(reply) == "240";
+    return again([&] {
+        String reply;
+        return send("READ " + decimal(number)) && answer(reply) && firstword(reply) == "240";
+    });
 }
 
 bool BellCxn::getrc()
@@ -190,10 +211,10 @@ bool BellCxn::setinfo(const String& description)
 
 std::int32_t BellCxn::make(const String& name)
 {
-    if (!send("MAKE " + quoted(name)))
-        return 0;
+    // Not sent again on a new connection: the topic may have been made
+    // before the old one broke.
     String reply;
-    if (!accepted(reply))
+    if (!send("MAKE " + quoted(name)) || !accepted(reply))
         return 0;
     String rest(reply.sub(firstword(reply).length()));
     while (rest[0] == ' ')
@@ -226,60 +247,59 @@ bool BellCxn::okay(const String& permission)
 
 bool BellCxn::sendtext(const String& line)
 {
-    return stream().sendline(line[0] == '.' ? "." + line : line);
+    return DotWriter(stream()).line(line);
 }
 
 bool BellCxn::endtext()
 {
-    return stream().sendline(".");
+    return DotWriter(stream()).end();
 }
 
 void BellCxn::sendfile(std::istream& in, bool blankatend, bool logeach)
 {
+    DotWriter out(stream());
     std::string line;
     while (!stream().failed() && std::getline(in, line)) {
         if (logeach)
             debug("Writing " + line + " to info file");
-        sendtext(line);
+        out.line(line);
     }
     if (blankatend)
-        sendtext("");
+        out.line("");
 }
 
 bool BellCxn::readtext(String& line)
 {
-    if (cancel::pressed() || stream().failed() || !stream().readline(line)) {
+    DotReader text(stream());
+    if (text.next(line))
+        return true;
+    if (text.brokenoff())
         abandon();
-        return false;
-    }
-    if (line == ".")
-        return false;
-    if (line[0] == '.')
-        line.str().erase(0, 1);
-    return true;
+    return false;
 }
 
 bool BellCxn::readlistline(String& line)
 {
-    if (cancel::pressed() || stream().failed() || !stream().readline(line)) {
-        abandon();
+    DotReader list(stream());
+    if (!list.next(line)) {
+        if (list.brokenoff())
+            abandon();
         return false;
     }
     debug("Read in " + line.str());
-    return !line.empty() && line != ".";
+    return !line.empty();
 }
 
 void BellCxn::readtextinto(String& text)
 {
+    DotReader body(stream(), String::linelimit);
     String line;
-    while (readtext(line)) {
+    while (body.next(line))
         text += line + "\n";
-        if (static_cast<std::size_t>(text.length()) > String::linelimit) {
-            abandon();
-            reportnow(textlimitmessage());
-            return;
-        }
-    }
+    if (body.brokenoff())
+        abandon();
+    if (body.end() == DotReader::End::overlimit)
+        reportnow(textlimitmessage());
 }
 
 String BellCxn::textlimitmessage()

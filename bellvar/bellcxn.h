@@ -62,6 +62,8 @@ public:
     bool readlistline(String& line);
     // One reply line, judged by the first character of its first word.
     bool accepted(String& reply);
+    // One reply line; false when it did not come whole.
+    bool answer(String& reply);
     // Appends the lines of a text body to text, each with a line feed. A
     // text that grows beyond String::linelimit bytes is cut there: the rest
     // stays unread (the connection abandoned) and textlimitmessage() is
@@ -76,6 +78,10 @@ public:
     bool ready();
 
 private:
+    // A new logged-in stream in place of the old one.
+    bool opened();
+    // Logs in afresh and selects the topic that was selected.
+    bool reconnect() override;
     // Sends one command line once the connection is ready.
     bool send(const String& text);
     bool ask(const String& text, char expected);

@@ -9,6 +9,8 @@
 #include "bellvar/belltopic.h"
 #include "bellvar/topicrc.h"
 #include "engine/debuglog.h"
+#include "engine/cancel.h"
+#include "engine/frontend.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 
@@ -69,22 +71,11 @@ void BellNote::release()
     Leaf::release();
 }
 
-Node* BellNote::current(const Command& cmd)
-{
-    if (type() == ' ')
-        settype('+');
-    return LeafFile::current(cmd);
-}
-
 bool BellNote::fetch(bool)
 {
     debug("Inside BellNote::fetch");
     if (!filename().empty())
         return true;
-    if (m_marks) {
-        m_marks->read.insert(m_note);
-        m_marks->changed = true;
-    }
     showstatus("Retrieving note...");
     String name = tempname();
     std::FILE* out = name.empty() ? nullptr : std::fopen(name.text(), "wb");
@@ -106,8 +97,13 @@ bool BellNote::fetch(bool)
     if (!m_cxn || !m_cxn->selectifneeded(m_topicnumber))
         return fail("Could not set topic");
     debug("About to read note...");
-    if (!m_cxn->readnote(m_note))
+    if (!m_cxn->readnote(m_note)) {
+        // A server that answered, refusing the note, will not send it later:
+        // it counts as read. A connection that broke leaves it unread.
+        if (m_cxn->lastwhole())
+            markread();
         return fail("Could not read the note from the server");
+    }
     String line;
     while (m_cxn->readtext(line)) {
         if (std::ferror(out)) {
@@ -128,7 +124,22 @@ bool BellNote::fetch(bool)
         return false;
     }
     setfilename(name);
+    // A note counts as read when its text arrived whole, or as far as the
+    // user let it come before Cancel; one the connection lost (which leaves
+    // it abandoned) stays unread.
+    if (!m_cxn->abandoned() || cancel::pressed())
+        markread();
     return true;
+}
+
+void BellNote::markread()
+{
+    if (type() == ' ')
+        settype('+');
+    if (m_marks) {
+        m_marks->read.insert(m_note);
+        m_marks->changed = true;
+    }
 }
 
 Node* BellNote::followup(const Command&)

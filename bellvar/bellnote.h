@@ -22,7 +22,6 @@ public:
     ~BellNote() override;
 
     void release() override;
-    Node* current(const Command& cmd) override;
     Node* followup(const Command& cmd) override;
     Node* info(const Command& cmd) override;
     Node* next(const Command& cmd) override;
@@ -35,6 +34,9 @@ public:
     const String& subject() const { return m_subject; }
 
 private:
+    // Marks the note read in its row and in the topic's read marks.
+    void markread();
+
     BellTopic* m_topic;
     std::int32_t m_note;
     std::int32_t m_topicnumber;

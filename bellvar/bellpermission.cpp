@@ -9,6 +9,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "menus/fetchsteps.h"
+#include "net/lineproto.h"
 
 namespace {
 
@@ -86,15 +87,20 @@ std::uint16_t readuserbits(BellCxn& cxn, const String& username)
 {
     AclReader reader(username);
     String line;
-    sockstream& in = cxn.stream();
-    for (;;) {
-        if (cancel::pressed() || in.failed() || !in.readline(line)) {
-            cxn.abandon();
+    // Each group of permissions is a text of its own, ended by "."; an
+    // empty one ends the listing.
+    for (bool more = true; more;) {
+        DotReader group(cxn.stream());
+        while (more && group.next(line)) {
+            frontend().busy();
+            more = reader.take(line);
+        }
+        if (!group.ended()) {
+            if (more)
+                cxn.abandon();
             break;
         }
-        frontend().busy();
-        if (!reader.take(line))
-            break;
+        more = reader.take(".");
     }
     return reader.bits();
 }

@@ -4,7 +4,7 @@
 #include "engine/cancel.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
-#include "net/sockstream.h"
+#include "net/lineproto.h"
 
 namespace {
 
@@ -19,15 +19,14 @@ String valueof(const String& line)
 std::unique_ptr<TopicRC> read_rc(BellCxn& cxn)
 {
     auto record = std::make_unique<TopicRC>();
-    sockstream& in = cxn.stream();
+    DotReader lines(cxn.stream());
     String line;
-    bool have = in.readline(line);
     // A record with any line in it belongs to a member unless it says otherwise.
-    if (have && line != ".")
-        record->joined = true;
-    while (have && !in.failed() && !cancel::pressed()) {
-        if (line == ".")
-            break;
+    bool any = false;
+    while (lines.next(line)) {
+        if (!any)
+            record->joined = true;
+        any = true;
         if (line.startswith("joined:")) {
             String value = valueof(line);
             record->joined = value.startswith(" y") || value.startswith("y");
@@ -38,9 +37,8 @@ std::unique_ptr<TopicRC> read_rc(BellCxn& cxn)
             bool blank = value.str().find_first_not_of(' ') == std::string::npos;
             record->read = blank ? RangeSet() : RangeSet(value);
         }
-        have = in.readline(line);
     }
-    if (!have || line != ".")
+    if (!lines.ended())
         cxn.abandon();
     return record;
 }
@@ -50,14 +48,14 @@ void write_rc(TopicRC& record, BellCxn& cxn)
     if (!record.changed)
         return;
     record.changed = false;
-    sockstream& out = cxn.stream();
+    DotWriter out(cxn.stream());
     if (record.joined) {
-        out.sendline("joined: y");
-        out.sendline("read: " + record.read.write());
+        out.line("joined: y");
+        out.line("read: " + record.read.write());
         if (!record.fields.empty())
-            out.sendline("fields: " + record.fields);
+            out.line("fields: " + record.fields);
     }
-    out.sendline(".");
+    out.end();
 }
 
 void save_rc(std::unique_ptr<TopicRC> record, std::int32_t topic, BellCxn& cxn)

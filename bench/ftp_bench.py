@@ -23,7 +23,7 @@ from ftp_peers import Session, Vsftpd, freeport, needvsftpd  # noqa: E402,F401
 
 import democampus  # noqa: E402  (ftp_peers put scripts/ on the path)
 
-GOAL = 1.10
+GOAL = 1.0
 TREEGOAL = 1.50
 
 
@@ -133,8 +133,8 @@ def main():
         ratio = statistics.median(a[0] / b[0] for a, b in zip(ours, times))
         print(f"  {name} {statistics.median(t for t, _ in times):.3f}s, peak {max(m for _, m in times):.0f} MB,"
               f" ratio {ratio:.2f}")
-        met = met and (name != "curl" or ratio <= GOAL)
-    print(f"  goal: at most {GOAL:.2f} times curl")
+        met = met and ratio <= GOAL
+    print(f"  goal: at most {GOAL:.2f} times curl and lftp")
     treeratio = statistics.median(a[0] / b[0] for a, b in zip(ourtree, mirrors))
     print(f"A tree of 2,000 files of 2 KB, saved whole: winmorlo {statistics.median(t for t, _ in ourtree):.3f}s,"
           f" lftp -c mirror {statistics.median(t for t, _ in mirrors):.3f}s, ratio {treeratio:.2f}"

@@ -14,6 +14,7 @@ Dovecot); see README.md."""
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -43,6 +44,20 @@ GOAL_RATIO = 1.5
 GOAL_BYTES = 400
 
 
+def heappeak(binary, workdir, script, work):
+    """The most heap one run held, counted by bench/heappeak.c preloaded into it."""
+    shim = work / "heappeak.so"
+    if not shim.exists():
+        subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", str(shim), str(HERE / "heappeak.c"), "-ldl"],
+                       check=True)
+    counted = work / "heappeak.out"
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    subprocess.run([binary, "--tty"], cwd=workdir, input=script, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, env=dict(env, LD_PRELOAD=str(shim), HEAPPEAK_OUT=str(counted)),
+                   check=True)
+    return int(counted.read_text())
+
+
 def measure(binary, count, runs, campus, work):
     mail = [(f"{n:06d}.bench", message(n, f"Subject of message {n}", f"Body {n}.")) for n in range(count)]
     with Dovecot(USER, PASSWORD, mail) as server:
@@ -61,7 +76,9 @@ def measure(binary, count, runs, campus, work):
             theirs.append(u)
             peer_memory.append(n)
             ratios.append(t / u)
+        heap = heappeak(binary, workdir, script, work)
         return {
+            "heap": heap,
             "ours": statistics.median(ours), "theirs": statistics.median(theirs),
             "ratio": statistics.median(ratios), "spread": (min(ratios), max(ratios)),
             "memory": statistics.median(memory), "peer_memory": statistics.median(peer_memory),
@@ -90,8 +107,10 @@ def main():
     for n, r in ((count // 10, small), (count, full)):
         print(f"| {n:,} | {r['ours']:.3f} s | {r['theirs']:.3f} s | {r['ratio']:.2f} "
               f"({r['spread'][0]:.2f}-{r['spread'][1]:.2f}) | {r['memory']:.0f} / {r['peer_memory']:.0f} MB |")
-    per = (full["memory"] - small["memory"]) * 1024 * 1024 / (count - count // 10)
-    print(f"\nmemory a listed message costs: {per:.0f} bytes (goal under {GOAL_BYTES})")
+    per = (full["heap"] - small["heap"]) / (count - count // 10)
+    rss = (full["memory"] - small["memory"]) * 1024 * 1024 / (count - count // 10)
+    print(f"\nheap a listed message costs: {per:.0f} bytes (goal under {GOAL_BYTES}); "
+          f"resident memory: {rss:.0f} bytes")
     print(f"ratio at {count:,}: {full['ratio']:.2f} (goal at most {GOAL_RATIO})")
     return 0
 

@@ -22,6 +22,9 @@ import time
 from pathlib import Path
 
 MB = 1048576
+BINARY = 256 * MB
+TEXT = 50 * MB
+MENUS = (200000, 20000, 2000)
 HERE = Path(__file__).resolve().parent
 PACKAGES = ("gophernicus", "socat", "curl", "lynx", "time")
 
@@ -61,8 +64,11 @@ def waitport(port):
 def measure(argv, cwd, stdin_text=b"", stdout_path=os.devnull):
     """Wall seconds and peak resident memory (MB) of one run; the output goes to
     stdout_path. The peak comes from /usr/bin/time, whose child starts as a copy
-    of that small program: one forked from here would count this script's memory."""
+    of that small program: one forked from here would count this script's memory.
+    An output file is removed first, so every run writes a new file."""
     peakfile = Path(cwd) / "peak"
+    if stdout_path != os.devnull:
+        Path(stdout_path).unlink(missing_ok=True)
     with open(stdout_path, "wb") as out:
         start = time.perf_counter()
         child = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(peakfile), *argv], cwd=cwd,
@@ -76,8 +82,9 @@ def measure(argv, cwd, stdin_text=b"", stdout_path=os.devnull):
 class Row:
     """One line of the table: ours and the peer's command, the check of each result, the goal."""
 
-    def __init__(self, name, ours, peer, peername, check, goal):
+    def __init__(self, name, ours, peer, peername, check, goal, units, unit):
         self.name, self.ours, self.peer, self.peername, self.check, self.goal = name, ours, peer, peername, check, goal
+        self.units, self.unit = units, unit
         self.times, self.peertimes, self.memory, self.peermemory = [], [], [], []
 
     def run(self, runs):
@@ -91,6 +98,13 @@ class Row:
 
     def ratio(self):
         return statistics.median(a / b for a, b in zip(self.times, self.peertimes))
+
+    def spread(self, times):
+        return f"{min(times):.3f}-{max(times):.3f}"
+
+    def perunit(self, times):
+        """Median milliseconds a unit (a MB or a thousand rows): equal at both sizes when growth is linear."""
+        return f"{statistics.median(times) * 1000 / self.units:.2f}"
 
 
 def main():
@@ -119,27 +133,33 @@ def main():
 def makefiles(root, port):
     random.seed(11)
     with open(root / "big.bin", "wb") as f:
-        for _ in range(256):
+        for _ in range(BINARY // MB):
             f.write(os.urandom(MB))
-    # Lines of words of varied length, no line a lone dot: 50 MB.
+    with open(root / "big.bin", "rb") as f:
+        (root / "small.bin").write_bytes(f.read(BINARY // 10))
+    # Lines of words of varied length, no line a lone dot: 50 MB, and its first tenth.
     words = [w * n for w in "abcdefghij" for n in range(1, 8)]
-    lines = []
+    text = []
     size = 0
-    while size < 50 * MB:
+    while size < TEXT:
         line = " ".join(random.choice(words) for _ in range(random.randint(4, 14))) + "\n"
-        lines.append(line)
+        text.append(line)
         size += len(line)
-    (root / "big.txt").write_text("".join(lines))
-    for lines in (200000, 20000):
-        folder = root / f"menu{lines}"
+    (root / "big.txt").write_text("".join(text))
+    (root / "small.txt").write_text("".join(text[:len(text) // 10]))
+    for rows in MENUS:
+        folder = root / f"menu{rows}"
         folder.mkdir()
         (folder / "gophermap").write_text("".join(
-            f"0Item number {i}\t/big.txt\t127.0.0.1\t{port}\n" for i in range(1, lines + 1)))
+            f"0Item number {i}\t/big.txt\t127.0.0.1\t{port}\n" for i in range(1, rows + 1)))
     (root / "gophermap").write_text(
         f"9Big binary\t/big.bin\t127.0.0.1\t{port}\n"
         f"0Big text\t/big.txt\t127.0.0.1\t{port}\n"
         f"1Menu of 200000 rows\t/menu200000\t127.0.0.1\t{port}\n"
-        f"1Menu of 20000 rows\t/menu20000\t127.0.0.1\t{port}\n")
+        f"1Menu of 20000 rows\t/menu20000\t127.0.0.1\t{port}\n"
+        f"9Small binary\t/small.bin\t127.0.0.1\t{port}\n"
+        f"0Small text\t/small.txt\t127.0.0.1\t{port}\n"
+        f"1Menu of 2000 rows\t/menu2000\t127.0.0.1\t{port}\n")
 
 
 def workdir(path, port):
@@ -158,47 +178,56 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
     print("Making the files ...", flush=True)
     makefiles(root, port)
     subprocess.run(["chmod", "-R", "a+rX", str(work)], check=True)
-    # Throttling off: the benchmark moves gigabytes through one client address.
+    # Throttling off: without shared memory (-nm) there is no hit counter to
+    # sleep on, and without syslog (-ns) nothing is logged a request.
     server = subprocess.Popen(
         ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "socat",
          f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr,fork",
-         f"EXEC:/usr/sbin/gophernicus -h 127.0.0.1 -p {port} -r {root} -ns -nf -nh -i 100000000 -k 2000000000,nofork"],
+         f"EXEC:/usr/sbin/gophernicus -h 127.0.0.1 -p {port} -r {root} -nm -ns -nf -nh,nofork"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     servers.append(server)
     waitport(port)
     run = work / "run"
     workdir(run, port)
     url = f"gopher://127.0.0.1:{port}"
-    big = root / "big.bin"
-    text = root / "big.txt"
     out = run / "out"
 
-    def ours(*lines, stdout=out):
+    def ours(*lines):
         script = ("public\n" + "".join(line + "\n" for line in lines)).encode()
-        return lambda: measure([winmorlo, "--tty"], run, script, stdout)
+        return lambda: measure([winmorlo, "--tty"], run, script, out)
 
-    def saved():
-        (run / "saved.bin").unlink(missing_ok=True)
-        return ours("1", "save saved.bin", "")()
+    def saved(row):
+        def side():
+            (run / "saved.bin").unlink(missing_ok=True)
+            return ours(row, "save saved.bin", "")()
+        return side
 
-    def peer(*argv, stdout=os.devnull):
-        return lambda: measure(list(argv), run, b"", stdout)
+    def peer(*argv, stdout=os.devnull, new=None):
+        def side():
+            if new:
+                (run / new).unlink(missing_ok=True)
+            return measure(list(argv), run, b"", stdout)
+        return side
 
     def samebytes(path, want, who):
         if not filecmp.cmp(path, want, shallow=False):
             fail(f"{who}: the copy differs from the file served")
 
-    def checkbinary():
-        samebytes(run / "saved.bin", big, "winmorlo save")
-        samebytes(run / "curl.bin", big, "curl -o")
+    def checkbinary(served):
+        def check():
+            samebytes(run / "saved.bin", served, "winmorlo save")
+            samebytes(run / "curl.bin", served, "curl -o")
+        return check
 
-    def checktext():
-        served = text.read_bytes()
-        if served not in out.read_bytes():
-            fail("winmorlo did not show the text document byte for byte")
-        # The server sends text with CR LF line ends, as Gopher does.
-        if (run / "curl.txt").read_bytes() != served.replace(b"\n", b"\r\n"):
-            fail("curl: the copy differs from the file served")
+    def checktext(served):
+        def check():
+            want = served.read_bytes()
+            if want not in out.read_bytes():
+                fail("winmorlo did not show the text document byte for byte")
+            # The server sends text with CR LF line ends, as Gopher does.
+            if (run / "curl.txt").read_bytes() != want.replace(b"\n", b"\r\n"):
+                fail("curl: the copy differs from the file served")
+        return check
 
     def checkmenu(lines, peerout, peerpattern):
         def check():
@@ -209,43 +238,63 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
                 fail(f"menu of {lines} rows: winmorlo showed {ours}, the peer {theirs}")
         return check
 
+    def binaryrow(row, served, size, goal):
+        return Row(f"{size} binary, chosen and saved", saved(row),
+                   peer("curl", "-s", "-o", "curl.bin", f"{url}/9/{served}", new="curl.bin"), "curl -o",
+                   checkbinary(root / served), goal, (root / served).stat().st_size / MB, "MB")
+
+    def textrow(row, name, size, goal):
+        return Row(f"{size} text document, shown", ours(row),
+                   peer("curl", "-s", f"{url}/0/{name}", stdout=run / "curl.txt"), "curl", checktext(root / name),
+                   goal, (root / name).stat().st_size / MB, "MB")
+
+    def menurow(row, lines, goal):
+        return Row(f"{lines:,}-line menu, shown", ours(row),
+                   peer("curl", "-s", f"{url}/1/menu{lines}", stdout=run / "curl.menu"), "curl",
+                   checkmenu(lines, run / "curl.menu", r"^0Item number \d+\t"), goal, lines / 1000, "1,000 rows")
+
+    # The rows of the server's menu: 1 big.bin, 2 big.txt, 3..4 menus, 5 small.bin, 6 small.txt, 7 menu2000.
     rows = [
-        Row("256 MB binary, chosen and saved", saved,
-            peer("curl", "-s", "-o", "curl.bin", f"{url}/9/big.bin"), "curl -o", checkbinary,
-            "at most 1.10"),
-        Row("50 MB text document, shown", ours("2"),
-            peer("curl", "-s", f"{url}/0/big.txt", stdout=run / "curl.txt"), "curl", checktext,
-            "at most 1.5; memory at most 1.3 x 50 MB + 20 MB"),
-        Row("200,000-line menu, shown", ours("3"),
-            peer("curl", "-s", f"{url}/1/menu200000", stdout=run / "curl.menu"), "curl",
-            checkmenu(200000, run / "curl.menu", r"^0Item number \d+\t"), "at most 2; at most 300 bytes a row"),
-        Row("20,000-line menu, shown", ours("4"),
+        binaryrow("1", "big.bin", "256 MB", "at most 1.0"),
+        binaryrow("5", "small.bin", "25.6 MB", "(growth)"),
+        textrow("2", "big.txt", "50 MB", "at most 1.1"),
+        textrow("6", "small.txt", "5 MB", "(growth)"),
+        menurow("3", 200000, "at most 1.5; under 150 bytes a row"),
+        menurow("4", 20000, "(growth)"),
+        menurow("7", 2000, "(growth)"),
+        Row("20,000-line menu, shown, against lynx", ours("4"),
             peer("lynx", "-dump", f"{url}/1/menu20000", stdout=run / "lynx.menu"), "lynx -dump",
-            checkmenu(20000, run / "lynx.menu", r"^\(FILE\) \[\d+\]Item number \d+$"), "below 0.25"),
+            checkmenu(20000, run / "lynx.menu", r"^\(FILE\) \[\d+\]Item number \d+$"), "below 0.25",
+            20, "1,000 rows"),
     ]
-    if gopherfetch:
-        rows.append(Row("256 MB binary, engine only (gopherfetch)",
-                        peer(gopherfetch, "--quiet", "--out", "fetch.bin", "9", "127.0.0.1", str(port), "/big.bin"),
-                        peer("curl", "-s", "-o", "curl.bin", f"{url}/9/big.bin"), "curl -o",
-                        lambda: samebytes(run / "fetch.bin", big, "gopherfetch"), "(no goal)"))
     for row in rows:
         print(f"Measuring: {row.name} ({runs} paired runs) ...", flush=True)
         row.run(runs)
     print()
-    print(f"| work | WinMorlo | peer | ratio | peak memory WinMorlo / peer | goal |")
-    print("|---|---|---|---|---|---|")
-    for row in rows:
-        print(f"| {row.name} | {statistics.median(row.times):.3f} s | {row.peername} "
-              f"{statistics.median(row.peertimes):.3f} s | {row.ratio():.2f} | "
-              f"{max(row.memory):.0f} / {max(row.peermemory):.0f} MB | {row.goal} |")
-    textrow, big_menu, small_menu = rows[1], rows[2], rows[3]
+    print("Wall seconds: median (min-max); ratio: median of the paired ratios; peak: the largest resident set.")
     print()
-    print(f"Text document: peak {max(textrow.memory):.0f} MB against a limit of "
-          f"{1.3 * text.stat().st_size / MB + 20:.0f} MB (1.3 x {text.stat().st_size / MB:.0f} MB + 20 MB)")
-    perrow = (max(big_menu.memory) - max(small_menu.memory)) * MB / (200000 - 20000)
+    print("| work | WinMorlo | peer | ratio | peak memory WinMorlo / peer | ms a unit WinMorlo / peer | goal |")
+    print("|---|---|---|---|---|---|---|")
+    for row in rows:
+        print(f"| {row.name} | {statistics.median(row.times):.3f} s ({row.spread(row.times)}) | {row.peername} "
+              f"{statistics.median(row.peertimes):.3f} s ({row.spread(row.peertimes)}) | {row.ratio():.2f} | "
+              f"{max(row.memory):.0f} / {max(row.peermemory):.0f} MB | "
+              f"{row.perunit(row.times)} / {row.perunit(row.peertimes)} a {row.unit} | {row.goal} |")
+    big_menu, small_menu = rows[4], rows[5]
+    perrow = (statistics.median(big_menu.memory) - statistics.median(small_menu.memory)) * MB / (200000 - 20000)
     heap = [heappeak(work, run, winmorlo, row) for row in ("3", "4")]
+    print()
     print(f"Menu rows (200,000 against 20,000): {(heap[0] - heap[1]) / (200000 - 20000):.0f} bytes of heap a row "
           f"at its peak, {perrow:.0f} bytes of peak resident memory a row")
+    if gopherfetch:
+        # Not a user's path: the engine's fetch into its local copy alone, for comparing with the whole program.
+        engine = Row("256 MB binary, engine only", peer(gopherfetch, "--quiet", "--out", "fetch.bin", "9",
+                                                        "127.0.0.1", str(port), "/big.bin", new="fetch.bin"),
+                     peer("curl", "-s", "-o", "curl.bin", f"{url}/9/big.bin", new="curl.bin"), "curl -o",
+                     lambda: samebytes(run / "fetch.bin", root / "big.bin", "gopherfetch"), "", 256, "MB")
+        engine.run(runs)
+        print(f"Engine only (gopherfetch, not the user's path): {statistics.median(engine.times):.3f} s against "
+              f"curl -o {statistics.median(engine.peertimes):.3f} s, ratio {engine.ratio():.2f}")
 
 
 def heappeak(work, run, winmorlo, row):

@@ -176,19 +176,20 @@ String offeredname(const String& suggested, bool noshorten)
 
 namespace {
 
-// The rest of in, from its offset, written through out, which appends.
-bool blockcopy(int in, off_t from, int out)
+// length bytes of in, from its start, written through out, which appends.
+bool blockcopy(int in, off_t from, off_t length, int out)
 {
     int flags = ::fcntl(out, F_GETFL);
     if (flags < 0 || ::fcntl(out, F_SETFL, flags | O_APPEND) < 0 || ::lseek(in, from, SEEK_SET) < 0)
         return false;
     char block[65536];
-    for (;;) {
-        ssize_t n = ::read(in, block, sizeof block);
+    while (from < length) {
+        ssize_t n = ::read(in, block, static_cast<std::size_t>(std::min<off_t>(sizeof block, length - from)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return n == 0;
+        from += n;
         for (ssize_t done = 0; done < n;) {
             ssize_t put = ::write(out, block + done, static_cast<std::size_t>(n - done));
             if (put < 0 && errno == EINTR)
@@ -198,20 +199,26 @@ bool blockcopy(int in, off_t from, int out)
             done += put;
         }
     }
+    return true;
 }
 
-// All of in after the present end of out. The kernel copies between regular
-// files itself, so the bytes do not pass through here; where it cannot (a
-// device, a pipe, a file system without the call) they go in blocks.
+// All of in, as long as it is now, after the present end of out. Bounded by
+// that length, so a file appended to itself (a second name of the same
+// file) doubles once instead of growing without end. The kernel copies
+// between regular files itself, so the bytes do not pass through here; where
+// it cannot (a device, a pipe, a file system without the call) they go in
+// blocks.
 bool appendfile(int in, int out)
 {
     struct stat st {};
-    if (::fstat(out, &st) != 0)
+    struct stat source {};
+    if (::fstat(out, &st) != 0 || ::fstat(in, &source) != 0)
         return false;
     off_t from = 0;
     off_t to = st.st_size;
-    while (S_ISREG(st.st_mode)) {
-        ssize_t n = ::copy_file_range(in, &from, out, &to, std::size_t(1) << 30, 0);
+    off_t length = source.st_size;
+    while (S_ISREG(st.st_mode) && from < length) {
+        ssize_t n = ::copy_file_range(in, &from, out, &to, static_cast<std::size_t>(length - from), 0);
         if (n == 0)
             return true;
         if (n > 0 || errno == EINTR)
@@ -220,7 +227,30 @@ bool appendfile(int in, int out)
             return false;
         break;
     }
-    return blockcopy(in, from, out);
+    return blockcopy(in, from, length, out);
+}
+
+bool istemporary(const String& name)
+{
+    for (const TempSlot& slot : g_temporaries)
+        if (slot.used && name == slot.name)
+            return true;
+    return false;
+}
+
+// A save to a new name on the same file system takes the local copy's own
+// blocks under a second name, so the fetched bytes are written only once.
+// Only for the program's own temporaries: a user's file saved elsewhere must
+// stay a file of its own. The new name then gets the mode a new file gets.
+bool linksaved(const String& source, const String& chosen)
+{
+    if (!istemporary(source) || ::link(source.text(), chosen.text()) != 0)
+        return false;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::chmod(chosen.text(), 0666 & ~mask) != 0)
+        debug("Could not give the saved file its mode");
+    return true;
 }
 
 }
@@ -235,6 +265,8 @@ bool savetodisk(const String& source, const String& suggested, bool noshorten)
 
 bool appendsaved(const String& source, const String& chosen)
 {
+    if (linksaved(source, chosen))
+        return true;
     int in = ::open(source.text(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         frontend().showmessage("Could not open temp file");

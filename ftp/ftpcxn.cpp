@@ -48,7 +48,10 @@ void splituser(const String& host, String& user, String& site)
     site = at < 0 ? host : String(host.sub(at + 1));
 }
 
-FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std::move(stream), host) {}
+FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std::move(stream), host)
+{
+    setclosingcode(421);
+}
 
 FTPCxn::~FTPCxn()
 {
@@ -157,79 +160,98 @@ bool FTPCxn::login(const String& account)
 void FTPCxn::readfeatures()
 {
     // Servers that know no FEAT refuse it in one line; a reply of several
-    // lines lists one extension a line.
-    stream().sendline("FEAT");
-    String line;
-    if (!stream().readline(line) || line.length() < 4)
+    // lines lists one extension a line, between its first and last.
+    command("FEAT", '2');
+    const Reply& reply = lastreply();
+    if (replycode() != 211 || reply.first[3] != '-')
         return;
-    if (line[3] != '-')
-        return;
-    std::string code = line.str().substr(0, 3);
-    while (!cancel::pressed() && stream().readline(line)) {
-        if (line.startswith(code.c_str()) && line.length() >= 4 && line[3] == ' ')
-            break;
-        m_features.take(line);
-    }
-    if (code != "211")
-        m_features = Features();
+    for (std::size_t i = 0; i + 1 < reply.more.size(); ++i)
+        m_features.take(reply.more[i]);
+}
+
+bool FTPCxn::reconnect()
+{
+    String account, site;
+    splituser(name(), account, site);
+    auto fresh = std::make_unique<sockstream>(site, 21);
+    if (fresh->failed())
+        return false;
+    reopen(std::move(fresh));
+    return okayresp('2') && login(account) && (!m_image || command("TYPE I", '2'));
 }
 
 bool FTPCxn::list(const String& path)
 {
-    constexpr char refused[] = "Cannot get a listing of the menu";
-    Announced announced = announce();
-    if (announced != Announced::ok) {
-        debug("Port command failed");
-        if (announced == Announced::refused)
-            reporterror(refused);
-        return false;
-    }
-    stream().sendline((machinelisting() ? "MLSD " : "NLST -LF ") + path);
-    if (stream().failed())
-        debug("CXN HAS FAILED");
-    if (!okayresp('1')) {
+    Announced announced = Announced::ok;
+    bool asked = again([&] {
+        announced = announce();
+        if (announced != Announced::ok)
+            return false;
+        stream().sendline((machinelisting() ? "MLSD " : "NLST -LF ") + path);
+        if (stream().failed())
+            debug("CXN HAS FAILED");
+        if (okayresp('1'))
+            return true;
         m_passive.reset();
-        reporterror(refused);
         return false;
-    }
-    return true;
+    });
+    if (asked)
+        return true;
+    if (announced != Announced::ok)
+        debug("Port command failed");
+    failed(announced, "Cannot get a listing of the menu");
+    return false;
 }
 
 bool FTPCxn::retrieve(const String& path, bool binary, long long offset, bool* restarted)
 {
-    constexpr char refused[] = "Cannot retrieve the item";
-    if (restarted)
-        *restarted = false;
-    Announced announced = announce();
-    if (announced != Announced::ok) {
-        debug("PORT command failed");
-        if (announced == Announced::refused)
-            reporterror(refused);
-        return false;
-    }
-    if (binary) {
-        debug("FTP: Retrieving a binary file");
-        if (!command("TYPE I", '2')) {
-            m_passive.reset();
-            reporterror("Could not set type to binary");
-            return false;
-        }
-    }
-    if (offset > 0) {
-        // Only "350" means the transfer starts at the offset; any other reply
-        // leaves the server sending the file whole.
-        command("REST " + String(std::to_string(offset)), '3');
+    Announced announced = Announced::ok;
+    bool typed = true;
+    bool asked = again([&] {
         if (restarted)
-            *restarted = replycode() == 350;
-        if (replycode() != 350)
-            debug("FTP: the server did not agree to restart: " + lastresponse().str());
-    }
-    if (!command("RETR " + path, '1')) {
+            *restarted = false;
+        announced = announce();
+        if (announced != Announced::ok)
+            return false;
+        if (binary) {
+            debug("FTP: Retrieving a binary file");
+            typed = command("TYPE I", '2');
+            if (!typed) {
+                m_passive.reset();
+                return false;
+            }
+            m_image = true;
+        }
+        if (offset > 0) {
+            // Only "350" means the transfer starts at the offset; any other
+            // reply leaves the server sending the file whole.
+            command("REST " + String(std::to_string(offset)), '3');
+            if (restarted)
+                *restarted = replycode() == 350;
+            if (replycode() != 350)
+                debug("FTP: the server did not agree to restart: " + lastresponse().str());
+        }
+        if (command("RETR " + path, '1'))
+            return true;
         m_passive.reset();
-        reporterror(refused);
         return false;
-    }
-    return true;
+    });
+    if (asked)
+        return true;
+    if (announced != Announced::ok)
+        debug("PORT command failed");
+    failed(announced, typed ? "Cannot retrieve the item" : "Could not set type to binary");
+    return false;
+}
+
+void FTPCxn::failed(Announced announced, const char* refused)
+{
+    // A data connection that could not be made has said so, unless the
+    // connection had dropped, which is told here as the lack of one.
+    if (announced != Announced::failed)
+        reporterror(refused);
+    else if (!errorpending())
+        reporterror("Cannot create data connection");
 }
 
 long long FTPCxn::size(const String& path)

@@ -76,12 +76,19 @@ private:
     bool login(const String& account);
     // Asks FEAT and remembers what it offers.
     void readfeatures();
+    // Logs in afresh (asking a user's password again) and sets the image
+    // type again when it was set.
+    bool reconnect() override;
+    // Tells the user why a listing or file could not be asked for.
+    void failed(Announced announced, const char* refused);
 
     Listener m_listener;
     std::unique_ptr<sockstream> m_passive;
     DataMode m_mode = DataMode::untried;
     Features m_features;
     String m_home;
+    // The server was told "TYPE I": a new connection is told again.
+    bool m_image = false;
 };
 
 // "PORT a,b,c,d,p1,p2" for a listener at address and port.

@@ -57,7 +57,10 @@ FTPCxn::Announced FTPCxn::passive(bool extended)
         // broken connection, a server too busy) ends the attempt.
         if (replycode() / 100 == 5)
             return Announced::refused;
-        reporterror(nodata);
+        // A connection the server dropped is opened afresh by the caller,
+        // which tells the user when that fails too.
+        if (!dropped())
+            reporterror(nodata);
         return Announced::failed;
     }
     std::optional<IPv4Address> peer = stream().rdbuf()->peeraddr();
@@ -109,7 +112,8 @@ std::unique_ptr<sockstream> FTPCxn::acceptdata()
 {
     if (m_passive)
         return std::move(m_passive);
-    std::unique_ptr<sockstream> data = accept(m_listener, g_acceptlimit);
+    // Only the server may connect: the peer of this control connection.
+    std::unique_ptr<sockstream> data = accept(m_listener, g_acceptlimit, stream().rdbuf()->peeraddr());
     m_listener.close();
     if (!data) {
         // The server still owes the reply that ends the transfer it announced.

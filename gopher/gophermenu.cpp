@@ -11,6 +11,7 @@
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
 #include "menus/fetchsteps.h"
+#include "net/lineproto.h"
 #include "net/sockstream.h"
 
 GopherMenu::GopherMenu(Node* parent, const String& descriptor, bool keepsingle)
@@ -65,8 +66,9 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     showstatus("Requesting menu...");
     frontend().busy();
     server.sendline(m_address.selector);
+    DotReader body(server);
     String line;
-    bool have = server.readline(line);
+    bool have = body.next(line);
     if (have && !line.empty() && line[0] == '-' && !cancel::pressed()) {
         reporterror("Could not retrieve menu " + line);
         return Fetched::failed;
@@ -74,7 +76,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
 
     showstatus("Receiving menu...");
     frontend().busy();
-    int numbered = readitems(server, std::move(line), have, servererror);
+    int numbered = readitems(body, std::move(line), have, servererror);
 
     // The line cap has been shown already; information lines alone are no menu.
     if (server.refusedoverlong() && numbered == 0) {
@@ -96,16 +98,12 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     return count() > 0 ? Fetched::items : Fetched::empty;
 }
 
-int GopherMenu::readitems(sockstream& in, String line, bool have, String& servererror)
+int GopherMenu::readitems(DotReader& body, String line, bool have, String& servererror)
 {
     std::int32_t numbered = 0;
     while (have && !cancel::pressed()) {
         frontend().busy();
         if (!line.empty()) {
-            if (line == ".")
-                break;
-            if (line[0] == '.')
-                line.str().erase(0, 1);
             char type = line[0];
             // The rest of the line is the descriptor, taken off in place.
             line.str().erase(0, 1);
@@ -123,7 +121,7 @@ int GopherMenu::readitems(sockstream& in, String line, bool have, String& server
         }
         // Taken where it lies in the stream's buffer; the copy keeps its room.
         std::string_view next;
-        have = in.readview(next);
+        have = body.next(next);
         if (have)
             line.str().assign(next);
     }

@@ -3,7 +3,7 @@
 #include "engine/descriptor.h"
 #include "menus/menu.h"
 
-class sockstream;
+class DotReader;
 
 // A Gopher menu: its items are the objects the server's reply lines describe,
 // in reply order, selectable ones numbered 1, 2, 3 ...
@@ -26,9 +26,9 @@ protected:
     ItemAddress& address() { return m_address; }
 
 private:
-    // Turns reply lines, the first one given, into items until "." or the end;
-    // answers how many were numbered.
-    int readitems(sockstream& in, String line, bool have, String& servererror);
+    // Turns the lines of the reply, the first one given, into items until
+    // it ends; answers how many were numbered.
+    int readitems(DotReader& body, String line, bool have, String& servererror);
 
     ItemAddress m_address;
 };

@@ -17,12 +17,6 @@ namespace {
 // round trips, with a busy tick and a status between them.
 constexpr long long batch = 5000;
 
-struct Row {
-    String text;
-    std::uint32_t uid = 0;
-    bool seen = false;
-};
-
 }
 
 ImapFolder::ImapFolder(Node* parent, const String& descriptor, const ImapPlace& place)
@@ -69,7 +63,8 @@ bool ImapFolder::list()
     showstatus("Reading mail folder...");
     for (long long first = 1; first <= total; first += batch) {
         const long long last = std::min(total, first + batch - 1);
-        std::vector<Row> rows(static_cast<std::size_t>(last - first + 1));
+        // Made as their replies come, in whatever order the server sends them.
+        std::vector<std::unique_ptr<ImapMessage>> rows(static_cast<std::size_t>(last - first + 1));
         ImapCommand cmd("FETCH");
         cmd.word(std::to_string(first) + ":" + std::to_string(last)).word("(UID FLAGS ENVELOPE)");
         const std::string status = m_cxn->run(cmd, [&](const ImapResponse& r) {
@@ -78,28 +73,28 @@ bool ImapFolder::list()
             const long long n = r.values[0].number();
             const ImapValue& attrs = r.values[2];
             const ImapValue* uid = attrs.find("UID");
+            const ImapValue* envelope = attrs.find("ENVELOPE");
             // A message outside the batch, or one sent only for its flags, adds no row.
-            if (n < first || n > last || !uid || uid->number() <= 0)
+            if (n < first || n > last || !uid || uid->number() <= 0 || !envelope)
                 return;
-            Row& row = rows[static_cast<std::size_t>(n - first)];
-            row.uid = static_cast<std::uint32_t>(std::min<long long>(uid->number(), UINT32_MAX));
+            bool seen = false;
             if (const ImapValue* flags = attrs.find("FLAGS"))
-                row.seen = std::any_of(flags->items.begin(), flags->items.end(),
-                                       [](const ImapValue& f) { return f.isatom("\\Seen"); });
-            if (const ImapValue* envelope = attrs.find("ENVELOPE"))
-                row.text = ImapMessage::row(*envelope);
+                seen = std::any_of(flags->items.begin(), flags->items.end(),
+                                   [](const ImapValue& f) { return f.isatom("\\Seen"); });
+            rows[static_cast<std::size_t>(n - first)] = std::make_unique<ImapMessage>(
+                this, ImapMessage::row(*envelope),
+                static_cast<std::uint32_t>(std::min<long long>(uid->number(), UINT32_MAX)), seen);
         });
         if (status != "OK") {
             // A list cut short would pass for the whole folder; the next visit reads it again.
             Menu::release();
             reporterror(cancel::pressed() ? String("Retrieval aborted by user.")
-                                 : "Cannot list the mail folder \"" + m_place.folder + "\"");
+                                          : "Cannot list the mail folder \"" + m_place.folder + "\"");
             return false;
         }
-        for (Row& row : rows) {
-            if (row.uid == 0)
+        for (auto& message : rows) {
+            if (!message)
                 continue;
-            auto message = std::make_unique<ImapMessage>(this, row.text, row.uid, row.seen);
             message->setnumber(count() + 1);
             message->setwindow(window());
             if (!additem(std::move(message)))

@@ -78,13 +78,6 @@ MailHeader MailMessage::header() const
     return head;
 }
 
-Node* MailMessage::current(const Command& cmd)
-{
-    settype('+');
-    m_read = 2;
-    return LeafFile::current(cmd);
-}
-
 bool MailMessage::fetch(bool)
 {
     if (!filename().empty())
@@ -118,6 +111,9 @@ bool MailMessage::fetch(bool)
     if (kept.empty())
         return false;
     setfilename(kept);
+    // Only a message whose text was copied counts as read.
+    settype('+');
+    m_read = 2;
     if (cut)
         reportnow(MailFile::cutmessage());
     if (!errorpending())

@@ -23,7 +23,6 @@ public:
     MailMessage(Node* folder, String& line, MailFile& file);
     ~MailMessage() override;
 
-    Node* current(const Command& cmd) override;
     Node* reply(const Command& cmd) override;
     bool fetch(bool interactive) override;
     // The message as it was received, or one of its attachments.
@@ -33,7 +32,7 @@ public:
     MailHeader header() const;
     std::int64_t bodyposition() const { return m_body; }
     std::int32_t bodylines() const { return m_lines; }
-    // 0 until the message has been made current, then 2.
+    // 0 until the message's text has been fetched, then 2.
     int readstate() const { return m_read; }
 
 private:

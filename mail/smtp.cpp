@@ -17,6 +17,7 @@
 #include "mime/headertext.h"
 #include "mime/outgoingtext.h"
 #include "net/cxn.h"
+#include "net/lineproto.h"
 
 namespace {
 
@@ -53,32 +54,24 @@ bool verified(int code)
 }
 
 // EHLO and its reply, read to its last line; answers the reply code and
-// what the lines after the first offer.
+// what the lines after the first (which names the server) offer.
 int ehlo(Cxn& server, SmtpOffers& offers)
 {
-    constexpr int mostlines = 1000;
     frontend().busy();
-    sockstream& in = server.stream();
-    in.sendline("EHLO " + user().machinename);
-    String line;
-    for (int n = 0; n < mostlines && !cancel::pressed() && in.readline(line); ++n) {
-        line.stripcr();
-        if (line.length() < 3)
-            return 0;
-        if (n > 0 && line.length() > 4)
+    server.command("EHLO " + user().machinename, '2');
+    for (const String& line : server.lastreply().more)
+        if (line.length() > 4)
             offers.take(std::string_view(line.str()).substr(4));
-        if (line[3] != '-')
-            return static_cast<int>(String(line.sub(0, 3)).tonumber());
-    }
-    return 0;
+    return server.replycode();
 }
 
 // The dialogue up to the server's 354; answers the error that ended it, or
-// an empty text. A text that goes as MIME greets with EHLO, to learn
-// whether the server carries 8-bit text, and so does a user name set for
-// the mail host, which logs in where the server offers AUTH (with HELO as
-// ever when it refuses EHLO); otherwise it is HELO.
-String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit)
+// an empty text; greeted tells whether the server's greeting came. A text
+// that goes as MIME greets with EHLO, to learn whether the server carries
+// 8-bit text, and so does a user name set for the mail host, which logs in
+// where the server offers AUTH (with HELO as ever when it refuses EHLO);
+// otherwise it is HELO.
+String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit, bool& greeted)
 {
     const String account = options::text("mail.user");
     const User& u = user();
@@ -87,6 +80,7 @@ String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit)
     server.okayresp('2');
     if (server.replycode() != 220)
         return "Bad response from mail server";
+    greeted = true;
 
     debug("Sending HELO command...");
     SmtpOffers offers;
@@ -122,18 +116,22 @@ String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit)
     return String();
 }
 
-// Sends each line and keeps it, as a mail folder holds it, in the copy.
+// Sends lines and keeps each, as a mail folder holds it, in the copy.
 class Wire {
 public:
     Wire(sockstream& out, bool keep) : m_out(out), m_keep(keep) {}
-    bool sendline(const String& line) { return send(line, line); }
-    // sent is the line as it goes; kept is the same before any stuffing.
-    bool send(const String& sent, const String& kept)
+    bool sendline(const String& line)
+    {
+        keep(line);
+        return m_out.sendline(line);
+    }
+    // A line that goes by another way (the text's dot writer).
+    void keep(const String& line)
     {
         if (m_keep)
-            m_copy.append(kept.str()).push_back('\n');
-        return m_out.sendline(sent);
+            m_copy.append(line.str()).push_back('\n');
     }
+    sockstream& stream() { return m_out; }
     const std::string& copy() const { return m_copy; }
 
 private:
@@ -165,7 +163,8 @@ void sendheaders(Wire& out, const Outgoing& mail, const OutgoingText& text, bool
 }
 
 // The text, each line escaped so that it can neither end the text early nor
-// pass for the start of another message; false when it could not all go.
+// pass for the start of another message, and the end of the text; false
+// when it could not all go.
 bool sendtext(Wire& out, const String& textfile)
 {
     debug("Sending data...");
@@ -174,20 +173,88 @@ bool sendtext(Wire& out, const String& textfile)
         reporterror("Could not open temp file");
         return false;
     }
+    DotWriter body(out.stream());
     bool sent = true;
     eachline(in, [&](const String& text) {
         if (cancel::pressed()) {
             reporterror("Sending mail cancelled");
             return sent = false;
         }
-        String line = text;
-        if (line.startswith("From"))
-            line = ">" + line;
-        String stuffed = line.startswith(".") ? "." + line : line;
-        debug("Sending: " + stuffed.str());
-        return sent = out.send(stuffed, line);
+        String line = text.startswith("From") ? ">" + text : text;
+        debug("Sending: " + line.str());
+        out.keep(line);
+        return sent = body.line(line);
     });
-    return sent && !in.bad();
+    if (!sent || in.bad())
+        return false;
+    debug("Sending final dot...");
+    frontend().busy();
+    out.keep("");
+    body.line("");
+    return body.end();
+}
+
+// How one dialogue with the mail server ended.
+struct Delivery {
+    // What the user is to be told; empty when the message was sent or the
+    // failure has been reported already.
+    String failure;
+    // The server greeted: a retry that got no greeting tells less than the
+    // first attempt did.
+    bool greeted = true;
+    // The server dropped the connection before it took the message: closed
+    // it, or said it closes with 421.
+    bool dropped = false;
+};
+
+// One dialogue on a connection of its own.
+Delivery deliver(const Outgoing& mail)
+{
+    const Settings& s = settings();
+    debug("Connecting to mail server...");
+    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
+    if (!stream->rdbuf()->connected())
+        return {"Cannot connect to mail server", false};
+    debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
+    Cxn server(std::move(stream), "smtp");
+    server.setclosingcode(421);
+    OutgoingText text(mail.textfile, mail.subject);
+    bool eightbit = false;
+    bool greeted = false;
+    String failure = opening(server, mail, !text.ascii(), eightbit, greeted);
+    if (!failure.empty()) {
+        // A Cancel while a reply was awaited is no fault of the server's.
+        if (cancel::pressed())
+            return {"Sending mail cancelled"};
+        return {failure, greeted, server.dropped()};
+    }
+    // The Sent folder, where a copy of each message sent is kept.
+    const String sentfolder = options::text("mail.sent");
+    Wire out(server.stream(), !sentfolder.empty());
+    sendheaders(out, mail, text, eightbit);
+    String body = text.ascii() ? String() : text.bodyfile(eightbit);
+    struct Remove {
+        const String& file;
+        ~Remove() { removetemporary(file); }
+    } remove{body};
+    // A text cut short must not be delivered as if whole: without the final
+    // dot the server drops it when the connection closes.
+    if (!sendtext(out, text.ascii() ? mail.textfile : body))
+        return {errorpending() ? String() : String("Could not send mail: the connection broke off")};
+    // Only a final reply that came whole and positive means the server took
+    // it; a whole 421 says it did not. A connection that ended without an
+    // answer may have delivered it: it is not sent twice.
+    server.okayresp('2');
+    if (server.replycode() == 250) {
+        String kept;
+        if (!sentfolder.empty() && !appendmessage(s.mailpath + sentfolder, out.copy(), kept))
+            return {"Mail message has been sent, but no copy was kept: " + kept};
+        showstatus("Mail message has been sent");
+        return {};
+    }
+    const String& reply = server.lastresponse();
+    return {"Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()), true,
+            server.replycode() == 421};
 }
 
 }
@@ -206,52 +273,15 @@ std::vector<String> copyaddresses(const String& text)
 
 void sendsmtp(const Outgoing& mail)
 {
-    const Settings& s = settings();
-    debug("Connecting to mail server...");
-    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
-    if (!stream->rdbuf()->connected()) {
-        reporterror("Cannot connect to mail server");
-        return;
+    Delivery done = deliver(mail);
+    if (done.dropped) {
+        debug("The mail server dropped the connection: connecting afresh");
+        Delivery again = deliver(mail);
+        // A server that takes no new connection, or does not greet on it,
+        // leaves the first failure to tell.
+        if (again.greeted)
+            done = again;
     }
-    debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
-    Cxn server(std::move(stream), "smtp");
-    OutgoingText text(mail.textfile, mail.subject);
-    bool eightbit = false;
-    String failure = opening(server, mail, !text.ascii(), eightbit);
-    if (!failure.empty()) {
-        // A Cancel while a reply was awaited is no fault of the server's.
-        if (cancel::pressed()) {
-            failure = "Sending mail cancelled";
-        }
-        reporterror(failure);
-        return;
-    }
-    // The Sent folder, where a copy of each message sent is kept.
-    const String sentfolder = options::text("mail.sent");
-    Wire out(server.stream(), !sentfolder.empty());
-    sendheaders(out, mail, text, eightbit);
-    String body = text.ascii() ? String() : text.bodyfile(eightbit);
-    struct Remove {
-        const String& file;
-        ~Remove() { removetemporary(file); }
-    } remove{body};
-    // A text cut short must not be delivered as if whole: without the final
-    // dot the server drops it when the connection closes.
-    if (!sendtext(out, text.ascii() ? mail.textfile : body)) {
-        if (!errorpending())
-            reporterror("Could not send mail: the connection broke off");
-        return;
-    }
-    debug("Sending final dot...");
-    frontend().busy();
-    out.sendline("");
-    server.command(".", '2');
-    const String& reply = server.lastresponse();
-    if (server.replycode() == 250 && !sentfolder.empty() &&
-        !appendmessage(s.mailpath + sentfolder, out.copy(), failure))
-        reporterror("Mail message has been sent, but no copy was kept: " + failure);
-    else if (server.replycode() == 250)
-        showstatus("Mail message has been sent");
-    else
-        reporterror("Could not send mail: " + (reply.length() > 4 ? String(reply.sub(4)) : String()));
+    if (!done.failure.empty())
+        reporterror(done.failure);
 }

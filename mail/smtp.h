@@ -22,6 +22,8 @@ std::vector<String> copyaddresses(const String& text);
 
 // Delivers mail in one dialogue with the mail server (mail host and port
 // settings) as the sender the user's identity names. Success shows "Mail
-// message has been sent"; every failure is the pending error. The connection
-// is closed again either way; the text file is left to the caller.
+// message has been sent"; every failure is the pending error. A server that
+// drops the connection before it took the message (closes it, or answers
+// 421) gets it once more on a new connection. The connection is closed
+// again either way; the text file is left to the caller.
 void sendsmtp(const Outgoing& mail);

@@ -15,7 +15,7 @@ void Cxn::reopen(std::unique_ptr<sockstream> stream)
 {
     m_stream = std::move(stream);
     m_abandoned = false;
-    m_lastresponse = String();
+    m_last = Reply();
 }
 
 bool Cxn::okayresp(char expected)
@@ -23,30 +23,58 @@ bool Cxn::okayresp(char expected)
     sockstream& in = *m_stream;
     if (in.failed())
         debug("CXN has failed prior to entering okayresp");
-    String line;
-    in.readline(line);
+    Reply reply = this->reply(ReplyRule::coded);
     if (in.failed())
         debug("ERROR: Cxn has failed in okayresp");
-    m_lastresponse = line;
+    const String& line = reply.first;
     if (line.length() <= 3) {
         debug("ERROR: No response length in Cxn::okayresp");
         return false;
     }
-    std::string code = line.str().substr(0, 3);
-    if (line[3] == '-') {
-        String more;
-        while (!cancel::pressed() && !in.failed() && in.readrawline(more)) {
-            if (more.startswith(code.c_str()) && more[3] != '-')
-                break;
-        }
-        return code[0] == expected;
-    }
-    if (code[0] != expected) {
-        debug("ERROR: Cxn::okayresp failed with " + line.str());
-        debug("Okay resp failed with a response of " + line.str());
+    if (!reply.whole) {
+        // Whatever its first digit said, the rest of the reply never came.
+        debug("ERROR: Cxn::okayresp read a reply cut short: " + line.str());
         return false;
     }
-    return true;
+    if (line[3] != '-' && line[0] != expected) {
+        debug("ERROR: Cxn::okayresp failed with " + line.str());
+        debug("Okay resp failed with a response of " + line.str());
+    }
+    return line[0] == expected;
+}
+
+Reply Cxn::reply(ReplyRule rule)
+{
+    Reply r = readreply(*m_stream, rule);
+    m_last = r;
+    return r;
+}
+
+bool Cxn::dropped() const
+{
+    if (cancel::pressed() || String::overlong(*m_stream))
+        return false;
+    // A command that could not be written found the connection gone too.
+    return m_stream->bad() || !m_last.whole || (m_closingcode != 0 && replycode() == m_closingcode);
+}
+
+bool Cxn::reopenafterdrop()
+{
+    // Once only: a restoring command that finds the new connection dropped
+    // too does not reconnect again.
+    if (m_reconnecting)
+        return false;
+    debug("The server dropped the connection: connecting afresh");
+    // The old connection goes first: a server may serve one at a time.
+    m_stream->rdbuf()->close();
+    m_reconnecting = true;
+    bool restored = reconnect();
+    m_reconnecting = false;
+    if (restored)
+        return true;
+    // Whatever came of the attempt, the next user starts afresh.
+    abandon();
+    return false;
 }
 
 bool Cxn::command(const String& text, char expected)
@@ -57,16 +85,7 @@ bool Cxn::command(const String& text, char expected)
 
 int Cxn::replycode() const
 {
-    if (m_lastresponse.length() < 3)
-        return 0;
-    int code = 0;
-    for (long i = 0; i < 3; ++i) {
-        char c = m_lastresponse[i];
-        if (c < '0' || c > '9')
-            return 0;
-        code = code * 10 + (c - '0');
-    }
-    return code;
+    return m_last.whole ? m_last.code() : 0;
 }
 
 CxnList::~CxnList()

@@ -8,6 +8,7 @@ class CxnList;
 class Cxn;
 Cxn* findcxn(const String& name, CxnList& list);
 void releasecxn(Cxn* cxn, CxnList& list);
+#include "net/lineproto.h"
 #include "net/sockstream.h"
 
 // A long-lived connection to a server that answers each one-line command with
@@ -22,19 +23,47 @@ public:
     Cxn& operator=(const Cxn&) = delete;
 
     // Reads one reply (all of its continuation lines) and answers true when
-    // its first digit is expected. The first line, without its CR, becomes
-    // the last response. Never reports to the user; the debug log says why
-    // it failed.
+    // it came whole and its first digit is expected: a reply cut short by
+    // the close, Cancel or an overlong line fails whatever its digit. The
+    // first line, without its CR, becomes the last response. Never reports
+    // to the user; the debug log says why it failed.
     virtual bool okayresp(char expected);
 
     // Sends text as one command line (CR and LF inside it removed), then
     // judges the reply with okayresp(expected).
     bool command(const String& text, char expected);
 
+    // Runs exchange (a command and its reply, or a few that belong
+    // together); when it failed because the server dropped the connection
+    // (see dropped()), reconnect() opens it afresh once with its state
+    // restored and exchange runs again. Exchange reports nothing itself: the
+    // caller tells the user when this answers false.
+    template <typename Exchange> bool again(Exchange exchange)
+    {
+        if (exchange())
+            return true;
+        if (!dropped())
+            return false;
+        return reopenafterdrop() && exchange();
+    }
+    // The reply code by which the server says it closes the connection (FTP
+    // and SMTP 421, NNTP 400); 0 when the protocol has none.
+    void setclosingcode(int code) { m_closingcode = code; }
+    // Whether the last reply shows the connection gone: it did not come
+    // whole because the connection ended, was reset or failed (not Cancel,
+    // not a line refused for its length), or it is the protocol's closing
+    // reply.
+    bool dropped() const;
+
     const String& name() const { return m_name; }
-    const String& lastresponse() const { return m_lastresponse; }
-    // The reply code of the last response, 0 when it has none.
+    const String& lastresponse() const { return m_last.first; }
+    // The whole of the last reply, its continuation lines too.
+    const Reply& lastreply() const { return m_last; }
+    // The reply code of the last response; 0 when it has none or the reply
+    // did not come whole.
     int replycode() const;
+    // Whether the last reply came whole (see Reply::whole).
+    bool lastwhole() const { return m_last.whole; }
     int references() const { return m_references; }
     sockstream& stream() { return *m_stream; }
 
@@ -49,13 +78,23 @@ protected:
     // Puts a fresh connection in place of an abandoned or failed one, for the
     // protocols whose objects keep pointers to their connection.
     void reopen(std::unique_ptr<sockstream> stream);
+    // Reads one reply by rule into the last response.
+    Reply reply(ReplyRule rule);
+    // Opens the connection afresh and restores what the server knew of this
+    // client (log-in, type, group, topic); false when that failed. A
+    // protocol that cannot reconnect keeps the default.
+    virtual bool reconnect() { return false; }
 
 private:
+    bool reopenafterdrop();
+
     friend class CxnList;
     friend Cxn* findcxn(const String& name, CxnList& list);
     friend void releasecxn(Cxn* cxn, CxnList& list);
     String m_name;
-    String m_lastresponse;
+    Reply m_last;
+    int m_closingcode = 0;
+    bool m_reconnecting = false;
     int m_references = 1;
     bool m_abandoned = false;
     std::unique_ptr<sockstream> m_stream;

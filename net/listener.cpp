@@ -1,6 +1,9 @@
 #include "net/listener.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <string>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -59,16 +62,31 @@ Listener newsock(std::uint16_t port, int model)
     return listener;
 }
 
-std::unique_ptr<sockstream> accept(Listener& listener, int limitms)
+std::unique_ptr<sockstream> accept(Listener& listener, int limitms, std::optional<IPv4Address> from)
 {
     int fd = listener.descriptor();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitms);
     while (fd >= 0) {
         int got = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (got >= 0)
-            return std::make_unique<sockstream>(got);
+        if (got >= 0) {
+            std::optional<IPv4Address> peer = getoutaddr(got, false);
+            if (!from || peer == from)
+                return std::make_unique<sockstream>(got);
+            // Anyone who can reach the port could otherwise put a listing
+            // or a file of their own in place of the server's.
+            debug("Data connection from " + (peer ? peer->dotted().str() : std::string("?")) +
+                  " refused: not the server's address");
+            ::close(got);
+            continue;
+        }
         if (errno == EINTR)
             continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitsocket(fd, POLLIN, limitms))
+        int left = -1;
+        if (limitms >= 0) {
+            auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
+        }
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitsocket(fd, POLLIN, left))
             break;
     }
     debug("Bad socket returned with accept");

@@ -35,6 +35,8 @@ private:
 Listener newsock(std::uint16_t port, int model);
 
 // Waits for one connection on the listener, with busy ticks, ending at once
-// on Cancel, and after limitms when that is not negative. Nothing ("Bad
-// socket returned with accept") on failure.
-std::unique_ptr<sockstream> accept(Listener& listener, int limitms = -1);
+// on Cancel, and after limitms when that is not negative. With from, a
+// connection from any other address is refused and closed and the wait goes
+// on. Nothing ("Bad socket returned with accept") on failure.
+std::unique_ptr<sockstream> accept(Listener& listener, int limitms = -1,
+                                   std::optional<IPv4Address> from = std::nullopt);

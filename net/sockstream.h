@@ -96,6 +96,8 @@ private:
     char* m_base = nullptr;
     std::streamsize m_length = 0;
     bool m_reset = false;
+    // Cleared once the socket refuses quick acknowledgements (not TCP).
+    bool m_ackquickly = true;
     std::chrono::steady_clock::time_point m_lasttick = std::chrono::steady_clock::now();
 };
 

@@ -109,7 +109,9 @@ void NewsNote::release()
 
 Node* NewsNote::current(const Command& cmd)
 {
-    markread();
+    // Only an article whose text arrived counts as read: fetch marks a new one.
+    if (!filename().empty())
+        markread();
     return LeafFile::current(cmd);
 }
 
@@ -138,6 +140,12 @@ bool NewsNote::fetch(bool)
     // The name is the document's from here on, so it goes with the document.
     setfilename(file);
     if (!m_cxn->article(m_articlenumber)) {
+        // A server that says the article is gone (expired, cancelled) will
+        // never send it: it counts as read so the thread no longer stops
+        // at it. Any other failure leaves it unread.
+        int code = m_cxn->replycode();
+        if (code == 423 || code == 430)
+            markread();
         std::fclose(out);
         std::fclose(raw);
         release();
@@ -162,8 +170,6 @@ bool NewsNote::fetch(bool)
             m_cxn->abandon();
             break;
         }
-        if (line.startswith("."))
-            line = line.sub(1);
         if (!body && line.empty()) {
             body = true;
             bodyat = std::ftell(raw);
@@ -201,6 +207,11 @@ bool NewsNote::fetch(bool)
     if (!errorpending())
         showstatus("");
     std::fclose(out);
+    // An article counts as read when its text arrived whole, or as far as
+    // the user let it come before Cancel; one the connection lost (which
+    // leaves it abandoned) is shown as far as it came but stays unread.
+    if (!m_cxn->abandoned() || cancel::pressed())
+        markread();
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/settings.h"
 #include "mime/headertext.h"
 #include "mime/outgoingtext.h"
+#include "net/lineproto.h"
 #include "news/newsgroup.h"
 #include "news/newsnote.h"
 #include "news/newsthread.h"
@@ -113,13 +114,14 @@ bool postarticle(const String& textfile, const String& result, NNTPCxn* cxn, boo
     for (const String& header : outgoing.mimeheaders(true))
         out.sendline(header);
     out.sendline("");
+    DotWriter text(out);
     String line;
     while (!out.failed() && String::readline(in, line)) {
         frontend().busy();
         line.stripcr();
-        out.sendline(line.startswith(".") ? "." + line : line);
+        text.line(line);
     }
-    out.sendline(".");
+    text.end();
     if (out.failed())
         debug("LOST the NNTP stream");
     bool posted = cxn->okayresp('2');

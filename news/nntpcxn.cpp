@@ -13,6 +13,7 @@
 #include "engine/options.h"
 #include "engine/passwords.h"
 #include "engine/settings.h"
+#include "net/lineproto.h"
 #include "net/plainlogin.h"
 #include "news/newsrc.h"
 
@@ -38,7 +39,10 @@ constexpr std::uint16_t nntpport = 119;
 
 }
 
-NNTPCxn::NNTPCxn(std::unique_ptr<sockstream> stream, const String& name) : Cxn(std::move(stream), name) {}
+NNTPCxn::NNTPCxn(std::unique_ptr<sockstream> stream, const String& name) : Cxn(std::move(stream), name)
+{
+    setclosingcode(400);
+}
 
 NNTPCxn::~NNTPCxn()
 {
@@ -112,23 +116,37 @@ bool NNTPCxn::ready()
     m_currentgroup = String();
     // The old connection goes first: a server may serve one at a time.
     stream().rdbuf()->close();
-    auto fresh = std::make_unique<sockstream>(name(), nntpport);
-    if (fresh->failed())
-        return false;
-    reopen(std::move(fresh));
-    if (okayresp('2')) {
-        learncapabilities();
+    if (opened())
         return true;
-    }
     abandon();
     return false;
 }
 
-bool NNTPCxn::ask(const String& text, char expected)
+bool NNTPCxn::opened()
 {
-    return ready() && send(text, expected);
+    auto fresh = std::make_unique<sockstream>(name(), nntpport);
+    if (fresh->failed())
+        return false;
+    reopen(std::move(fresh));
+    if (!okayresp('2'))
+        return false;
+    learncapabilities();
+    return true;
 }
 
+bool NNTPCxn::reconnect()
+{
+    // The objects on this connection stand in the group selected: it is
+    // selected again on the new one.
+    String group = m_currentgroup == "none" ? String() : m_currentgroup;
+    m_currentgroup = String();
+    return opened() && (group.empty() || selectgroup(group));
+}
+
+bool NNTPCxn::ask(const String& text, char expected)
+{
+    return ready() && again([&] { return send(text, expected); });
+}
 bool NNTPCxn::send(const String& text, char expected)
 {
     m_loginfailed = false;
@@ -206,6 +224,7 @@ bool NNTPCxn::login()
     return false;
 }
 
+
 bool NNTPCxn::replyline(String& line)
 {
     std::string_view view;
@@ -217,9 +236,11 @@ bool NNTPCxn::replyline(String& line)
 
 bool NNTPCxn::replyline(std::string_view& line)
 {
-    if (!cancel::pressed() && stream().readview(line))
-        return line != ".";
-    abandon();
+    DotReader body(stream());
+    if (body.next(line))
+        return true;
+    if (body.brokenoff())
+        abandon();
     return false;
 }
 
@@ -230,9 +251,13 @@ bool NNTPCxn::selectgroup(const String& name)
         return false;
     if (name == m_currentgroup)
         return true;
-    send("GROUP " + name, '2');
-    m_currentgroup = "none";
-    GroupReply r = GroupReply::read(lastresponse());
+    GroupReply r;
+    again([&] {
+        m_currentgroup = "none";
+        send("GROUP " + name, '2');
+        r = GroupReply::read(lastresponse());
+        return r.selected;
+    });
     if (!r.selected)
         return false;
     m_first = r.first;
@@ -283,9 +308,9 @@ bool NNTPCxn::newgroups()
     debug(std::string("The time is ") + when);
     if (!ready())
         return false;
-    String request = "NEWGROUPS " + newgroupsdate(rc.timestamp());
+    String since = newgroupsdate(rc.timestamp());
     rc.settimestamp(static_cast<std::int32_t>(std::time(nullptr)));
-    return send(request, '2');
+    return again([&] { return send("NEWGROUPS " + since, '2'); });
 }
 
 bool NNTPCxn::article(std::int32_t number)

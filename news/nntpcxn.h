@@ -34,8 +34,8 @@ public:
     // True when the server asks for the article.
     bool post();
 
-    // The next line of the multi-line reply a command announced; false at
-    // its "." line, and also on Cancel, a failed connection or an overlong
+    // The next line of the multi-line reply a command announced, a leading
+    // "." removed; false at its "." line, and also on Cancel, a failed connection or an overlong
     // line, which abandon the connection. A caller that stops reading before
     // the "." abandons it too.
     bool replyline(String& line);
@@ -63,6 +63,9 @@ private:
     // Connects afresh in place of an abandoned or failed connection, so the
     // objects that hold this one go on working; false when that failed.
     bool ready();
+    // A new stream to the server in place of the old one, greeted.
+    bool opened();
+    bool reconnect() override;
     bool ask(const String& text, char expected);
     // Sends text and reads its reply; a "480" logs in and sends text once
     // more. True when the reply's first digit is expected.

@@ -428,3 +428,57 @@ TEST_F(BellTest, InfoOnANoteIsNotAvailable)
     EXPECT_EQ(messagetext().str(), "Information not yet available for notes.");
     finish(server);
 }
+
+TEST_F(BellTest, ADroppedConnectionComesBackLoggedInWithItsTopic)
+{
+    const std::vector<Exchange> before{
+        publiclist, select5, {{"RCGT"}, {"200 RC", "joined: y", "."}},
+        {{"HEAD 1-3 SUBJECT,AUTHOR"}, {"240 Headers", "1 \"Hello\" \"Bob\"", "2 \"Again\" \"Ann\"", "."}},
+        {{"READ 1"}, {"240 Note follows", "first", "."}}};
+    const std::vector<Exchange> after{select5,
+                                      {{"READ 2"}, {"240 Note follows", "second", "."}},
+                                      {{"RCPT 3"}, {"200 Send RC"}},
+                                      {{"joined: y", "read: 1-2", "."}, {"200 Saved"}}};
+    for (FakeStep drop : {fake::closeafter(1), fake::close(), fake::reset()}) {
+        SCOPED_TRACE(drop.kind == FakeStep::Kind::closeafter ? "closed at the command" : "closed while idle");
+        clearmessages();
+        fe.messages.clear();
+        FakeScript first = session(before);
+        first.push_back(drop);
+        FakeServer server({first, session(after)}, {});
+        BellMenu* m = menu(server, "[pub]*");
+        open(m);
+        Node* topic = chooserow(1);
+        auto* note = static_cast<BellNote*>(static_cast<BellTopic*>(topic)->item(1));
+        EXPECT_NE(chooserow(1), topic);
+        EXPECT_EQ(run(op::up), topic);
+        EXPECT_EQ(chooserow(2), note) << messagetext().str();
+        EXPECT_EQ(readfile(note->filename().str()), "second\n");
+        EXPECT_EQ(fe.messages, std::vector<std::string>{});
+        EXPECT_TRUE(static_cast<BellTopic*>(topic)->marks()->read.contains(2));
+        finish(server);
+        EXPECT_EQ(server.received(1), wire(after));
+    }
+}
+
+TEST_F(BellTest, AServerThatDropsEveryConnectionLeavesTheNoteUnread)
+{
+    FakeScript first = session({publiclist, select5, {{"RCGT"}, {"200 RC", "joined: y", "."}},
+                                {{"HEAD 1-3 SUBJECT,AUTHOR"}, {"240 Headers", "1 \"Hello\" \"Bob\"", "."}}});
+    first.push_back(fake::closeafter(1));
+    FakeScript dropping = session({});
+    dropping.push_back(fake::closeafter(1));
+    FakeServer server({first, dropping, dropping}, {});
+    BellMenu* m = menu(server, "[pub]*");
+    open(m);
+    auto* topic = static_cast<BellTopic*>(chooserow(1));
+    EXPECT_EQ(chooserow(1), topic);
+    EXPECT_EQ(fe.messages, std::vector<std::string>{"Could not read the note from the server"});
+    EXPECT_FALSE(topic->marks()->read.contains(1));
+    EXPECT_FALSE(topic->marks()->changed) << "nothing to save";
+    EXPECT_EQ(topic->item(0)->type(), ' ');
+    EXPECT_EQ(server.accepted(), 2u) << "one new connection, no more";
+    setcurrentobject(nullptr);
+    while (!fe.windows.empty())
+        fe.closewindow(fe.windows.back().get());
+}

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "engine/debuglog.h"
 #include "engine/localfiles.h"
@@ -146,6 +147,48 @@ TEST_F(Messages, SaveFailuresAreShown)
     fe.answersave("no/such/dir/file");
     EXPECT_FALSE(savetodisk("source", "x", false));
     EXPECT_EQ(fe.messages.back(), "Could not save file to disk");
+}
+
+// A fetched local copy saved to a new name becomes that file without a copy:
+// it keeps its bytes when the copy goes, gets a new file's mode, and saved
+// again to the same name appends the document once (the two names are one
+// file, so an unbounded copy would feed on its own output).
+TEST_F(Messages, SavingALocalCopyToANewNameWritesNothingTwice)
+{
+    std::string body("fetched \x00 bytes\n", 17);
+    String copy;
+    int fd = opentemp(copy);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+    ::close(fd);
+    mode_t mask = ::umask(022);
+
+    fe.answersave("saved.bin");
+    EXPECT_TRUE(savetodisk(copy, "x", true));
+    struct stat original {};
+    struct stat saved {};
+    ASSERT_EQ(::stat(copy.text(), &original), 0);
+    ASSERT_EQ(::stat("saved.bin", &saved), 0);
+    EXPECT_EQ(saved.st_ino, original.st_ino);
+    EXPECT_EQ(saved.st_mode & 0777, 0644u);
+
+    fe.answersave("saved.bin");
+    EXPECT_TRUE(savetodisk(copy, "x", true));
+    EXPECT_EQ(readfile("saved.bin"), body + body);
+
+    removetemporary(copy);
+    EXPECT_EQ(readfile("saved.bin"), body + body);
+    EXPECT_TRUE(fe.messages.empty());
+
+    // A file of the user's own is copied, never given a second name.
+    writefile("own", body);
+    fe.answersave("other");
+    EXPECT_TRUE(savetodisk("own", "x", true));
+    ASSERT_EQ(::stat("own", &original), 0);
+    ASSERT_EQ(::stat("other", &saved), 0);
+    EXPECT_NE(saved.st_ino, original.st_ino);
+    EXPECT_EQ(readfile("other"), body);
+    ::umask(mask);
 }
 
 TEST_F(Messages, OfferedNamesAreShortenedToEightDotThree)

@@ -7,6 +7,7 @@
 #include "ftp/ftpleaf.h"
 #include "ftp/ftpmenu.h"
 #include "tests/ftp/ftpscripts.h"
+#include "tests/support/files.h"
 
 using namespace ftpscript;
 
@@ -149,4 +150,56 @@ TEST_F(FTPTest, TwoFilesShareOneLogIn)
     ASSERT_TRUE(server.waitdone());
     EXPECT_EQ(transcript(server), shared + "QUIT\r\n");
     EXPECT_EQ(server.accepted(), 1u);
+}
+
+TEST_F(FTPTest, ADroppedConnectionComesBackLoggedInWithItsType)
+{
+    struct Case {
+        const char* name;
+        FakeScript drop;
+    };
+    const Case cases[] = {
+        {"closing reply", {fake::closing("421 Timeout.")}},
+        {"closed at the command", {fake::closeafter(1)}},
+        {"closed while idle", {fake::close()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearmessages();
+        // The new connection logs in and is told the type again; what the
+        // server offers (FEAT) is known already.
+        FakeScript again = {fake::send("220 Campus FTP ready\r\n"), fake::expect("USER anonymous"),
+                            fake::send("331 Send your e-mail address as password\r\n"), fake::expect("PASS -" + email),
+                            fake::send("230 Welcome\r\n"), fake::expect("TYPE I"),
+                            fake::send("200 Switching to Binary mode\r\n")};
+        FakeServer server({login() + file("/pub/b.zip", "PK", true) + c.drop,
+                           again + file("/pub/a.txt", "after\r\n", false)},
+                          {});
+        std::unique_ptr<FTPLeaf> b = leaf(server, "/pub/b.zip");
+        std::unique_ptr<FTPLeaf> a = leaf(server, "/pub/a.txt");
+        ASSERT_TRUE(b->fetch(true)) << messagetext().str();
+        ASSERT_TRUE(a->fetch(true)) << messagetext().str();
+        EXPECT_FALSE(errorpending()) << messagetext().str();
+        EXPECT_EQ(readfile(a->filename().str()), "after\n");
+        a.reset();
+        b.reset();
+        ASSERT_TRUE(server.waitdone());
+        EXPECT_EQ(transcript(server, 1), lines({"USER anonymous", "PASS -" + email, "TYPE I", "PORT <port>",
+                                                "RETR /pub/a.txt", "QUIT"}));
+        EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(FTPTest, AServerThatDropsEveryConnectionIsToldOnce)
+{
+    FakeScript dropping = {fake::send("220 Campus FTP ready\r\n"), fake::closing("421 Timeout.")};
+    FakeServer server({login() + file("/pub/a.txt", "first\r\n", false) + FakeScript{fake::closing("421 Timeout.")},
+                       dropping, dropping},
+                      {});
+    std::unique_ptr<FTPLeaf> a = leaf(server, "/pub/a.txt");
+    std::unique_ptr<FTPLeaf> b = leaf(server, "/pub/b.txt");
+    ASSERT_TRUE(a->fetch(true)) << messagetext().str();
+    EXPECT_FALSE(b->fetch(true));
+    EXPECT_EQ(messagetext().str(), "Cannot retrieve the item");
+    EXPECT_EQ(server.accepted(), 2u) << "one new connection, no more";
 }

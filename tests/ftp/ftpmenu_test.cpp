@@ -243,6 +243,42 @@ TEST_F(FTPTest, TheAcceptWaitEndsOnItsOwn)
     server.release();
 }
 
+TEST_F(FTPTest, ADataConnectionFromAnotherAddressIsRefused)
+{
+    FTPCxn::setacceptlimit(1000);
+    struct Case {
+        const char* name;
+        FakeScript data;
+        bool fetched;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"the server's own connection follows",
+         {fake::senddatafrom("127.0.0.2", "injected/\r\n"), fake::senddata("README\r\n"),
+          fake::send("226 Transfer complete\r\n")},
+         true,
+         {"README"}},
+        {"only the stranger connects", {fake::senddatafrom("127.0.0.2", "injected/\r\n"), fake::hang()}, false, {}},
+    };
+    for (const Case& c : cases) {
+        clearmessages();
+        FakeServer server({login() + FakeScript{fake::expectany(), fake::send("200 PORT ok\r\n"),
+                                                fake::expect("NLST -LF /pub/"), fake::send("150 Here it comes\r\n")} +
+                           c.data},
+                          {});
+        std::unique_ptr<FTP> menu = directory(server, "/pub/");
+        EXPECT_EQ(menu->fetch(), c.fetched) << c.name;
+        std::vector<std::string> rows;
+        for (int i = 0; i < menu->count(); ++i)
+            rows.push_back(menu->item(i)->name().str());
+        EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(messagetext().str(), c.fetched ? "" : "Cannot create data connection") << c.name;
+        server.release();
+        menu.reset();
+        EXPECT_EQ(server.failures(), std::vector<std::string>{}) << c.name;
+    }
+}
+
 TEST_F(FTPTest, InformationNamesMachineAndPath)
 {
     const std::string explanation =

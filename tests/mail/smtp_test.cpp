@@ -55,6 +55,12 @@ std::string commands(const std::vector<Exchange>& steps, std::size_t last = SIZE
     return out;
 }
 
+FakeScript then(FakeScript first, const FakeScript& more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
 class Smtp : public MailTest {
 protected:
     Outgoing mail(const std::string& text, const std::string& subject = "Lunch", std::vector<String> copies = {})
@@ -289,4 +295,78 @@ TEST(CopyAddresses, SplitAtCommasWithBlanksAndEmptiesDropped)
     EXPECT_EQ(got, (std::vector<String>{"bob@x", "carol@y", "dave@z"}));
     EXPECT_TRUE(copyaddresses("").empty());
     EXPECT_TRUE(copyaddresses("  ").empty());
+}
+
+TEST_F(Smtp, AReplyCutShortIsNoSuccess)
+{
+    struct Case {
+        const char* name;
+        std::string finalreply;
+        FakeStep end;
+    };
+    const Case cases[] = {
+        {"closed after 250-", "250-2.0.0 Ok\r\n", fake::close()},
+        {"closed inside the last line", "250-2.0.0 Ok\r\n250 queu", fake::close()},
+        {"reset after 250-", "250-2.0.0 Ok\r\n", fake::reset()},
+    };
+    for (const Case& c : cases) {
+        clearmessages();
+        FakeScript s = script(dialogue());
+        s.push_back(fake::until("\r\n.\r\n"));
+        s.push_back(fake::send(c.finalreply));
+        s.push_back(c.end);
+        FakeServer server(s);
+        use(server);
+        sendsmtp(mail("hi\n"));
+        EXPECT_TRUE(errorpending()) << c.name;
+        EXPECT_EQ(messagetext(), "Could not send mail: 2.0.0 Ok") << c.name;
+        EXPECT_EQ(server.accepted(), 1u) << c.name << ": a message the server may hold is not sent twice";
+    }
+}
+
+TEST_F(Smtp, ADroppedConnectionIsOpenedAfreshOnce)
+{
+    struct Case {
+        const char* name;
+        FakeScript first;
+        // What the first connection received.
+        std::string sent;
+    };
+    std::vector<Exchange> steps = dialogue();
+    const Case cases[] = {
+        {"closing reply to HELO", {fake::send("220 ready\r\n"), fake::closing("421 4.4.2 Timeout")}, "HELO pc7.campus\r\n"},
+        {"closed at VRFY", then(script({steps[0], steps[1]}), {fake::closeafter(1)}), commands(steps, 2)},
+        {"closing reply to the final dot",
+         then(script(steps), {fake::until("\r\n.\r\n"), fake::send("421 4.3.0 Try again\r\n"), fake::close()}),
+         ""},
+    };
+    for (const Case& c : cases) {
+        clearmessages();
+        FakeScript again = script(steps);
+        again.push_back(fake::until("\r\n.\r\n"));
+        again.push_back(fake::send("250 Ok\r\n"));
+        FakeServer server({c.first, again}, {});
+        use(server);
+        sendsmtp(mail("hi\n"));
+        EXPECT_FALSE(errorpending()) << c.name << ": " << messagetext().str();
+        EXPECT_EQ(messagetext(), "Mail message has been sent") << c.name;
+        ASSERT_TRUE(server.waitdone()) << c.name;
+        if (!c.sent.empty()) {
+            EXPECT_EQ(server.received(0), c.sent) << c.name;
+        }
+        // The new connection goes through the whole dialogue from its start.
+        EXPECT_EQ(server.received(1).substr(0, commands(steps).size()), commands(steps)) << c.name;
+        EXPECT_EQ(server.failures(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+TEST_F(Smtp, AServerThatDropsEveryConnectionIsToldOnce)
+{
+    FakeScript dropping = {fake::send("220 ready\r\n"), fake::closing("421 4.4.2 Timeout")};
+    FakeServer server({dropping, dropping, dropping}, {});
+    use(server);
+    sendsmtp(mail("hi\n"));
+    EXPECT_EQ(messagetext(), "Bad response from mail server: HELO");
+    EXPECT_EQ(server.accepted(), 2u) << "one new connection, no more";
+    EXPECT_TRUE(fe.messages.empty()) << "pending, not shown at once";
 }

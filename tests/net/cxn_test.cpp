@@ -89,7 +89,8 @@ TEST_F(Connection, AReplyCutOffByTheServer)
         std::vector<std::string> loglines;
     };
     const Case cases[] = {
-        {"continued reply closed before its last line", "220-Welcome\r\n220-more\r\n", true, "220-Welcome", {}},
+        {"continued reply closed before its last line", "220-Welcome\r\n220-more\r\n", false, "220-Welcome",
+         {"ERROR: Cxn::okayresp read a reply cut short: 220-Welcome"}},
         {"nothing at all", "", false, "",
          {"ERROR: Cxn has failed in okayresp", "ERROR: No response length in Cxn::okayresp"}},
     };

@@ -248,3 +248,63 @@ TEST_F(NewsTest, TwoGroupWindowsAndAnArticleShareOneConnection)
     EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP comp.ai\r\nGROUP local.talk\r\nQUIT\r\n");
     EXPECT_EQ(server.accepted(), 1u);
 }
+
+TEST_F(NewsTest, ADroppedConnectionComesBackWithItsGroupSelected)
+{
+    struct Case {
+        const char* name;
+        std::vector<FakeStep> drop;
+    };
+    const Case cases[] = {
+        {"closing reply", {fake::closing("400 Timeout")}},
+        {"closed at the command", {fake::closeafter(1)}},
+        {"closed while idle", {fake::close()}},
+        {"reset while idle", {fake::reset()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetnews();
+        clearmessages();
+        fe.messages.clear();
+        newsrcfile("comp.ai: 0\n");
+        FakeServer server({script({ask("GROUP comp.ai", {"211 8 100 108 comp.ai"}),
+                                   ask("XHDR Subject 100-108", subjects),
+                                   ask("ARTICLE 101", articlereply(101, "Help", {"one"})), c.drop}),
+                           script({ask("GROUP comp.ai", {"211 8 100 108 comp.ai"}),
+                                   ask("ARTICLE 102", articlereply(102, "Re: Help", {"two"}))})},
+                          {});
+        use(server);
+        NewsGroup* group = shown(std::make_unique<NewsGroup>(nullptr, "comp.ai", 0, nullptr));
+        ASSERT_EQ(group->current(nocommand()), group);
+        auto* note = dynamic_cast<NewsNote*>(group->choose(nocommand()));
+        ASSERT_NE(note, nullptr);
+        // The server drops the connection here, between two articles.
+        note = dynamic_cast<NewsNote*>(note->next(nocommand()));
+        ASSERT_NE(note, nullptr) << messagetext().str();
+        EXPECT_EQ(note->articlenumber(), 102);
+        EXPECT_EQ(readfile(note->filename().str()).find("two"), readfile(note->filename().str()).size() - 4);
+        EXPECT_EQ(fe.messages, std::vector<std::string>{});
+        EXPECT_EQ(newsrc().entryfor("comp.ai").read.write(), "0-104");
+        while (!fe.windows.empty())
+            fe.closewindow(fe.windows.front().get());
+        EXPECT_EQ(sent(server, 1), "CAPABILITIES\r\nGROUP comp.ai\r\nARTICLE 102\r\nQUIT\r\n");
+        EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(NewsTest, AServerThatDropsEveryConnectionLeavesTheArticleUnread)
+{
+    newsrcfile("comp.ai: 0\n");
+    FakeScript dropping = script({{fake::closing("400 Timeout")}});
+    FakeServer server({script({ask("GROUP comp.ai", {"211 8 100 108 comp.ai"}), ask("XHDR Subject 100-108", subjects),
+                               {fake::closing("400 Timeout")}}),
+                       dropping, dropping},
+                      {});
+    use(server);
+    NewsGroup* group = shown(std::make_unique<NewsGroup>(nullptr, "comp.ai", 0, nullptr));
+    ASSERT_EQ(group->current(nocommand()), group);
+    EXPECT_EQ(group->choose(nocommand()), group);
+    EXPECT_EQ(fe.messages, std::vector<std::string>{"Could not retrieve article"});
+    EXPECT_EQ(newsrc().entryfor("comp.ai").read.write(), "0-100,103-104") << "nothing arrived, nothing read";
+    EXPECT_EQ(server.accepted(), 2u) << "one new connection, no more";
+}

@@ -202,6 +202,25 @@ FakeStep passive(std::string reply)
     return {FakeStep::Kind::passive, std::move(reply)};
 }
 
+FakeStep senddatafrom(std::string from, std::string bytes)
+{
+    FakeStep step{FakeStep::Kind::senddatafrom, std::move(bytes)};
+    step.from = std::move(from);
+    return step;
+}
+
+FakeStep closeafter(int commands)
+{
+    FakeStep step{FakeStep::Kind::closeafter, {}};
+    step.count = commands;
+    return step;
+}
+
+FakeStep closing(std::string reply)
+{
+    return {FakeStep::Kind::closing, std::move(reply)};
+}
+
 }
 
 FakeServer::FakeServer(FakeScript script) : FakeServer(std::vector<FakeScript>{std::move(script)}, Options{})
@@ -431,6 +450,21 @@ bool FakeServer::play(int fd, std::size_t index)
                 return false;
             break;
         }
+        case FakeStep::Kind::senddatafrom:
+            senddata(index, received(index), step.bytes, false, step.from);
+            break;
+        case FakeStep::Kind::closeafter:
+            for (int i = 0; i < step.count; ++i)
+                if (!readuntil(fd, index, "\n", line))
+                    return false;
+            return false;
+        case FakeStep::Kind::closing:
+            if (!readuntil(fd, index, "\n", line)) {
+                fail("connection " + std::to_string(index) + ": closed before the command to answer closing");
+                return false;
+            }
+            sendbytes(fd, step.bytes + "\r\n");
+            return false;
         case FakeStep::Kind::nodata:
             if (!announced(received(index)))
                 fail("connection " + std::to_string(index) + ": no PORT announced before a data step");
@@ -440,7 +474,8 @@ bool FakeServer::play(int fd, std::size_t index)
     return true;
 }
 
-void FakeServer::senddata(std::size_t index, const std::string& lines, const std::string& bytes, bool keep)
+void FakeServer::senddata(std::size_t index, const std::string& lines, const std::string& bytes, bool keep,
+                          const std::string& from)
 {
     closedata();
     const std::string where = "connection " + std::to_string(index) + ": ";
@@ -466,6 +501,16 @@ void FakeServer::senddata(std::size_t index, const std::string& lines, const std
     if (data < 0) {
         fail(where + "no socket for the data connection");
         return;
+    }
+    if (!from.empty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+            ::bind(data, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+            fail(where + "the data connection could not be made from " + from);
+            ::close(data);
+            return;
+        }
     }
     // Non-blocking, so a stop ends the wait for a client that never listens.
     int r = ::connect(data, reinterpret_cast<const sockaddr*>(&*to), sizeof *to);

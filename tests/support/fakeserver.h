@@ -13,9 +13,16 @@
 
 // One step a fake server's connection plays.
 struct FakeStep {
-    enum class Kind { expect, expectany, until, send, sendhere, flood, close, reset, hang, senddata, sendopen, flooddata, nodata, passive };
+    enum class Kind {
+        expect, expectany, until, send, sendhere, flood, close, reset, hang, senddata, sendopen, flooddata, nodata,
+        passive, closeafter, closing, senddatafrom
+    };
     Kind kind;
     std::string bytes;
+    // How many command lines a closeafter step takes.
+    int count = 0;
+    // The local address a senddatafrom step connects from.
+    std::string from = {};
 };
 
 // The steps of one connection. When a script runs out the server ends its
@@ -64,6 +71,15 @@ FakeStep sendopen(std::string bytes);
 // flood step would, until the client closes the data connection; the script
 // then goes on.
 FakeStep flooddata(std::string bytes);
+// The same as senddata, but connects from the local address from (any
+// 127/8 address reaches loopback), as another host on the way would.
+FakeStep senddatafrom(std::string from, std::string bytes);
+// Takes commands more command lines, whatever they hold, then closes the
+// connection: a server that drops an idle client.
+FakeStep closeafter(int commands);
+// Takes one command line, answers it with reply (CR LF added), then closes:
+// the protocol's closing reply ("421 Timeout.", "400 Timeout").
+FakeStep closing(std::string reply);
 // Checks that the client announced a PORT and never connects to it, so the
 // client's wait for its data connection can only end by its time-out.
 FakeStep nodata();
@@ -135,7 +151,8 @@ private:
     bool play(int fd, std::size_t index);
     // Connects to the data port announced in lines and sends bytes there.
     // keep: the data connection stays open as m_data.
-    void senddata(std::size_t index, const std::string& lines, const std::string& bytes, bool keep);
+    void senddata(std::size_t index, const std::string& lines, const std::string& bytes, bool keep,
+                  const std::string& from = std::string());
     void closedata();
     // Opens the passive listener and answers its port.
     std::uint16_t listenpassive();
