@@ -257,7 +257,7 @@ bool NewsGroup::fetch()
     while (m_cxn->replyline(line)) {
         XhdrLine x;
         if (overview) {
-            OverviewLine o = OverviewLine::read(line);
+            OverviewLine o = OverviewLine::read(line, OverviewLine::Fields::subject);
             x.number = o.number;
             x.subject = o.subject;
         } else {

@@ -77,7 +77,7 @@ XhdrLine XhdrLine::read(std::string_view line)
     return x;
 }
 
-OverviewLine OverviewLine::read(std::string_view line)
+OverviewLine OverviewLine::read(std::string_view line, Fields fields)
 {
     OverviewLine o;
     // Each field up to the next tab; past the last tab every field is empty.
@@ -89,6 +89,8 @@ OverviewLine OverviewLine::read(std::string_view line)
     };
     o.number = leadingnumber(field());
     o.subject = field();
+    if (fields == Fields::subject)
+        return o;
     o.from = field();
     o.date = field();
     o.messageid = field();

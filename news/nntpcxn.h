@@ -125,7 +125,10 @@ struct OverviewLine {
     std::string_view messageid;
     std::string_view references;
     std::int32_t lines = 0;
-    static OverviewLine read(std::string_view line);
+    // A thread list needs the number and the subject alone: the rest of a
+    // long line is then not split.
+    enum class Fields { all, subject };
+    static OverviewLine read(std::string_view line, Fields fields = Fields::all);
 };
 
 // The group a LIST or NEWGROUPS line names: the text before its first blank.

@@ -224,6 +224,10 @@ TEST(OverviewLineTest, FieldsAreSplitAtTabsAndMissingOnesAreEmpty)
     EXPECT_EQ(whole.messageid, "<id>");
     EXPECT_EQ(whole.references, "<ref>");
     EXPECT_EQ(whole.lines, 17);
+    OverviewLine head = OverviewLine::read("42\tSubj\tFrom\tDate", OverviewLine::Fields::subject);
+    EXPECT_EQ(head.number, 42);
+    EXPECT_EQ(head.subject, "Subj");
+    EXPECT_EQ(head.from, "") << "the thread list's read stops after the subject";
     OverviewLine cut = OverviewLine::read("99999999999\tOnly");
     EXPECT_EQ(cut.number, INT32_MAX);
     EXPECT_EQ(cut.subject, "Only");
