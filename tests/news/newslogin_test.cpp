@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/debuglog.h"
 #include "engine/options.h"
 #include "news/newsgroup.h"
 #include "news/newsthread.h"
@@ -79,6 +80,8 @@ class NewsLogin : public NewsTest, public ::testing::WithParamInterface<LoginCas
 TEST_P(NewsLogin, A480LogsInAndSendsTheCommandAgain)
 {
     const LoginCase& c = GetParam();
+    unsetenv("DEBUGWIN");
+    opendebuglog();
     options::store("news.user", "ada");
     FakeServer server(offering(c.capabilities, {say("GROUP comp.ai", "480 Authentication required"), c.dialogue}));
     use(server);
@@ -99,6 +102,12 @@ TEST_P(NewsLogin, A480LogsInAndSendsTheCommandAgain)
     }
     releasenewscxn(cxn);
     EXPECT_EQ(sent(server), "CAPABILITIES\r\n" + c.sent + "QUIT\r\n");
+    closedebuglog();
+    const std::string log = readfile("debug.out");
+    EXPECT_NE(log.find("NNTP Cxn freed."), std::string::npos);
+    EXPECT_EQ(log.find("AUTHINFO PASS"), std::string::npos) << "no password in the debug log";
+    EXPECT_EQ(log.find("s3cret"), std::string::npos);
+    EXPECT_EQ(readfile("settings.CNF").find("s3cret"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogues, NewsLogin, ::testing::ValuesIn(logincases()),
