@@ -195,9 +195,14 @@ bool NNTPCxn::login()
         bool& flag;
         ~Done() { flag = false; }
     } done{m_loggingin};
+    // What a server offers may change once it knows who reads: it is asked again.
+    auto loggedin = [this] {
+        learncapabilities();
+        return true;
+    };
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (command("AUTHINFO USER " + account, '2'))
-            return true;
+            return loggedin();
         if (replycode() != 381) {
             reporterror("The news server refused the log-in: " + lastresponse());
             return false;
@@ -212,7 +217,7 @@ bool NNTPCxn::login()
         bool accepted = command(line, '2');
         passwords::wipe(line);
         if (accepted)
-            return true;
+            return loggedin();
         if (replycode() == 381) {
             reporterror("The news server asked for more than a password: " + lastresponse());
             return false;

@@ -39,6 +39,10 @@ std::vector<FakeStep> join(std::initializer_list<std::vector<FakeStep>> parts)
 }
 
 const std::vector<std::string> plain{"VERSION 2", "READER", "AUTHINFO USER"};
+// The capabilities asked again after a log-in, which may offer more.
+const std::vector<FakeStep> again{fake::expect("CAPABILITIES"),
+                                  fake::sendlines({"101 Capability list:", "VERSION 2", "READER", "OVER", "."})};
+const std::string asked = "CAPABILITIES\r\n";
 const std::string group = "GROUP comp.ai\r\n";
 const std::string user = "AUTHINFO USER ada\r\n";
 
@@ -48,9 +52,9 @@ std::vector<LoginCase> logincases()
         {"RefusedOnceThenAccepted", plain,
          join({say("AUTHINFO USER ada", "381 password please"), say("AUTHINFO PASS wrong", "481 no"),
                say("AUTHINFO USER ada", "381 password please"), say("AUTHINFO PASS s3cret", "281 welcome"),
-               say("GROUP comp.ai", "211 3 1 3 comp.ai")}),
+               again, say("GROUP comp.ai", "211 3 1 3 comp.ai")}),
          {"wrong", "s3cret"}, true, "",
-         group + user + "AUTHINFO PASS wrong\r\n" + user + "AUTHINFO PASS s3cret\r\n" + group},
+         group + user + "AUTHINFO PASS wrong\r\n" + user + "AUTHINFO PASS s3cret\r\n" + asked + group},
         {"RefusedThreeTimesStops", plain,
          join({say("AUTHINFO USER ada", "381 password please"), say("AUTHINFO PASS a", "481 no"),
                say("AUTHINFO USER ada", "381 password please"), say("AUTHINFO PASS b", "481 no"),
@@ -66,8 +70,8 @@ std::vector<LoginCase> logincases()
         {"PasswordFormCancelled", plain, say("AUTHINFO USER ada", "381 password please"), {""}, false,
          "Log-in to the news server @HOST@ cancelled", group + user},
         {"UserAloneSuffices", plain,
-         join({say("AUTHINFO USER ada", "281 welcome"), say("GROUP comp.ai", "211 3 1 3 comp.ai")}), {}, true, "",
-         group + user + group},
+         join({say("AUTHINFO USER ada", "281 welcome"), again, say("GROUP comp.ai", "211 3 1 3 comp.ai")}), {}, true,
+         "", group + user + asked + group},
         {"EncryptionOfferedPasswordKept", {"VERSION 2", "READER", "STARTTLS", "AUTHINFO USER"}, {}, {}, false,
          "The news server @HOST@ offers encryption this connection lacks: the password is not sent", group},
     };
@@ -117,10 +121,10 @@ TEST_F(NewsTest, AServerReadingOnlyToKnownUsersIsLoggedInAtOnceAndAFreshConnecti
 {
     FakeServer server(
         {offering({"VERSION 2", "AUTHINFO USER", "IHAVE"},
-                  {say("AUTHINFO USER DOS_User", "381 password please"), say("AUTHINFO PASS s3cret", "281 ok"),
+                  {say("AUTHINFO USER DOS_User", "381 password please"), say("AUTHINFO PASS s3cret", "281 ok"), again,
                    say("GROUP comp.ai", "211 3 1 3 comp.ai")}),
          script({say("GROUP comp.ai", "480 again"), say("AUTHINFO USER DOS_User", "381 password please"),
-                 say("AUTHINFO PASS s3cret", "281 ok"), say("GROUP comp.ai", "211 3 1 3 comp.ai")})},
+                 say("AUTHINFO PASS s3cret", "281 ok"), again, say("GROUP comp.ai", "211 3 1 3 comp.ai")})},
         {});
     use(server);
     fe.answerform({1, {"s3cret"}, {}});
@@ -132,11 +136,12 @@ TEST_F(NewsTest, AServerReadingOnlyToKnownUsersIsLoggedInAtOnceAndAFreshConnecti
     EXPECT_TRUE(cxn->selectgroup("comp.ai"));
     EXPECT_EQ(fe.formsasked.size(), 1u) << "the password is asked once a run";
     EXPECT_FALSE(errorpending()) << messagetext().str();
+    EXPECT_TRUE(cxn->capabilities().over) << "the capabilities after the log-in hold";
     releasenewscxn(cxn);
-    EXPECT_EQ(sent(server, 0),
-              "CAPABILITIES\r\nAUTHINFO USER DOS_User\r\nAUTHINFO PASS s3cret\r\nGROUP comp.ai\r\n");
+    EXPECT_EQ(sent(server, 0), "CAPABILITIES\r\nAUTHINFO USER DOS_User\r\nAUTHINFO PASS s3cret\r\n" + asked +
+                                   "GROUP comp.ai\r\n");
     EXPECT_EQ(sent(server, 1), "CAPABILITIES\r\nGROUP comp.ai\r\nAUTHINFO USER DOS_User\r\nAUTHINFO PASS "
-                               "s3cret\r\nGROUP comp.ai\r\nQUIT\r\n");
+                               "s3cret\r\n" + asked + "GROUP comp.ai\r\nQUIT\r\n");
 }
 
 namespace {
