@@ -130,6 +130,24 @@ String quoted(const String& line)
     return value;
 }
 
+// A profile value as the identity keeps it: the values go into command
+// lines and headers, so no control byte (NUL included) may come along, and
+// a name has at most profilebytes bytes, cut before a character, not inside one.
+String profilevalue(const String& line, std::string_view key)
+{
+    String value = withoutcontrols(quoted(line));
+    std::string& bytes = value.str();
+    if (bytes.size() > profilebytes) {
+        std::size_t cut = profilebytes;
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xc0) == 0x80)
+            --cut;
+        debug("The profile's " + std::string(key) + " of " + std::to_string(bytes.size()) + " bytes was cut to " +
+              std::to_string(cut));
+        bytes.resize(cut);
+    }
+    return value;
+}
+
 void readprofile(sockstream& in)
 {
     User& u = user();
@@ -138,13 +156,13 @@ void readprofile(sockstream& in)
     String line;
     while (profile.next(line)) {
         if (line.startswith("ACCTNAME"))
-            u.loginname = quoted(line);
+            u.loginname = profilevalue(line, "ACCTNAME");
         else if (line.startswith("HANDLE"))
-            u.handle = quoted(line);
+            u.handle = profilevalue(line, "HANDLE");
         else if (line.startswith("LASTNAME"))
-            u.fullname = quoted(line);
+            u.fullname = profilevalue(line, "LASTNAME");
         else if (line.startswith("EMAIL"))
-            u.email = quoted(line);
+            u.email = profilevalue(line, "EMAIL");
     }
 }
 

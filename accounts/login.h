@@ -1,7 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+// The most bytes a value of the user's profile keeps.
+inline constexpr std::size_t profilebytes = 255;
 
 // Logs the user in to the account server: asks name and password, fetches the
 // profile into the user identity and registers the user as online. 1 when the

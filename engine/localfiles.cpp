@@ -120,20 +120,6 @@ String dosname(const String& name)
     return out;
 }
 
-String withoutcontrols(const String& text)
-{
-    std::string_view bytes = text;
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::size_t control = controllength(bytes, i);
-        if (control == 0)
-            out += bytes[i];
-        else
-            i += control - 1;
-    }
-    return String(std::move(out));
-}
-
 bool sameletters(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -146,11 +132,11 @@ bool sameletters(std::string_view a, std::string_view b)
 bool workingfilename(const String& name)
 {
     std::string_view n = name;
-    for (std::string_view own : {"winmorlo.cnf", "tmp.zor", "debug.out"})
+    for (std::string_view own : {"winmorlo.cnf", "tmp.zor", "debug.out", "debug.out.old"})
         if (sameletters(n, own))
             return true;
     const char* log = std::getenv("DEBUGWIN");
-    if (log && *log && n == log)
+    if (log && *log && (n == log || n == std::string(log) + ".old"))
         return true;
     // Per-user working files are N.CNF; temporary files tmp and six letters or digits.
     if (n.size() > 4 && sameletters(n.substr(n.size() - 4), ".cnf"))

@@ -223,6 +223,20 @@ std::size_t controllength(std::string_view text, std::size_t pos)
     return 0;
 }
 
+String withoutcontrols(const String& text)
+{
+    std::string_view bytes = text;
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::size_t control = controllength(bytes, i);
+        if (control == 0)
+            out += bytes[i];
+        else
+            i += control - 1;
+    }
+    return String(std::move(out));
+}
+
 void unixlines(std::string& text)
 {
     // Only the CR of each CR LF goes; a lone CR stays. The bytes between

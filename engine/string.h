@@ -108,6 +108,9 @@ long tonumber(std::string_view text);
 // a byte of 0x80 to 0x9f that continues a character of several bytes).
 std::size_t controllength(std::string_view text, std::size_t pos);
 
+// The text without its control characters (as controllength finds them).
+String withoutcontrols(const String& text);
+
 // Each CR LF as a lone LF, in place (a document's text may be most of the
 // memory in use); a lone CR stays. The engine separates lines with CR LF, a
 // terminal wants line feeds, and a mail file or the wire may have either.

@@ -216,7 +216,7 @@ bool NewsMenu::fetchjoined(const String& prefix)
     return true;
 }
 
-bool NewsMenu::retrievelisting(bool& partial)
+bool NewsMenu::retrievelisting(const String& prefix, bool& partial)
 {
     debug("going to retrieve listing");
     showstatus("Retrieving listing of all groups...");
@@ -238,8 +238,11 @@ bool NewsMenu::retrievelisting(bool& partial)
         std::fclose(out);
         return false;
     }
+    // The file holds no more groups under prefix than the menu can take:
+    // one more makes the menu say it is full, and the rest is not read.
     String line;
     long lines = 0;
+    long listable = 0;
     while (m_cxn->replyline(line)) {
         if (++lines % 100 == 0)
             showstatus("Read " + std::to_string(lines) + " groups...");
@@ -247,16 +250,23 @@ bool NewsMenu::retrievelisting(bool& partial)
         String word = listedgroup(line);
         std::fwrite(word.text(), 1, static_cast<std::size_t>(word.length()), out);
         std::fputc('\n', out);
+        if ((prefix.empty() || word.startswith(prefix.text())) && ++listable > maxitems) {
+            m_cxn->abandon();
+            partial = true;
+            break;
+        }
     }
     std::fclose(out);
-    partial = cancel::pressed();
+    // A Cancel stays in force: the listing of what arrived does not begin,
+    // since each group may cost a round trip to the server.
+    partial = partial || cancel::pressed();
     return true;
 }
 
 bool NewsMenu::fetchall(const String& prefix)
 {
     bool partial = false;
-    if ((m_listing.empty() || m_partiallisting) && !retrievelisting(partial))
+    if ((m_listing.empty() || m_partiallisting) && !retrievelisting(prefix, partial))
         return false;
     showstatus("Checking groups...");
     std::ifstream in(m_listing.text(), std::ios::binary);
@@ -265,18 +275,15 @@ bool NewsMenu::fetchall(const String& prefix)
         return false;
     }
     String line;
-    // A Cancel that cut the listing short leaves what arrived to list: the
-    // local file is then read to its end; otherwise a Cancel here ends the loop.
-    while ((partial || !cancel::pressed()) && String::readline(in, line) && line != ".") {
+    while (!cancel::pressed() && String::readline(in, line) && line != ".") {
         if (!prefix.empty() && !line.startswith(prefix.text()))
             continue;
         if (!addvalid(makeitem(line, prefix)))
             break;
     }
-    // What arrived is listed, but a later visit asks the server again rather
-    // than take the partial list for the whole.
+    // A later visit asks the server again rather than take a partial list for the whole.
     m_partiallisting = partial;
-    if (partial || cancel::pressed())
+    if (cancel::pressed())
         return cutshort(count());
     if (!errorpending())
         showstatus("");

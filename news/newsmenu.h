@@ -29,10 +29,11 @@ private:
     bool fetchnew();
     bool fetchjoined(const String& prefix);
     bool fetchall(const String& prefix);
-    // Copies the server's list of groups to the listing file; false after
-    // reporting why not. A list cut short by Cancel is kept as it is, for
-    // this menu only (partial).
-    bool retrievelisting(bool& partial);
+    // Copies the server's list of groups to the listing file, at most one
+    // more under prefix than a menu holds; false after reporting why not. A
+    // list cut short (Cancel, that bound) is kept as it is, for this menu
+    // only (partial).
+    bool retrievelisting(const String& prefix, bool& partial);
     // The item for group name under prefix: the group itself, or the branch
     // it lies in (null when that branch is listed already).
     std::unique_ptr<Node> makeitem(const String& name, const String& prefix);

@@ -8,6 +8,7 @@
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
+#include "news/newstexts.h"
 
 namespace {
 
@@ -30,8 +31,16 @@ void Newsrc::load(const String& path)
 
 void Newsrc::read(std::istream& in)
 {
-    String line;
-    while (in && String::readline(in, line)) {
+    // A line of any length is read whole, so that an overlong one is passed
+    // over and the groups after it are still read.
+    std::string raw;
+    while (std::getline(in, raw)) {
+        if (raw.size() > String::linelimit) {
+            debug("A newsrc line of " + std::to_string(raw.size()) + " bytes is kept unread");
+            m_kept.emplace_back(m_entries.size(), std::move(raw));
+            continue;
+        }
+        String line(raw);
         line.stripcr();
         if (line.startswith("alt.lastnew")) {
             long bang = line.find('!');
@@ -39,8 +48,15 @@ void Newsrc::read(std::istream& in)
             continue;
         }
         long colon = line.find(':');
-        if (colon < 0)
+        if (colon < 0) {
+            std::string_view text = line;
+            bool blank = text.find_first_not_of(" \t") == std::string_view::npos;
+            if (!blank && text.find('!') == std::string_view::npos) {
+                debug("A newsrc line that names no group is kept unread");
+                m_kept.emplace_back(m_entries.size(), std::move(raw));
+            }
             continue;
+        }
         // The blank this program writes after the colon is no part of the read set.
         long start = colon + 1;
         while (line[start] == ' ')
@@ -72,9 +88,17 @@ void Newsrc::write(std::FILE* out) const
 {
     if (m_timestamp > 0)
         std::fprintf(out, "alt.lastnew! %ld\n", static_cast<long>(m_timestamp));
+    auto kept = m_kept.begin();
+    auto writekept = [&](std::size_t before) {
+        for (; kept != m_kept.end() && kept->first <= before; ++kept) {
+            std::fwrite(kept->second.data(), 1, kept->second.size(), out);
+            std::fputc('\n', out);
+        }
+    };
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (i % 100 == 0)
             frontend().busy();
+        writekept(i);
         const NewsrcEntry& e = m_entries[i];
         if (!e.subscribed)
             continue;
@@ -82,6 +106,7 @@ void Newsrc::write(std::FILE* out) const
         std::fwrite(e.name.text(), 1, static_cast<std::size_t>(e.name.length()), out);
         std::fprintf(out, ": %s\n", e.read.write().text());
     }
+    writekept(m_entries.size());
 }
 
 NewsrcEntry& Newsrc::entryfor(const String& name)
@@ -122,6 +147,8 @@ void loadnewsrc()
     String remembered = frontend().status();
     showstatus("Reading .newsrc file...");
     g_newsrc->load(workingname("newsrc"));
+    if (g_newsrc->keptlines() > 0)
+        reportnow(newsrckeptmessage);
     if (!errorpending())
         showstatus(remembered);
 }

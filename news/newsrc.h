@@ -7,6 +7,8 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/rangeset.h"
 #include "engine/string.h"
@@ -27,8 +29,13 @@ public:
     // Reads path; a missing or unreadable file gives an empty newsrc.
     void load(const String& path);
     // Takes in the lines of a newsrc file: "name: ranges" entries, joined,
-    // and the "alt.lastnew! seconds" time stamp; other lines are ignored.
+    // and the "alt.lastnew! seconds" time stamp. Empty lines and the
+    // "name! ranges" lines of groups not joined are ignored. A line it cannot
+    // take (longer than a line may be, or no group line at all) is kept as
+    // it is, in its place among the groups, and written back unchanged.
     void read(std::istream& in);
+    // How many lines read() kept without taking them.
+    std::size_t keptlines() const { return m_kept.size(); }
     // Writes path when changed, through a temporary file renamed over it;
     // answers false (changed stays set) when the file could not be written.
     bool save(const String& path);
@@ -56,6 +63,9 @@ private:
     std::deque<NewsrcEntry> m_entries;
     // Name to the index of its first entry: lookups in a large newsrc stay cheap.
     std::unordered_map<std::string, std::size_t> m_index;
+    // Lines read but not taken, each with the number of entries before it,
+    // so that the user's bytes go back where they were.
+    std::vector<std::pair<std::size_t, std::string>> m_kept;
     bool m_changed = false;
     std::int32_t m_timestamp = 0;
 };

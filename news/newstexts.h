@@ -25,3 +25,7 @@ inline constexpr const char* newsnotehelptext =
     "   mail          Mail a note to the author of this article\n"
     "   followup      Post a note to the newsgroup about this article\n"
     "   info          Show information about this article (UseNet header)";
+
+inline constexpr const char* newsrckeptmessage =
+    "Some lines of newsrc.CNF could not be read (too long, or no group line); they are kept unchanged "
+    "and every other group was read.";

@@ -96,20 +96,6 @@ bool DocFile::print(std::ostream& out, int outfd) const
     return static_cast<bool>(out);
 }
 
-bool DocFile::read(std::string& text) const
-{
-    text.resize(static_cast<std::size_t>(m_length));
-    off_t have = 0;
-    while (have < m_length) {
-        ssize_t n = readat(text.data() + have, static_cast<std::size_t>(m_length - have), have);
-        if (n <= 0)
-            break;
-        have += n;
-    }
-    text.resize(static_cast<std::size_t>(have));
-    return have == m_length;
-}
-
 ssize_t DocFile::readat(char* to, std::size_t n, off_t at) const
 {
     for (;;) {

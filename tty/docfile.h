@@ -33,12 +33,10 @@ public:
     // (-1 for none): at outfd's position by the kernel's copy when it can,
     // else through out. False when writing failed.
     bool print(std::ostream& out, int outfd) const;
-    // The bytes shown, read whole into text; false when not all could be read.
-    bool read(std::string& text) const;
-
-private:
     // pread, tried again when a signal cut it short.
     ssize_t readat(char* to, std::size_t n, off_t at) const;
+
+private:
 
     int m_fd = -1;
     off_t m_length = 0;

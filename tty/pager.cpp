@@ -8,49 +8,64 @@
 #include "tty/screen.h"
 #include "tty/textlayout.h"
 
-void Pager::start(std::string text, std::size_t columns)
+void Pager::start(std::unique_ptr<PageSource> source, std::size_t columns)
 {
-    m_text = std::move(text);
-    m_lines = splitlines(m_text);
-    if (columns > 0)
-        m_lines = wraplines(m_lines, columns);
+    m_source = std::move(source);
+    m_columns = columns;
     m_starts.clear();
-    m_shown = 0;
+    m_at = Spot();
 }
 
 void Pager::drop()
 {
-    m_lines = std::vector<std::string_view>();
-    m_text = std::string();
-    m_starts.clear();
-    m_shown = 0;
+    m_source.reset();
+    m_starts = std::vector<Spot>();
+    m_at = Spot();
 }
 
 std::string Pager::prompt() const
 {
-    std::size_t total = std::max<std::size_t>(1, m_lines.size());
-    return "--More--(" + std::to_string(m_shown * 100 / total) + "%) ";
+    std::uint64_t end = m_source ? m_source->end() : 0;
+    std::uint64_t percent = end == 0 ? 100 : std::min<std::uint64_t>(100, m_at.pos * 100 / end);
+    return "--More--(" + std::to_string(percent) + "%) ";
 }
 
 void Pager::printpage(Screen& screen, bool document)
 {
     int room = std::max(1, screen.rows() - 1);
     std::size_t columns = static_cast<std::size_t>(std::max(1, screen.columns()));
-    m_starts.push_back(m_shown);
+    m_starts.push_back(m_at);
     int used = 0;
     std::ostream& out = screen.print();
-    while (m_shown < m_lines.size()) {
-        std::string_view line = m_lines[m_shown];
-        int height = screenheight(line, columns);
-        if (used > 0 && used + height > room)
-            break;
-        out << line << '\n';
-        used += height;
-        ++m_shown;
+    std::string line;
+    bool full = false;
+    while (!full && more()) {
+        std::uint64_t next = m_at.pos;
+        m_source->line(next, line);
+        std::string shown = screen.safe(line);
+        std::vector<std::string_view> pieces{std::string_view(shown)};
+        if (m_columns > 0)
+            pieces = wraplines(pieces, m_columns);
+        for (std::string_view piece : pieces) {
+            std::size_t offset = static_cast<std::size_t>(piece.data() - shown.data());
+            if (offset < m_at.skip)
+                continue;
+            int height = screenheight(piece, columns);
+            if (used > 0 && used + height > room) {
+                // The next page starts with this piece: inside the line, or at its start.
+                m_at.skip = offset;
+                full = true;
+                break;
+            }
+            out << piece << '\n';
+            used += height;
+        }
+        if (!full)
+            m_at = Spot{next, 0};
     }
     out.flush();
     // A menu paged to its end is an ordinary menu again: Enter chooses.
-    if (!document && m_shown >= m_lines.size())
+    if (!document && !more())
         drop();
 }
 
@@ -59,7 +74,7 @@ void Pager::backpage(Screen& screen, bool document)
     // The page on screen started at the last start; the one before it at the one before.
     if (!m_starts.empty())
         m_starts.pop_back();
-    m_shown = m_starts.empty() ? 0 : m_starts.back();
+    m_at = m_starts.empty() ? Spot() : m_starts.back();
     if (!m_starts.empty())
         m_starts.pop_back();
     printpage(screen, document);
@@ -82,7 +97,7 @@ bool Pager::turn(const ParsedLine& line, Screen& screen, bool document)
     if (line.kind == LineKind::escape) {
         // Esc skips the rest; a menu is then an ordinary menu again.
         if (document)
-            m_shown = m_lines.size();
+            m_at = Spot{std::max<std::uint64_t>(m_source->end(), 1), 0};
         else
             drop();
         return true;

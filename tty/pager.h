@@ -1,32 +1,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tty/keyinput.h"
+#include "tty/pagesource.h"
 
 class Screen;
 struct ParsedLine;
 
 // A document or a menu longer than the screen, shown a page at a time with
-// a --More-- prompt between pages. document: a menu paged to its end is an
-// ordinary menu again, a document waits at --Done--.
+// a --More-- prompt between pages. Lines are taken from their source, escaped
+// and broken for the screen only when their page is printed. document: a
+// menu paged to its end is an ordinary menu again, a document waits at --Done--.
 class Pager {
 public:
     Pager() = default;
-    // The lines are views into the text it holds.
     Pager(const Pager&) = delete;
     Pager& operator=(const Pager&) = delete;
 
-    // Starts paging the text from its first line, lines wider than columns
+    // Starts paging source from its first line, lines wider than columns
     // broken between words (0: as they are); nothing is printed yet.
-    void start(std::string text, std::size_t columns);
-    // Forgets the text being paged.
+    void start(std::unique_ptr<PageSource> source, std::size_t columns);
+    // Forgets what is being paged.
     void drop();
-    bool active() const { return !m_lines.empty(); }
-    bool more() const { return m_shown < m_lines.size(); }
+    bool active() const { return m_source != nullptr; }
+    bool more() const { return m_source && (m_at.skip > 0 || m_source->more(m_at.pos)); }
+    // The prompt, with how far into the source the next page begins.
     std::string prompt() const;
 
     void printpage(Screen& screen, bool document);
@@ -38,10 +41,17 @@ public:
     void pagetoend(Screen& screen, KeyInput& keys);
 
 private:
-    std::string m_text;
-    std::vector<std::string_view> m_lines;
-    // How many lines are shown.
-    std::size_t m_shown = 0;
+    // A place in the source: the line at pos, of which the bytes before
+    // skip (as shown, escaped and broken) are on an earlier page.
+    struct Spot {
+        std::uint64_t pos = 0;
+        std::size_t skip = 0;
+    };
+
+    std::unique_ptr<PageSource> m_source;
+    std::size_t m_columns = 0;
+    // Where the next page begins.
+    Spot m_at;
     // Where each page shown so far began, for paging back.
-    std::vector<std::size_t> m_starts;
+    std::vector<Spot> m_starts;
 };

@@ -9,6 +9,7 @@
 
 #include "engine/debuglog.h"
 #include "engine/node.h"
+#include "tty/pagesource.h"
 #include "tty/textlayout.h"
 
 namespace {
@@ -83,22 +84,16 @@ void TtyWindow::settext(String text)
 
 bool TtyWindow::showfile(const String& file)
 {
+    // The file is held open and read where the user is, never whole.
     DocFile doc;
-    std::string text;
     if (!document() || !doc.open(file))
         return false;
-    if (!m_owner.printsonly()) {
-        // Paged or escaped for a terminal: the text is held.
-        if (!doc.read(text))
-            return false;
-        doc = DocFile();
-    }
     // Shown once more before it was printed, it is printed once, as settext does.
-    if (m_docpending && (doc.isopen() ? doc.samefile(m_docfile) : !m_docfile.isopen() && text == m_doctext))
+    if (m_docpending && doc.samefile(m_docfile))
         return true;
     if (m_docpending)
         m_owner.startdocument(*this, true);
-    m_doctext = std::move(text);
+    m_doctext.clear();
     m_docfile = std::move(doc);
     m_docpending = true;
     return true;
@@ -189,26 +184,57 @@ void appendrow(std::string& out, const TtyWindow& w, std::size_t i, std::size_t 
     out += '\n';
 }
 
+// The menu's lines from its caption on, each made when it is asked for.
+class MenuLines final : public PageSource {
+public:
+    MenuLines(const TtyWindow& w, bool lead) : m_window(w), m_width(numberwidth(w))
+    {
+        if (lead)
+            m_head.emplace_back();
+        m_head.push_back(w.caption());
+        std::vector<std::string_view> info = splitlines(w.text());
+        // The information block starts with a line break before its first line.
+        if (!info.empty() && info.front().empty())
+            info.erase(info.begin());
+        m_head.insert(m_head.end(), info.begin(), info.end());
+    }
+    std::uint64_t end() const override { return m_head.size() + static_cast<std::size_t>(m_window.rowcount()); }
+    bool line(std::uint64_t& pos, std::string& text) override
+    {
+        text.clear();
+        if (!append(pos, text))
+            return false;
+        text.pop_back();
+        return true;
+    }
+    // Appends the line at pos and its line feed to text; pos moves to the next.
+    bool append(std::uint64_t& pos, std::string& text) const
+    {
+        if (pos >= end())
+            return false;
+        std::size_t at = static_cast<std::size_t>(pos++);
+        if (at >= m_head.size()) {
+            appendrow(text, m_window, at - m_head.size(), m_width);
+            return true;
+        }
+        text += m_head[at];
+        text += '\n';
+        return true;
+    }
+
+private:
+    const TtyWindow& m_window;
+    std::size_t m_width;
+    std::vector<std::string> m_head;
+};
+
 // The menu's text from its caption on, handed to put in blocks of whole lines.
 template <typename Put>
 void menutext(const TtyWindow& w, bool lead, Put put)
 {
+    MenuLines lines(w, lead);
     std::string block;
-    if (lead)
-        block += '\n';
-    block += w.caption();
-    block += '\n';
-    std::vector<std::string_view> info = splitlines(w.text());
-    // The information block starts with a line break before its first line.
-    if (!info.empty() && info.front().empty())
-        info.erase(info.begin());
-    for (std::string_view line : info) {
-        block += line;
-        block += '\n';
-    }
-    std::size_t width = numberwidth(w);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w.rowcount()); ++i) {
-        appendrow(block, w, i, width);
+    for (std::uint64_t pos = 0; lines.append(pos, block);) {
         if (block.size() >= 65536) {
             put(block);
             block.clear();
@@ -256,20 +282,23 @@ void TtyFrontEnd::printmenu(TtyWindow& w)
         });
         return;
     }
-    std::string shown;
-    menutext(w, lead, [&shown](const std::string& block) { shown += block; });
-    m_screen.makesafe(shown);
-    // A menu longer than the screen is paged like a document.
+    // A menu longer than the screen is paged like a document: only a
+    // screenful of its lines is measured, and a row is escaped when it is printed.
+    auto lines = std::make_unique<MenuLines>(w, lead);
     std::size_t columns = static_cast<std::size_t>(std::max(1, m_screen.columns()));
+    int room = m_screen.rows() - 1;
     int height = 0;
-    for (std::string_view line : splitlines(shown))
-        height += screenheight(line, columns);
-    if (height > m_screen.rows() - 1) {
-        w.m_pager.start(std::move(shown), 0);
+    std::string line;
+    for (std::uint64_t pos = 0; height <= room && lines->line(pos, line);)
+        height += screenheight(m_screen.safe(line), columns);
+    if (height > room) {
+        w.m_pager.start(std::move(lines), 0);
         w.m_pager.printpage(m_screen, w.document() != nullptr);
         return;
     }
-    m_screen.print() << shown;
+    std::ostream& out = m_screen.print();
+    for (std::uint64_t pos = 0; lines->line(pos, line);)
+        out << m_screen.safe(line) << '\n';
 }
 
 void TtyFrontEnd::printpointer(TtyWindow& w)
@@ -292,11 +321,24 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
         m_screen.print() << '\n';
     m_screen.setprinted();
     const std::string& text = w.m_doctext;
-    if (w.m_docfile.isopen()) {
+    if (w.m_docfile.isopen() && printsonly()) {
         w.m_docfile.print(m_screen.out(), m_options.outfd);
         if (w.m_docfile.length() > 0 && !w.m_docfile.endsinline())
             m_screen.out() << '\n';
         m_screen.out().flush();
+        return;
+    }
+    if (w.m_docfile.isopen() && !m_options.paging()) {
+        // Escaped a line at a time as it is read, so the text is never held whole.
+        FileLines lines(w.m_docfile);
+        std::ostream& out = m_screen.print();
+        std::string line;
+        for (std::uint64_t pos = 0; w.m_docfile.length() > 0 && lines.line(pos, line);) {
+            out << m_screen.safe(line);
+            if (lines.fed() || !lines.more(pos))
+                out << '\n';
+        }
+        out.flush();
         return;
     }
     if (!m_options.paging()) {
@@ -306,7 +348,12 @@ void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
         m_screen.out().flush();
         return;
     }
-    w.m_pager.start(m_screen.safe(text), static_cast<std::size_t>(std::max(1, m_screen.columns())));
+    std::unique_ptr<PageSource> lines;
+    if (w.m_docfile.isopen())
+        lines = std::make_unique<FileLines>(w.m_docfile);
+    else
+        lines = std::make_unique<TextLines>(text);
+    w.m_pager.start(std::move(lines), static_cast<std::size_t>(std::max(1, m_screen.columns())));
     w.m_pager.printpage(m_screen, w.document() != nullptr);
     if (modal)
         w.m_pager.pagetoend(m_screen, m_keys);

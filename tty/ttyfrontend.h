@@ -65,7 +65,8 @@ private:
     // The text of the document shown, for printing it and showing it again:
     // the only copy of a document's text there is.
     std::string m_doctext;
-    // Output that is only printed takes a plain text's file instead, open.
+    // A plain text's file instead, held open: printed straight from it, or
+    // read a page at a time where the user is.
     DocFile m_docfile;
     // The document or long menu being paged.
     Pager m_pager;

@@ -330,6 +330,25 @@ TEST_F(AccountLogin, BadGreetingIsLogged)
     expectinorder(readlines("debug.out"), {"Inside Login...", "The login string was 999 go away"});
 }
 
+TEST_F(AccountLogin, ProfileValuesLoseEveryControlByteAndAreBounded)
+{
+    using namespace std::string_literals;
+    // 254 letters, then a two-byte letter that would cross the bound: cut before it.
+    std::string longname = std::string(254, 'n') + "\xc3\xa9" + std::string(3000000, 'x');
+    FakeServer server(join({{greeting, fake::expect(auth("smith", password)), fake::send("200 Welcome\r\n")},
+                            profile({"270 Profile follows", "ACCTNAME \"js\0mith\x7f\"\x01"s,
+                                     "HANDLE \"Sm\x1b[2Jitty\tcaf\xc3\xa9\xc2\x9b\"",
+                                     "LASTNAME \"" + longname + "\"",
+                                     "EMAIL \"js\0\r@campus.example\0\"\0"s, "."}),
+                            registration("200 online")}));
+    pointat(server.port());
+    fe.answerform({1, {"smith", password}, {}});
+    EXPECT_EQ(account_login(), 1);
+    EXPECT_EQ(identity(), (Identity{"jsmith", std::string(254, 'n'), "Sm[2Jittycaf\xc3\xa9",
+                                    "js@campus.example", true}));
+    expectinorder(readlines("debug.out"), {"The profile's LASTNAME of 3000256 bytes was cut to 254"});
+}
+
 struct AddressCase {
     std::array<std::uint8_t, 4> bytes;
     std::uint32_t number;

@@ -69,6 +69,37 @@ TEST_F(Messages, DebugLogGoesToDebugwinOrDebugOut)
     unsetenv("DEBUGWIN");
 }
 
+TEST_F(Messages, DebugLogIsBoundedAndCountsARepeatedLine)
+{
+    unsetenv("DEBUGWIN");
+    writefile("debug.out.old", "from an earlier run\n");
+    opendebuglog(100);
+    for (int i = 0; i < 100000; ++i)
+        debug("");
+    // The repeats are held until the line changes.
+    EXPECT_EQ(readfile("debug.out"), "\n");
+    debug("between");
+    debug("same");
+    debug("same");
+    closedebuglog();
+    EXPECT_EQ(readfile("debug.out"), "\n(the line above came 99999 times more)\nbetween\nsame\n"
+                                     "(the line above came 1 times more)\n");
+
+    // Past the limit the log starts afresh and keeps one older file.
+    opendebuglog(100);
+    for (int i = 0; i < 40; ++i)
+        debug("line " + std::to_string(i));
+    closedebuglog();
+    auto lines = [](int from, int to) {
+        std::string text;
+        for (int i = from; i <= to; ++i)
+            text += "line " + std::to_string(i) + "\n";
+        return text;
+    };
+    EXPECT_EQ(readfile("debug.out.old"), lines(25, 36));
+    EXPECT_EQ(readfile("debug.out"), lines(37, 39));
+}
+
 TEST_F(Messages, TemporaryAndWorkingNames)
 {
     String a = tempname();
@@ -222,6 +253,8 @@ TEST_F(Messages, OfferedNamesNeverNameAWorkingFileNorCarryControls)
         {"tmp.zor", false, "./_tmp.zor"},
         {"debug.out", false, "./_debug.out"},
         {"trace.log", true, "./_trace.log"},
+        {"debug.out.old", true, "./_debug.out.old"},
+        {"trace.log.old", true, "./_trace.log.old"},
         {"newsrc.CNF", false, "./_newsrc.CNF"},
         {"tmpAb12Cd", true, "./_tmpAb12Cd"},
         {"tmpAb12Cd", false, "./tmpAb12C"},

@@ -131,11 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyFlood{"AnEndlessSubjectLine", Opens::group, "",
                    {fake::expect("XHDR Subject 1-1000"), fake::send("221 subjects follow\r\n1 "), fake::flood("x")},
                    0, false, "", {overlong}, 0},
+        // Each group listed asks the server once more, so a Cancel during
+        // the listing lists nothing of what arrived, however much it was.
         ReplyFlood{"AllGroupsWithCancel", Opens::listing, "comp.*",
-                   // Long lines, so that listing what arrived after Cancel is quick.
                    {fake::expect("LIST"), fake::send("215 list follows\r\n"),
                     fake::flood("comp.ai 1000 1 y" + std::string(16000, ' ') + "\r\n")},
-                   16u << 20, true, "Not all menu items retrieved", {}, 1},
+                   16u << 20, false, "Retrieval aborted by user.", {}, 0},
+        ReplyFlood{"AllGroupsOfShortLinesWithCancel", Opens::listing, "comp.*",
+                   {fake::expect("LIST"), fake::send("215 list follows\r\n"), fake::flood("comp.ai 1000 1 y\r\n")},
+                   16u << 20, false, "Retrieval aborted by user.", {}, 0},
         ReplyFlood{"NewGroupsWithCancel", Opens::listing, "[new]*",
                    {fake::expectany(), fake::send("231 new groups\r\n"), fake::flood("alt.new 5 1 y\r\n")}, 16u << 20,
                    true, "Not all menu items retrieved", {}, 1},

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "news/newsrc.h"
+#include "news/newstexts.h"
 #include "tests/news/newsfixture.h"
 
 namespace {
@@ -67,10 +68,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "a.b: 1-2\na.b: 7\n"},
         FileCase{"UnjoinedLinesOfOtherReadersIgnored", "alt.old! 1-9\n\ncomp.ai: 4\n", 0, {"comp.ai=4 joined"},
                  "comp.ai: 4\n"},
+        FileCase{"ALineThatNamesNoGroupGoesBackInItsPlace", "a.b: 1\nno group here\r\n\nc.d: 2\n", 0,
+                 {"a.b=1 joined", "c.d=2 joined"}, "a.b: 1\nno group here\r\nc.d: 2\n"},
         FileCase{"CarriageReturnsTolerated", "alt.lastnew! 12\r\ncomp.ai: 1-3\r\n", 12, {"comp.ai=1-3 joined"},
                  "alt.lastnew! 12\ncomp.ai: 1-3\n"},
         FileCase{"NoFileNoGroups", "", 0, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NewsTest, AnOverlongLineIsPassedOverSaidOnceAndWrittenBackByteForByte)
+{
+    // A read set of 5 MB, more than a line may be, between groups.
+    std::string huge = "huge.group: 1";
+    for (int n = 3; huge.size() < 5u * 1024 * 1024; n += 2)
+        huge += "," + std::to_string(n);
+    std::string file = "alt.lastnew! 12\nfirst.group: 1-3\n" + huge + "\n" + huge + "x\nafter.one: 4\nafter.two: 5-9\n";
+    newsrcfile(file);
+    loadnewsrc();
+    Newsrc& rc = newsrc();
+    EXPECT_EQ(fe.messages, std::vector<std::string>{newsrckeptmessage});
+    ASSERT_EQ(rc.count(), 3u);
+    EXPECT_EQ(rc.entry(1).name.str(), "after.one");
+    EXPECT_EQ(rc.entry(2).read.write().str(), "5-9");
+    rc.entryfor("after.one").read.insert(5);
+    rc.entryfor("new.group").subscribed = 1;
+    savenewsrc();
+    EXPECT_EQ(savednewsrc(), "alt.lastnew! 12\nfirst.group: 1-3\n" + huge + "\n" + huge +
+                                 "x\nafter.one: 4-5\nafter.two: 5-9\nnew.group: 0\n");
+    EXPECT_EQ(fe.messages.size(), 1u) << "saving says nothing more";
+}
 
 TEST_F(NewsTest, MissingFileGivesAnEmptyNewsrcAndAFirstSaveWritesOne)
 {

@@ -21,13 +21,14 @@ namespace hostile {
 
 using Clock = std::chrono::steady_clock;
 
-// The files of the working directory other than the debug log and the
-// settings a test set up.
+// The files of the working directory other than the debug log (and its
+// older file) and the settings a test set up.
 inline std::vector<std::string> written()
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator("."))
-        if (entry.path().filename() != "debug.out" && entry.path().filename() != "settings.CNF")
+        if (entry.path().filename() != "debug.out" && entry.path().filename() != "debug.out.old" &&
+            entry.path().filename() != "settings.CNF")
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -15,6 +15,7 @@
 
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
+#include "tests/support/hostile.h"
 #include "tests/support/tempdir.h"
 #include "tty/textlayout.h"
 
@@ -152,6 +153,52 @@ TEST(TerminalSession, C1BytesFromAServerReachThePseudoTerminalEscaped)
     EXPECT_NE(out.find("\r\n" + c1shown, row + 4), std::string::npos) << "in the document";
     for (const char* raw : {"\x9b", "\xc2\x9d", "\xc2\x9c"})
         EXPECT_EQ(out.find(raw), std::string::npos);
+}
+
+// Ctrl+C during a text or a menu without end shows its first page at once:
+// the terminal reads a page from the document's copy, not the whole copy,
+// and escapes a row when it prints it, not every row that arrived.
+TEST(TerminalSession, CtrlCDuringAnEndlessReplyShowsItsFirstPageAtOnce)
+{
+    const std::string wide(200, '.');
+    struct Case {
+        const char* name;
+        // The home menu's row, before its port.
+        std::string home;
+        std::string flood;
+        std::uint64_t press;
+        std::string firstline;
+    } cases[] = {
+        {"text", "0Doc\t/endless\t127.0.0.1\t", "a line of a text without end \x1b[2J\r\n", 256u << 20,
+         "\r\na line of a text without end ^[[2J\r\n"},
+        {"menu", "1Endless\t/endless\t127.0.0.1\t", "0Row \x1b[2J" + wide + "\t/r\t127.0.0.1\t70\r\n", 32u << 20,
+         "  1. Row ^[[2J" + wide + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FakeServer server({{fake::until("\r\n"), fake::sendhere(c.home + fake::portmark + "\r\n.\r\n")},
+                           {fake::expect("/endless"), fake::flood(c.flood)}},
+                          {});
+        Terminal t(server.port(), FakeServer::closedport());
+        ASSERT_TRUE(t.waitfor("ogin")) << t.output();
+        t.type("p\n");
+        ASSERT_TRUE(t.waitfor(c.home.substr(1, c.home.find('\t') - 1))) << t.output();
+        std::size_t menu = t.output().size();
+        t.type("1\n");
+        auto give = Clock::now() + std::chrono::seconds(20);
+        while (server.flooded() < c.press && Clock::now() < give)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(server.flooded(), c.press);
+        auto pressed = Clock::now();
+        t.type("\x03");
+        ASSERT_TRUE(t.waitfor("--More--(", menu)) << t.output().substr(menu, 2000);
+        auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
+        EXPECT_LT(shown.count(), hostile::stoplimitms) << "the first page came " << shown.count() << " ms after Ctrl+C";
+        EXPECT_NE(t.output().find(c.firstline, menu), std::string::npos) << t.output().substr(menu, 2000);
+        t.type("quit\n");
+        t.endwith(0);
+    }
 }
 
 TEST(TerminalSession, TerminateWithADocumentOpenLeavesNoTemporaryFile)

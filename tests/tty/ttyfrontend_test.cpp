@@ -24,6 +24,8 @@
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 #include "tty/interrupt.h"
+#include "tty/docfile.h"
+#include "tty/pagesource.h"
 #include "tty/ttyfrontend.h"
 
 namespace {
@@ -402,6 +404,20 @@ TEST(TtyWindows, AWindowThatCouldNotOpenLeavesTheScreenAsItWas)
     EXPECT_EQ(s.output(), std::string(campusshown) + "Error! Could not connect to nowhere (70)\n");
 }
 
+namespace {
+
+// A menu of two documents, both long.txt.
+CannedMenu* longdocuments()
+{
+    return new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
+        m.document("Long\tl", "long.txt");
+        m.document("Other\to", "long.txt");
+        return true;
+    });
+}
+
+}
+
 TEST(TtyPaging, TerminalDocumentsArePagedWithMorePrompts)
 {
     std::string text;
@@ -410,11 +426,7 @@ TEST(TtyPaging, TerminalDocumentsArePagedWithMorePrompts)
     // Five rows: four lines a page, then the prompt.
     Session s("1\n\n,\n\nq\n", terminal(5));
     writefile("long.txt", text);
-    s.open(new CannedMenu(nullptr, "Docs", true, [](CannedMenu& m) {
-        m.document("Long\tl", "long.txt");
-        m.document("Other\to", "long.txt");
-        return true;
-    }));
+    s.open(longdocuments());
     s.run();
     std::string shown = s.output();
     std::size_t first = shown.find("line 1\nline 2\nline 3\nline 4\n--More--(40%) ");
@@ -464,6 +476,56 @@ TEST(TtyPaging, LinesWiderThanTheTerminalBreakBetweenWords)
     plain.open(docs());
     plain.run();
     EXPECT_NE(plain.output().find(std::string("\n") + cases[0].text), std::string::npos) << plain.output();
+}
+
+TEST(TtyPaging, APageEndingInsideABrokenLineGoesOnWithItsNextPiece)
+{
+    // Four lines a page, twenty columns: the long line breaks into five pieces.
+    const std::string text = "first\nsecond\nthird\n"
+                             "piece one is here piece two is here piece three is here piece four is here piece five\n"
+                             "last\n";
+    Session s("1\n\n,\n\n\nq\n", terminal(5, 20));
+    writefile("long.txt", text);
+    s.open(longdocuments());
+    s.run();
+    std::string out = s.output();
+    const std::string first = "first\nsecond\nthird\npiece one is here\n--More--(17%) ";
+    const std::string second = "piece two is here\npiece three is here\npiece four is here\npiece five\n--More--(96%) ";
+    std::size_t at = 0;
+    for (const std::string& page : {first, second, first, second, std::string("last\n--Done-- ")}) {
+        at = out.find(page, at);
+        ASSERT_NE(at, std::string::npos) << page << "\nin\n" << out;
+        at += page.size();
+    }
+}
+
+TEST(TtyPaging, AFileLineLongerThanAPieceComesInPiecesAndNothingIsLost)
+{
+    TempDir dir;
+    std::string longline(FileLines::linepiece + 10, 'x');
+    writefile("lines.txt", "one\n" + longline + "\n\nend\n" + "!");
+    DocFile file;
+    ASSERT_TRUE(file.open("lines.txt"));
+    FileLines lines(file);
+    std::vector<std::string> got;
+    std::vector<bool> fed;
+    std::string line;
+    for (std::uint64_t pos = 0; lines.line(pos, line);) {
+        got.push_back(line);
+        fed.push_back(lines.fed());
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"one", std::string(FileLines::linepiece, 'x'), std::string(10, 'x'), "",
+                                             "end"}));
+    EXPECT_EQ(fed, (std::vector<bool>{true, false, true, true, true}));
+
+    // An empty document is one empty line.
+    writefile("empty.txt", "!");
+    ASSERT_TRUE(file.open("empty.txt"));
+    FileLines none(file);
+    std::uint64_t pos = 0;
+    ASSERT_TRUE(none.line(pos, line));
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(none.line(pos, line));
 }
 
 TEST(TtyOutput, ControlCharactersFromServersCannotActOnTheTerminal)
