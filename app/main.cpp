@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/desktopdir.h"
 #include "app/families.h"
 #include "app/heap.h"
 #include "app/startup.h"
@@ -17,7 +18,7 @@ namespace {
 
 void usage()
 {
-    std::puts("Usage: winmorlo [--tty] [URL]\n"
+    std::puts("Usage: winmorlo [--tty] [--desktop] [URL]\n"
               "       winmorlo --help | --version\n"
               "\n"
               "Browse Gopher and Gopher+ menus and documents, run searches and question\n"
@@ -26,6 +27,9 @@ void usage()
               "topics, from one program.\n"
               "\n"
               "  --tty      use the line-mode terminal front end even when a display is available\n"
+              "  --desktop  work in $XDG_CONFIG_HOME/winmorlo (~/.config/winmorlo), made at the\n"
+              "             first start, rather than in the current directory, as the desktop\n"
+              "             entry starts it\n"
               "  --help     show this text\n"
               "  --version  show the version\n"
               "\n"
@@ -71,6 +75,7 @@ int main(int argc, char** argv)
 {
     prepareheap();
     bool tty = false;
+    bool desktop = false;
     bool optionsdone = false;
     const char* address = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -91,10 +96,17 @@ int main(int argc, char** argv)
             return 0;
         } else if (!std::strcmp(arg, "--tty")) {
             tty = true;
+        } else if (!std::strcmp(arg, "--desktop")) {
+            desktop = true;
         } else {
             std::fprintf(stderr, "winmorlo: unknown option %s (try --help)\n", arg);
             return 2;
         }
+    }
+    std::string reason;
+    if (desktop && !enterdesktopdir(reason)) {
+        std::fprintf(stderr, "winmorlo: cannot work in the configuration directory: %s\n", reason.c_str());
+        return 1;
     }
     String start(address ? address : "");
     plugfamilies();

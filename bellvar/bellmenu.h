@@ -11,6 +11,8 @@ class BellCxn;
 // of topics ("[pub]*", "[join]*", "*" ...) or one topic by name.
 class BellMenu final : public Menu {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::create, op::info}) || Menu::takes(code); }
+
     enum TopicList { publictopics = 0, privatetopics = 1, newtopics = 2, unreadtopics = 3, joinedtopics = 4 };
 
     // descriptor: display name TAB selector TAB host TAB port.

@@ -25,22 +25,35 @@ String column(const String& field, long width)
 
 }
 
-String notecolumns(const String& line, String& subject)
+std::vector<String> notefields(const String& line)
 {
-    String name;
+    std::vector<String> fields;
     long pos = line.find(' ');
-    for (int field = 0; pos >= 0; ++field) {
+    while (pos >= 0) {
         long open = line.find('"', pos);
         if (open < 0)
             break;
         long close = line.find('"', open + 1);
-        String text = close < 0 ? String(line.sub(open + 1)) : String(line.sub(open + 1, close - open - 1));
-        if (field == 0)
-            subject = text;
-        name += column(text, field == 0 ? 40 : 20);
+        fields.push_back(close < 0 ? String(line.sub(open + 1)) : String(line.sub(open + 1, close - open - 1)));
         pos = close < 0 ? -1 : close + 1;
     }
+    return fields;
+}
+
+String notecolumns(const std::vector<String>& fields)
+{
+    String name;
+    for (std::size_t field = 0; field < fields.size(); ++field)
+        name += column(fields[field], field == 0 ? 40 : 20);
     return name;
+}
+
+String notecolumns(const String& line, String& subject)
+{
+    std::vector<String> fields = notefields(line);
+    if (!fields.empty())
+        subject = fields[0];
+    return notecolumns(fields);
 }
 
 BellNote::BellNote(BellTopic* topic, const String& line, BellCxn* cxn, TopicRC* marks, std::int32_t topicnumber)
@@ -53,7 +66,15 @@ BellNote::BellNote(BellTopic* topic, const String& line, BellCxn* cxn, TopicRC* 
 {
     if (m_marks && m_marks->read.contains(m_note))
         settype('+');
-    setname(notecolumns(line, m_subject));
+    // Parsed once: a topic without end floods in notes until Cancel.
+    m_fields = notefields(line);
+    setname(notecolumns(m_fields));
+}
+
+const String& BellNote::subject() const
+{
+    static const String none;
+    return m_fields.empty() ? none : m_fields.front();
 }
 
 BellNote::~BellNote()
@@ -144,7 +165,8 @@ void BellNote::markread()
 
 Node* BellNote::followup(const Command&)
 {
-    String subject = m_subject.startswith("Re:") ? m_subject : "Re: " + m_subject;
+    const String& own = this->subject();
+    String subject = own.startswith("Re:") ? own : "Re: " + own;
     return m_topic->write(Command(op::write, subject));
 }
 

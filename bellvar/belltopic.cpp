@@ -213,3 +213,8 @@ Node* BellTopic::modify(const Command& cmd)
     Node* above = currentobject() ? currentobject() : this;
     return above->adopt(std::make_unique<BellAdmin>(above, this, title, task));
 }
+
+Columns BellTopic::columns() const
+{
+    return {"notes", {"Subject", "Author"}};
+}

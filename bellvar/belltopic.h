@@ -26,6 +26,11 @@ struct TopicLine {
 // marks, which go back to the server when the topic goes.
 class BellTopic final : public Menu {
 public:
+    bool takes(std::int16_t code) const override
+    {
+        return among(code, {op::forget, op::info, op::join, op::modify, op::write}) || Menu::takes(code);
+    }
+
     // In lists of unread topics (list 3, marks true) the connection's next
     // lines are the topic's read marks.
     BellTopic(Node* parent, const String& line, BellCxn* cxn, int topiclist, bool marks);
@@ -38,6 +43,7 @@ public:
     Node* next(const Command& cmd) override;
     Node* write(const Command& cmd) override;
     bool fetch() override;
+    Columns columns() const override;
 
     std::int32_t topicnumber() const { return m_number; }
     const String& topicname() const { return m_name; }

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "engine/command.h"
+#include "engine/node.h"
 #include "engine/richtext.h"
 #include "engine/string.h"
-
-class Node;
 
 // A list window as the engine sees it: rows of text with one selected row, a
 // read-only text panel, a caption, the menu it shows and the document shown in
@@ -21,6 +20,10 @@ public:
 
     virtual void clear() = 0;
     virtual void addline(const String& line) = 0;
+    // A menu with columns (see Node::columns): after clear, the headers; then
+    // each row with its fields. A window without columns takes the text alone.
+    virtual void setcolumns([[maybe_unused]] const Columns& columns) {}
+    virtual void addrow(const String& line, [[maybe_unused]] const std::vector<String>& fields) { addline(line); }
     virtual void selectrow(int row) = 0;
     virtual int selectedrow() const = 0;
     virtual int rowcount() const = 0;
@@ -78,6 +81,9 @@ struct FormField {
 struct Form {
     std::vector<String> lines;
     std::vector<FormField> fields;
+    // What the button that takes the form says, when not "Ok" (a search
+    // form's "Search"); "&" marks its key letter.
+    String action;
 
     bool hastextfield() const;
     // The label shown for field i (the marker dropped from a text field).

@@ -108,3 +108,21 @@ int Node::itemforrow(int) const
 }
 
 void Node::setcurrentrow(int) {}
+
+Columns Node::columns() const
+{
+    return {};
+}
+
+std::vector<String> Node::fields() const
+{
+    return {};
+}
+
+bool Node::takes(std::int16_t code) const
+{
+    // The operations whose defaults here refuse.
+    return !among(code, {op::info, op::next, op::previous, op::find, op::modify, op::remove, op::reply,
+                         op::followup, op::join, op::junk, op::forward, op::forget, op::print, op::save,
+                         op::download, op::write, op::create});
+}

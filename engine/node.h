@@ -1,13 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/command.h"
 #include "engine/string.h"
 
 class Window;
+
+// The columns a menu's rows show in, for a front end that lays rows out in
+// real columns: the word their widths are kept under in the settings
+// ("mail" gives window.columns.mail) and the column headers in order. No
+// headers: the rows are shown as their text.
+struct Columns {
+    const char* key = nullptr;
+    std::vector<const char*> headers;
+};
 
 // What isa compares with: the address of a class's own tag object.
 using ClassTag = const void*;
@@ -94,6 +105,15 @@ public:
     // none), and making an item the current one. Objects without rows have none.
     virtual int itemforrow(int row) const;
     virtual void setcurrentrow(int index);
+    // A menu whose rows have fields names its columns; each of its items
+    // gives its fields in that order, whole (the row's text may cut them to
+    // fixed widths for a terminal). None by default.
+    virtual Columns columns() const;
+    virtual std::vector<String> fields() const;
+    // Whether the operation of the op code does something here rather than
+    // refuse, so a front end can grey out the rest. Op codes that are no
+    // object's operation (the engine's own) are always taken.
+    virtual bool takes(std::int16_t code) const;
 
     Window* window() const { return m_window; }
     void setwindow(Window* window) { m_window = window; }
@@ -115,6 +135,13 @@ public:
     Node* child() const { return m_child.get(); }
 
 protected:
+    static bool among(std::int16_t code, std::initializer_list<std::int16_t> codes)
+    {
+        for (std::int16_t c : codes)
+            if (c == code)
+                return true;
+        return false;
+    }
     // Reports text as an error shown at once and stays current.
     Node* refuse(const char* text);
     void setkind(std::int16_t kind) { m_kind = kind; }

@@ -11,6 +11,8 @@ class sockstream;
 // files are; any other marks directories with a trailing "/".
 class FTP final : public Menu {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::info}) || Menu::takes(code); }
+
     FTP(Node* parent, const String& descriptor, bool keepsingle);
 
     Node* info(const Command& cmd) override;

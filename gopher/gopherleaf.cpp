@@ -1,11 +1,14 @@
 #include "gopher/gopherleaf.h"
 
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/progress.h"
 #include "gopher/gopherinfo.h"
 #include "menus/fetchsteps.h"
 #include "net/copiers.h"
@@ -85,6 +88,7 @@ bool GopherLeaf::fetch(bool)
     sendrequest(server, request);
 
     int first = nofirst;
+    long long total = -1;
     if (m_address.gopherplus) {
         String header;
         server.readline(header);
@@ -101,6 +105,12 @@ bool GopherLeaf::fetch(bool)
             return false;
         }
         binary = !header.startswith("+-1");
+        // "+" and a byte count: the size the wait window measures against
+        // ("+-1" and "+-2" tell none).
+        std::string_view size = std::string_view(header.str()).substr(1);
+        long long told = -1;
+        std::from_chars(size.data(), size.data() + size.size(), told);
+        total = told >= 0 ? told : -1;
     } else {
         first = server.rdbuf()->sbumpc();
         if (first == std::char_traits<char>::eof() && cancel::pressed()) {
@@ -114,7 +124,7 @@ bool GopherLeaf::fetch(bool)
             return false;
         }
     }
-    if (!store(server, binary, first))
+    if (!store(server, binary, first, total))
         return false;
     // A copy cut off by a reset keeps the copier's word in the status line.
     if (!errorpending() && !server.rdbuf()->wasreset())
@@ -122,7 +132,7 @@ bool GopherLeaf::fetch(bool)
     return true;
 }
 
-bool GopherLeaf::store(sockstream& in, bool binary, int first)
+bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total)
 {
     showstatus("Receiving file...");
     LocalCopy copy;
@@ -130,6 +140,9 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first)
     if (!out)
         return false;
 
+    // A binary's count shows in the wait window; a text is shown when it is
+    // in, and its status stays as it was.
+    Progress progress(total);
     bool written = true;
     if (binary) {
         // Blocks go to the file as they come; a file buffer would only split them.
@@ -138,7 +151,7 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first)
         if (first != nofirst && std::fputc(first, out) == EOF)
             written = false;
         if (written)
-            written = copybinary(in, out);
+            written = copybinary(in, out, &progress);
         debug("Done building output file");
     } else {
         String line;

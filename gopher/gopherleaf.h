@@ -22,7 +22,8 @@ protected:
 
 private:
     // Copies the reply into a new local copy; false after reporting why not.
-    bool store(sockstream& in, bool binary, int first);
+    // total: the size a Gopher+ header told, negative when none.
+    bool store(sockstream& in, bool binary, int first, long long total = -1);
 
     ItemAddress m_address;
 };

@@ -9,6 +9,8 @@ class DotReader;
 // in reply order, selectable ones numbered 1, 2, 3 ...
 class GopherMenu : public Menu {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::info}) || Menu::takes(code); }
+
     GopherMenu(Node* parent, const String& descriptor, bool keepsingle);
 
     Node* info(const Command& cmd) override;

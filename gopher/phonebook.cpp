@@ -43,6 +43,7 @@ Node* PhoneBook::current(const Command&)
     form.fields.push_back({"  Phone: ", &m_phone});
     form.fields.push_back({" E-Mail: ", &m_email});
     form.fields.push_back({"Address: ", &m_addressfield});
+    form.action = "&Search";
     showstatus("");
     for (;;) {
         if (frontend().promptform(name(), form) != 1) {

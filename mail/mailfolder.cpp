@@ -144,3 +144,8 @@ bool MailFolder::load(bool report)
         showstatus("");
     return true;
 }
+
+Columns MailFolder::columns() const
+{
+    return {"mail", {"From", "Subject", "Lines"}};
+}

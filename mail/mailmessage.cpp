@@ -60,6 +60,13 @@ MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
     shown += ' ';
     shown += head.subject.str();
     setname(String(std::move(shown)));
+    m_from = std::move(head.from);
+}
+
+std::vector<String> MailMessage::fields() const
+{
+    // The row holds the subject whole after the sender's column.
+    return {m_from, String(name().sub(fromwidth + 1)), String(std::to_string(m_lines))};
 }
 
 MailMessage::~MailMessage() = default;

@@ -17,6 +17,8 @@ class MimeMessage;
 // forward sends on; save writes the message as it was received.
 class MailMessage final : public LeafFile {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::reply}) || LeafFile::takes(code); }
+
     // line holds the message's "From " line, just read from file. Reads the
     // header and passes over the body; line is left holding the next
     // message's "From " line, or emptied at the end of the file.
@@ -25,6 +27,8 @@ public:
 
     Node* reply(const Command& cmd) override;
     bool fetch(bool interactive) override;
+    // Sender, subject and body lines.
+    std::vector<String> fields() const override;
     // The message as it was received, or one of its attachments.
     Node* save(const Command& cmd) override;
 
@@ -34,6 +38,9 @@ public:
     std::int32_t bodylines() const { return m_lines; }
     // 0 until the message's text has been fetched, then 2.
     int readstate() const { return m_read; }
+
+protected:
+    String forwardsubject() const override { return header().subject; }
 
 private:
     MailFile& m_file;
@@ -45,4 +52,6 @@ private:
     std::int64_t m_end = 0;
     std::int32_t m_lines = 0;
     std::int16_t m_read = 0;
+    // Whole: the row cuts it to a column's width.
+    String m_from;
 };

@@ -142,6 +142,13 @@ Node* LeafFile::save(const Command& cmd)
     return this;
 }
 
+bool LeafFile::takes(std::int16_t code) const
+{
+    if (code == op::forward)
+        return static_cast<bool>(composer());
+    return among(code, {op::download, op::save}) || Leaf::takes(code);
+}
+
 Node* LeafFile::forward(const Command& cmd)
 {
     Composer compose = composer();
@@ -151,7 +158,7 @@ Node* LeafFile::forward(const Command& cmd)
         reportnow("Could not fetch file.");
         return this;
     }
-    compose(cmd, String(), name(), String(), filename(), false);
+    compose(cmd, String(), forwardsubject(), String(), filename(), false);
     Node* now = currentobject();
     return now ? now->current(nocommand()) : this;
 }

@@ -10,6 +10,8 @@ class Viewer;
 // A document: something fetched once and shown through a viewer.
 class Leaf : public Node {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::info}) || Node::takes(code); }
+
     static constexpr char tag = 0;
 
     Leaf(Node* parent, const String& descriptor);
@@ -50,6 +52,9 @@ private:
 // it is temporary.
 class LeafFile : public Leaf {
 public:
+    // Forward as well, while a family can send mail.
+    bool takes(std::int16_t code) const override;
+
     LeafFile(Node* parent, const String& descriptor, const String& file, bool keeptemporary);
     ~LeafFile() override;
 
@@ -67,6 +72,9 @@ protected:
     void setfilename(const String& file);
     // The name offered in the save dialog when the command names none.
     virtual String savename() const { return String(); }
+    // The subject a forwarded copy carries: the document's name, unless the
+    // document knows a subject of its own (its name may be a padded row).
+    virtual String forwardsubject() const { return name(); }
 
 private:
     bool m_temporary;

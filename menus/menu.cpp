@@ -215,6 +215,10 @@ void Menu::display()
         w->clear();
         w->setmenu(this);
         w->setdocument(nullptr);
+        Columns shape = columns();
+        bool fielded = !shape.headers.empty();
+        if (fielded)
+            w->setcolumns(shape);
         String block;
         // One row's text, its room used again for every row.
         String line;
@@ -227,7 +231,10 @@ void Menu::display()
                 line.str().assign(1, it->type());
                 line += it->name();
                 line += it->annotation();
-                w->addline(line);
+                if (fielded)
+                    w->addrow(line, it->fields());
+                else
+                    w->addline(line);
                 if (i == m_row)
                     selected = row;
             } else {
@@ -259,4 +266,16 @@ bool Menu::additem(std::unique_ptr<Node> item)
 String Menu::fullmessage()
 {
     return "The menu holds " + std::to_string(maxitems) + " items, as many as a menu can; the rest was not read.";
+}
+
+bool Menu::takes(std::int16_t code) const
+{
+    if (among(code, {op::next, op::previous}))
+        return true;
+    if (among(code, {op::create, op::download, op::followup, op::forward, op::forget, op::info, op::join, op::junk,
+                     op::modify, op::reply, op::save, op::write})) {
+        const Node* it = currentitem();
+        return it && it->takes(code);
+    }
+    return Node::takes(code);
 }

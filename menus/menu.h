@@ -54,6 +54,9 @@ public:
     int currentrow() const { return m_row; }
     void setcurrentrow(int index) override { m_row = index; }
     int itemforrow(int row) const override;
+    // Next and Previous, and what the current item takes of the operations
+    // a menu passes on to it.
+    bool takes(std::int16_t code) const override;
     bool keepsingle() const { return m_keepsingle != 0; }
     bool handedover() const { return m_handedover != 0; }
 

@@ -320,3 +320,8 @@ Node* NewsGroup::write(const Command& cmd)
 {
     return writepost(this, cmd);
 }
+
+Columns NewsGroup::columns() const
+{
+    return {"news", {"Subject", "Unread"}};
+}

@@ -13,6 +13,11 @@ struct NewsrcEntry;
 // next thread with something to read.
 class NewsGroup final : public Menu {
 public:
+    bool takes(std::int16_t code) const override
+    {
+        return among(code, {op::forget, op::info, op::join, op::junk, op::write}) || Menu::takes(code);
+    }
+
     // cxn: the connection to share (one more reference), or null to get one.
     NewsGroup(Node* parent, const String& name, std::int16_t mode, NNTPCxn* cxn);
     ~NewsGroup() override;
@@ -26,6 +31,7 @@ public:
     Node* shorthelp(const Command& cmd) override;
     Node* write(const Command& cmd) override;
     bool fetch() override;
+    Columns columns() const override;
 
     // Recomputes the unread count and the title.
     void retitle();

@@ -14,6 +14,11 @@ class NewsThread;
 // It counts as read from the moment it becomes current.
 class NewsNote final : public LeafFile {
 public:
+    bool takes(std::int16_t code) const override
+    {
+        return among(code, {op::download, op::followup, op::junk, op::write}) || LeafFile::takes(code);
+    }
+
     NewsNote(NewsThread* thread, const String& groupname, std::int32_t number, const String& subject, NNTPCxn* cxn);
     ~NewsNote() override;
 

@@ -52,6 +52,11 @@ void NewsThread::retitle()
     setname(String(std::move(title)));
 }
 
+std::vector<String> NewsThread::fields() const
+{
+    return {String(std::string(m_key)), String(std::to_string(unread()))};
+}
+
 void NewsThread::markread()
 {
     NewsrcEntry& entry = newsrc().entryfor(m_group->groupname());

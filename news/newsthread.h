@@ -19,6 +19,8 @@ std::string_view subjectkey(std::string_view subject);
 // name is its title, set by retitle.
 class NewsThread final : public Menu {
 public:
+    bool takes(std::int16_t code) const override { return among(code, {op::junk, op::write}) || Menu::takes(code); }
+
     // key: kept by the group as long as its threads live.
     NewsThread(NewsGroup* group, std::string_view key);
 
@@ -34,6 +36,8 @@ public:
     Node* previous(const Command& cmd) override;
     Node* write(const Command& cmd) override;
     bool fetch() override { return true; }
+    // The thread's subject and its unread notes.
+    std::vector<String> fields() const override;
 
     void addarticle(std::int32_t number) { m_articles.insert(number); }
     // Room for this many ranges of articles, for a thread about to be filled.

@@ -26,9 +26,7 @@ void TtyWindow::clear()
     // A document replaced before anyone waited for it is printed to its end now.
     if (m_docpending)
         m_owner.startdocument(*this, true);
-    m_rowblocks = std::vector<std::string>();
-    m_rowends = std::vector<std::uint32_t>();
-    m_blockstarts = std::vector<std::uint32_t>();
+    m_rows.clear();
     m_selected = 0;
     m_menupending = true;
     m_pointerpending = false;
@@ -39,21 +37,7 @@ void TtyWindow::clear()
 
 void TtyWindow::addline(const String& line)
 {
-    constexpr std::size_t block = 65536;
-    if (m_rowblocks.empty() || m_rowblocks.back().size() + line.str().size() > block) {
-        m_blockstarts.push_back(static_cast<std::uint32_t>(m_rowends.size()));
-        m_rowblocks.emplace_back().reserve(std::max(block, line.str().size()));
-    }
-    m_rowblocks.back() += line.str();
-    m_rowends.push_back(static_cast<std::uint32_t>(m_rowblocks.back().size()));
-}
-
-std::string_view TtyWindow::row(std::size_t i) const
-{
-    auto after = std::upper_bound(m_blockstarts.begin(), m_blockstarts.end(), i);
-    std::size_t b = static_cast<std::size_t>(after - m_blockstarts.begin()) - 1;
-    std::size_t start = i == m_blockstarts[b] ? 0 : m_rowends[i - 1];
-    return std::string_view(m_rowblocks[b]).substr(start, m_rowends[i] - start);
+    m_rows.add(line.str());
 }
 
 void TtyWindow::selectrow(int row)
@@ -250,11 +234,7 @@ std::size_t TtyWindow::digest(bool lead) const
     std::hash<std::string_view> hash;
     std::size_t h = 0;
     auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15U + (h << 6) + (h >> 2); };
-    for (const std::string& block : m_rowblocks)
-        mix(hash(block));
-    for (const std::vector<std::uint32_t>* offsets : {&m_rowends, &m_blockstarts})
-        mix(hash(std::string_view(reinterpret_cast<const char*>(offsets->data()),
-                                  offsets->size() * sizeof(std::uint32_t))));
+    mix(m_rows.digest());
     mix(hash(m_caption));
     mix(hash(m_text));
     mix(static_cast<std::size_t>(m_selected));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/frontend.h"
+#include "engine/rowtext.h"
 #include "tty/commandline.h"
 #include "tty/docfile.h"
 #include "tty/keyinput.h"
@@ -30,13 +31,13 @@ public:
     void addline(const String& line) override;
     void selectrow(int row) override;
     int selectedrow() const override { return m_selected; }
-    int rowcount() const override { return static_cast<int>(m_rowends.size()); }
+    int rowcount() const override { return static_cast<int>(m_rows.size()); }
     // The text of row i (0-based); valid until the rows change.
     void settext(String text) override;
     bool showfile(const String& file) override;
     void setcaption(const String& text) override { m_caption = text.str(); }
 
-    std::string_view row(std::size_t i) const;
+    std::string_view row(std::size_t i) const { return m_rows.row(i); }
     const std::string& text() const { return m_text; }
     const std::string& caption() const { return m_caption; }
 
@@ -47,12 +48,7 @@ private:
     std::size_t digest(bool lead) const;
 
     TtyFrontEnd& m_owner;
-    // The rows one after another in blocks of about 64 KB, where each row
-    // ends in its block, and the first row of each block: a long menu's rows
-    // cost their bytes and no string each, and growing never copies them.
-    std::vector<std::string> m_rowblocks;
-    std::vector<std::uint32_t> m_rowends;
-    std::vector<std::uint32_t> m_blockstarts;
+    RowText m_rows;
     int m_selected = 0;
     std::string m_text;
     std::string m_caption = "Wait...";

@@ -51,6 +51,8 @@ const std::vector<ActionDef>& rows()
         {Place::people, "&Message", {}, nullptr, nullptr, 0, cmd::message, op::none, Handler::store,
          "Message: this version cannot send a message to a person."},
 
+        {Place::view, "&Tabs", {}, nullptr, nullptr, 0, cmd::tabs, nohandler, Handler::tabs},
+
         {Place::window, "&Tile", {}, nullptr, nullptr, 0, cmd::tile, nohandler, Handler::tile},
         {Place::window, "&Cascade", {}, nullptr, nullptr, 0, cmd::cascade, nohandler, Handler::cascade},
         {Place::window, "Close &All", {}, nullptr, nullptr, 0, cmd::closeall, nohandler, Handler::closeall},
@@ -59,12 +61,12 @@ const std::vector<ActionDef>& rows()
 
         {Place::help, "&Online Manual", {K(Qt::Key_F1), K(Qt::Key_Backspace), K(ctrl, Qt::Key_H)}, nullptr,
          nullptr, 0, cmd::manual, op::help},
-        {Place::help, "&Help", {}, nullptr, nullptr, 0, cmd::shorthelp, op::shorthelp},
+        // The window's own help; the objects' short help is the terminal's.
+        {Place::help, "&Help", {}, nullptr, nullptr, 0, cmd::shorthelp, nohandler, Handler::windowhelp},
         {Place::help, "&Describe", {}, nullptr, nullptr, 0, cmd::describe, op::info},
         {Place::help, nullptr, {}, nullptr, nullptr, 0, 0, nohandler},
         {Place::help, "&About...", {}, nullptr, nullptr, 0, cmd::about, nohandler, Handler::about},
 
-        {Place::keys, "Escape", {K(Qt::Key_Escape)}, nullptr, nullptr, 0, cmd::escape, nohandler},
         {Place::keys, "Leave", {K(Qt::Key_Left)}, nullptr, nullptr, 0, cmd::leave, op::leave},
         {Place::keys, "Select", {K(Qt::Key_Right)}, nullptr, nullptr, 0, cmd::select, op::select},
         {Place::keys, "Line up", {K(Qt::Key_Up)}, nullptr, nullptr, 0, cmd::lineup, op::lineup},
@@ -76,7 +78,9 @@ const std::vector<ActionDef>& rows()
         {Place::keys, "Download", {K(Qt::Key_PageDown)}, nullptr, nullptr, 0, cmd::download, op::download},
         {Place::keys, "Page up", {K(Qt::Key_PageUp)}, nullptr, nullptr, 0, cmd::pageup, op::none},
 
-        {Place::bar, nullptr, {}, "Back", "back", 1, cmd::back, op::up},
+        // Esc goes up one level, and Alt+Left is back as in a browser.
+        {Place::bar, nullptr, {K(Qt::Key_Escape), K(Qt::AltModifier, Qt::Key_Left)}, "Back", "back", 1, cmd::back,
+         op::up},
         {Place::bar, nullptr, {}, "Info", "info", 13, cmd::about, op::info},
         {Place::bar, nullptr, {}, "Help", "help", 15, cmd::shorthelp, op::help},
         // The op code find is the one that asks the current object to search.

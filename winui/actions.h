@@ -52,7 +52,7 @@ constexpr int download = 48;
 constexpr int pageup = 49;
 constexpr int interrupt = 50;
 constexpr int config = 51;
-constexpr int escape = 52;
+constexpr int tabs = 53;
 constexpr int arrangeicons = 24335;
 constexpr int tile = 24336;
 constexpr int cascade = 24337;
@@ -61,10 +61,12 @@ constexpr int closeall = 24338;
 
 // Where an action shows: a popup of the menu bar (fileopen is the "&Open"
 // submenu of "&File"), nowhere but its keys, or only on the icon bar.
-enum class Place { file, fileopen, edit, object, locations, people, window, help, keys, bar };
+enum class Place { file, fileopen, edit, object, locations, people, view, window, help, keys, bar };
 
 // What an action does besides storing its op code.
-enum class Handler { store, newwindow, about, config, interrupt, tile, cascade, closeall, arrangeicons };
+enum class Handler {
+    store, newwindow, about, windowhelp, config, interrupt, tabs, tile, cascade, closeall, arrangeicons
+};
 
 // One action of the frame, as one Qt action carries it: the menu text, the
 // accelerator keys (the first is the one a menu shows), the icon bar label

@@ -85,11 +85,14 @@ void BarIcon::paintEvent(QPaintEvent*)
     int offset = m_pressed ? 7 : 5;
     QRectF face(offset, offset, m_iconsize.width(), m_iconsize.height());
     const QString id = m_pressed ? QStringLiteral("down") : QStringLiteral("up");
+    // A greyed button's face shows faintly.
+    p.setOpacity(isEnabled() ? 1.0 : 0.35);
     if (m_faces->elementExists(id))
         m_faces->render(&p, id, face);
     else
         m_faces->render(&p, face);
     p.setRenderHint(QPainter::Antialiasing, false);
+    p.setOpacity(1.0);
 
     if (m_label.isEmpty())
         return;
@@ -97,7 +100,7 @@ void BarIcon::paintEvent(QPaintEvent*)
     p.fillRect(strip, pal.color(QPalette::Base));
     p.setPen(Qt::white);
     p.drawRect(strip.adjusted(0, 0, -1, -1));
-    p.setPen(pal.color(QPalette::ButtonText));
+    p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     // Small and condensed, shrunk further for a long label so that it never
     // runs past the button's edges.
     p.setFont(fittingfont(font(), m_label, width() - 2, 11, 7));
@@ -124,6 +127,8 @@ void IconBar::addbutton(QAction* action, const QString& icon)
 {
     auto* b = new BarIcon(action->iconText(), action->data().toInt(), iconpath(icon), {32, 32}, this);
     connect(b, &BarIcon::clicked, action, &QAction::trigger);
+    // A greyed command's button is greyed too, and takes no clicks.
+    connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
     m_buttons.push_back(b);
     relayout();
 }

@@ -1,21 +1,22 @@
 #include "winui/listpane.h"
 
-#include <QListWidget>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 
 #include "winui/panellayout.h"
 #include "winui/remembered.h"
+#include "winui/rowmodel.h"
 
 namespace {
 
 constexpr int gripwidth = 10;
 constexpr int gripheight = 5;
-constexpr int firstlist = 100;
 constexpr int minlist = 5;
 
 }
@@ -67,16 +68,26 @@ void Sash::paintEvent(QPaintEvent*)
 
 ListPane::ListPane(QWidget* parent)
     : QWidget(parent),
-      m_listheight(remembered::listheight(firstlist)),
-      m_list(new QListWidget(this)),
+      m_listheight(remembered::listheight(0)),
+      m_rows(new RowModel(this)),
+      m_list(new QTreeView(this)),
       m_panel(new QPlainTextEdit(this)),
       m_sash(new Sash(this)),
       m_dragline(new QWidget(this))
 {
     m_list->setObjectName(QStringLiteral("list"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSortingEnabled(false);
-    m_list->setUniformItemSizes(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row is one line high: the view need not measure the rows it does not draw.
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->header()->hide();
+    m_list->header()->setStretchLastSection(true);
+    m_list->setModel(m_rows);
     // Set first: the panel gives the document it shows its font and wrapping.
     auto* text = new QTextDocument(m_panel);
     text->setDocumentLayout(new PanelLayout(text));
@@ -89,6 +100,8 @@ ListPane::ListPane(QWidget* parent)
     QFont fixed(QStringLiteral("DejaVu Sans Mono"));
     fixed.setStyleHint(QFont::Monospace);
     m_panel->setFont(fixed);
+    // Where the keys go shows: a line in the highlight colour around it.
+    setStyleSheet(QStringLiteral("QTreeView:focus, QPlainTextEdit:focus { border: 2px solid palette(highlight); }"));
     m_dragline->setAutoFillBackground(true);
     QPalette linepal = m_dragline->palette();
     linepal.setColor(QPalette::Window, palette().color(QPalette::Highlight));
@@ -102,13 +115,21 @@ void ListPane::resizeEvent(QResizeEvent*)
     relayout();
 }
 
+int ListPane::listheight() const
+{
+    // Until the user drags the sash the list takes half the window, so a
+    // new window shows a good part of its menu.
+    return m_listheight > 0 ? m_listheight : std::max(minlist, height() / 2);
+}
+
 void ListPane::relayout()
 {
     const int w = width();
-    m_list->setGeometry(0, 0, w, m_listheight);
-    m_sash->setGeometry(0, m_listheight, w, Sash::gap);
+    const int list = listheight();
+    m_list->setGeometry(0, 0, w, list);
+    m_sash->setGeometry(0, list, w, Sash::gap);
     m_sash->raise();
-    m_panel->setGeometry(0, m_listheight + Sash::gap, w, std::max(0, height() - m_listheight - Sash::gap));
+    m_panel->setGeometry(0, list + Sash::gap, w, std::max(0, height() - list - Sash::gap));
 }
 
 void ListPane::showdragline(int y)

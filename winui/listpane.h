@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-class QListWidget;
+class QTreeView;
+class RowModel;
 class QPlainTextEdit;
 class ListPane;
 
@@ -35,10 +36,11 @@ class ListPane final : public QWidget {
 public:
     explicit ListPane(QWidget* parent);
 
-    QListWidget* list() const { return m_list; }
+    QTreeView* list() const { return m_list; }
+    RowModel* rows() const { return m_rows; }
     QPlainTextEdit* panel() const { return m_panel; }
     Sash* sash() const { return m_sash; }
-    int listheight() const { return m_listheight; }
+    int listheight() const;
 
     // The line that follows a drag, and where the list ends when it is let go.
     void showdragline(int y);
@@ -50,8 +52,10 @@ protected:
 private:
     void relayout();
 
+    // As the user last dragged it; 0 until then.
     int m_listheight;
-    QListWidget* m_list;
+    RowModel* m_rows;
+    QTreeView* m_list;
     QPlainTextEdit* m_panel;
     Sash* m_sash;
     QWidget* m_dragline;

@@ -1,20 +1,23 @@
 #include "winui/listwindow.h"
 
 #include <QCloseEvent>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 
 #include "engine/node.h"
 #include "winui/about.h"
+#include "winui/columnwidths.h"
 #include "winui/panelloader.h"
 #include "winui/qtstring.h"
+#include "winui/rowmodel.h"
 
 namespace {
 
@@ -51,27 +54,39 @@ void showrich(QPlainTextEdit* panel, const std::string& bytes, const BoldRuns& b
 
 ListWindow::ListWindow(ListHost& host, QWidget* parent)
     : QMdiSubWindow(parent), m_host(host), m_pane(new ListPane(this)),
-      m_loader(new PanelLoader(m_pane->panel()))
+      m_loader(new PanelLoader(m_pane->panel())), m_keepwidths(new QTimer(this))
 {
+    // A drag resizes a column many times a second; the widths are written
+    // once it rests.
+    m_keepwidths->setSingleShot(true);
+    m_keepwidths->setInterval(300);
+    connect(m_keepwidths, &QTimer::timeout, this, &ListWindow::keepwidths);
+    connect(m_pane->list()->header(), &QHeaderView::sectionResized, this, [this] {
+        if (m_columnskey && !m_placingcolumns)
+            m_keepwidths->start();
+    });
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_pane);
     m_caption = QStringLiteral("Wait...");
     setWindowTitle(m_caption);
     setWindowIcon(programicon());
     resize(480, 320);
-    connect(m_pane->list(), &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row < 0)
-            return;
-        m_loader->stop();
-        m_pane->panel()->clear();
-        m_host.rowselected(*this, row + 1);
-    });
-    connect(m_pane->list(), &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { m_host.rowchosen(*this, m_pane->list()->row(item) + 1); });
+    connect(m_pane->list()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) {
+                if (m_quiet || !now.isValid())
+                    return;
+                m_loader->stop();
+                m_pane->panel()->clear();
+                m_host.rowselected(*this, now.row() + 1);
+            });
+    connect(m_pane->list(), &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& at) { m_host.rowchosen(*this, at.row() + 1); });
 }
 
 ListWindow::~ListWindow()
 {
+    if (m_keepwidths->isActive())
+        keepwidths();
     m_host.going(*this);
     deletetree();
 }
@@ -91,30 +106,97 @@ void ListWindow::closeEvent(QCloseEvent* event)
 
 void ListWindow::clear()
 {
-    QSignalBlocker quiet(m_pane->list());
-    m_pane->list()->clear();
+    QScopedValueRollback quiet(m_quiet, true);
+    if (m_keepwidths->isActive()) {
+        m_keepwidths->stop();
+        keepwidths();
+    }
+    m_pane->rows()->clear();
+    m_pane->list()->header()->hide();
+    m_columnskey = nullptr;
+}
+
+void ListWindow::setcolumns(const Columns& columns)
+{
+    QStringList headers;
+    for (const char* header : columns.headers)
+        headers.push_back(QString::fromUtf8(header));
+    QScopedValueRollback placing(m_placingcolumns, true);
+    m_pane->rows()->setcolumns(headers);
+    m_columnskey = columns.key;
+    QHeaderView* header = m_pane->list()->header();
+    header->show();
+    header->setSectionsMovable(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    std::vector<int> widths = columns.key ? columnwidths::load(columns.key) : std::vector<int>();
+    const int mark = fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+    for (int i = 0; i + 1 < header->count(); ++i) {
+        auto at = static_cast<std::size_t>(i);
+        int fallback = i == 0 ? mark : fontMetrics().horizontalAdvance(QLatin1Char('x')) * (i == 1 ? 30 : 20);
+        header->resizeSection(i, at < widths.size() && widths[at] > 0 ? widths[at] : fallback);
+    }
+}
+
+void ListWindow::keepwidths()
+{
+    if (!m_columnskey)
+        return;
+    QHeaderView* header = m_pane->list()->header();
+    std::vector<int> widths;
+    // The last column takes what is left, so only the others are kept.
+    for (int i = 0; i + 1 < header->count(); ++i)
+        widths.push_back(header->sectionSize(i));
+    columnwidths::store(m_columnskey, widths);
+}
+
+void ListWindow::addrow(const String& line, const std::vector<String>& fields)
+{
+    addline(line);
+    m_pane->rows()->addfields(fields);
 }
 
 void ListWindow::addline(const String& line)
 {
-    QSignalBlocker quiet(m_pane->list());
-    m_pane->list()->addItem(toqt(line));
+    RowModel* rows = m_pane->rows();
+    // The view hears of the rows in one step: when one is selected, or once
+    // the engine lets the events run.
+    if (rows->size() == static_cast<std::size_t>(rows->rowCount()))
+        QMetaObject::invokeMethod(rows, &RowModel::publish, Qt::QueuedConnection);
+    rows->add(line.str());
 }
 
 void ListWindow::selectrow(int row)
 {
-    QSignalBlocker quiet(m_pane->list());
-    m_pane->list()->setCurrentRow(row - 1);
+    QScopedValueRollback quiet(m_quiet, true);
+    RowModel* rows = m_pane->rows();
+    rows->publish();
+    QTreeView* list = m_pane->list();
+    QModelIndex at = rows->index(row - 1, 0);
+    if (!at.isValid()) {
+        list->selectionModel()->clear();
+        return;
+    }
+    list->setCurrentIndex(at);
+    list->scrollTo(at);
 }
 
 int ListWindow::selectedrow() const
 {
-    return m_pane->list()->currentRow() + 1;
+    return m_pane->list()->currentIndex().row() + 1;
 }
 
 int ListWindow::rowcount() const
 {
-    return m_pane->list()->count();
+    return static_cast<int>(m_pane->rows()->size());
+}
+
+bool ListWindow::showfile(const String& file)
+{
+    if (!m_loader->loadfile(file))
+        return false;
+    m_host.retitle();
+    return true;
 }
 
 void ListWindow::settext(String text)
@@ -152,13 +234,23 @@ void ListWindow::centre(const std::vector<std::size_t>& lines)
 
 void ListWindow::setcaption(const String& text)
 {
-    m_caption = toqt(text);
+    // Row texts come padded to fixed columns; a caption has no columns.
+    m_caption = toqt(text).simplified();
     m_host.retitle();
+}
+
+QString ListWindow::rowtext(int row) const
+{
+    RowModel* rows = m_pane->rows();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows->size())
+        return {};
+    bool utf8 = true;
+    return toqt(rows->row(static_cast<std::size_t>(row)), utf8);
 }
 
 QString ListWindow::documentname() const
 {
-    return document() ? toqt(document()->name()) : QString();
+    return document() ? toqt(document()->name()).simplified() : QString();
 }
 
 QSize ListWindow::sizeHint() const
@@ -170,10 +262,17 @@ QSize ListWindow::sizeHint() const
 
 void ListWindow::moveselection(int delta)
 {
-    QListWidget* list = m_pane->list();
-    if (list->count() == 0)
+    RowModel* rows = m_pane->rows();
+    rows->publish();
+    if (rows->rowCount() == 0)
         return;
-    int row = std::clamp(list->currentRow() + delta, 0, list->count() - 1);
-    QSignalBlocker quiet(list);
-    list->setCurrentRow(row);
+    int from = m_pane->list()->currentIndex().row();
+    int row = std::clamp(from + delta, 0, rows->rowCount() - 1);
+    if (row == from)
+        return;
+    QScopedValueRollback quiet(m_quiet, true);
+    m_pane->list()->setCurrentIndex(rows->index(row, 0));
+    // As a click on another row does: the text shown was the old row's.
+    m_loader->stop();
+    m_pane->panel()->clear();
 }

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionTitleBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include "config/hosts.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+#include "engine/node.h"
+#include "engine/options.h"
 #include "engine/settings.h"
 #include "winui/about.h"
 #include "winui/actions.h"
@@ -30,6 +33,7 @@
 #include "winui/listwindow.h"
 #include "winui/remembered.h"
 #include "winui/resources.h"
+#include "winui/windowhelp.h"
 
 namespace {
 
@@ -56,7 +60,8 @@ struct Popup {
 
 constexpr Popup popups[] = {{Place::file, "&File"},         {Place::edit, "&Edit"},
                             {Place::object, "&Object"},     {Place::locations, "&Locations"},
-                            {Place::people, "&People"},     {Place::window, "&Window"}};
+                            {Place::people, "&People"},     {Place::view, "&View"},
+                            {Place::window, "&Window"}};
 
 }
 
@@ -107,9 +112,11 @@ MainFrame::MainFrame(FrontEnd& frontend)
         // list window most recently activated stays the active one.
         if (auto* w = qobject_cast<ListWindow*>(sub))
             m_active = w;
+        refreshcommands();
     });
     buildactions();
     buildmenus();
+    settabbed(options::flag("window.tabs", false));
     qApp->installEventFilter(this);
 }
 
@@ -201,8 +208,24 @@ void MainFrame::fillwindowmenu()
     }
 }
 
+void MainFrame::refreshcommands()
+{
+    // With no window, nothing takes an object's operation.
+    static const Node nothing(nullptr, "", "", '0');
+    const Node* current = &nothing;
+    if (m_active && (m_active->document() || m_active->menu()))
+        current = m_active->document() ? m_active->document() : m_active->menu();
+    std::span<const ActionDef> rows = actiontable();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].handler == Handler::store && rows[i].code)
+            m_actions[i]->setEnabled(current->takes(*rows[i].code));
+}
+
 void MainFrame::run(const ActionDef& action)
 {
+    // Keys reach here without the action: a greyed command does nothing.
+    if (!m_actions[static_cast<std::size_t>(&action - actiontable().data())]->isEnabled())
+        return;
     switch (action.handler) {
     case Handler::newwindow:
         // Opening the Main Menu is a Gopher request: it runs at the engine's
@@ -214,6 +237,11 @@ void MainFrame::run(const ActionDef& action)
         box.exec();
         return;
     }
+    case Handler::windowhelp: {
+        WindowHelp box(this);
+        box.exec();
+        return;
+    }
     case Handler::config:
         configure();
         m_iconbar->relayout();
@@ -222,11 +250,15 @@ void MainFrame::run(const ActionDef& action)
         // Ctrl+C and the Interrupt command do what the wait window's Cancel does.
         m_frontend.cancelwait();
         return;
+    case Handler::tabs:
+        settabbed(!tabbed());
+        options::store("window.tabs", tabbed() ? "yes" : "no");
+        return;
     case Handler::tile:
-        m_mdi->tileSubWindows();
+        tile();
         return;
     case Handler::cascade:
-        m_mdi->cascadeSubWindows();
+        cascade();
         return;
     case Handler::closeall:
         m_mdi->closeAllSubWindows();
@@ -241,6 +273,80 @@ void MainFrame::run(const ActionDef& action)
         m_frontend.setstatus(String(action.why));
     if (action.code)
         m_frontend.store(Command(*action.code));
+}
+
+namespace {
+
+// The windows Cascade and Tile arrange, in the order they were opened: a
+// maximised one is brought back to its normal size first, or it would hide
+// the rest.
+QList<QMdiSubWindow*> arranged(QMdiArea* area)
+{
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->isMinimized() || sub->isHidden())
+            continue;
+        if (sub->isMaximized())
+            sub->showNormal();
+        shown.push_back(sub);
+    }
+    return shown;
+}
+
+int captionheight(QMdiSubWindow* sub)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    return sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+}
+
+}
+
+// Each window a caption's height below and right of the one before, the
+// last opened in front: every caption shows above the windows opened later.
+// Past the area's edge the steps start again from its corner.
+void MainFrame::cascade()
+{
+    QList<QMdiSubWindow*> shown = arranged(m_mdi);
+    if (shown.isEmpty())
+        return;
+    const QSize area = m_mdi->viewport()->size();
+    const int step = captionheight(shown.front()) + 4;
+    int at = 0;
+    for (QMdiSubWindow* sub : shown) {
+        QSize size = sub->sizeHint().boundedTo(area);
+        if (at + size.width() > area.width() || at + size.height() > area.height())
+            at = 0;
+        sub->setGeometry(QRect(QPoint(at, at), size));
+        sub->raise();
+        at += step;
+    }
+    m_mdi->setActiveSubWindow(shown.back());
+}
+
+bool MainFrame::tabbed() const
+{
+    return m_mdi->viewMode() == QMdiArea::TabbedView;
+}
+
+void MainFrame::settabbed(bool on)
+{
+    m_mdi->setViewMode(on ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (on) {
+        m_mdi->setTabsClosable(true);
+        m_mdi->setTabsMovable(true);
+    }
+    for (std::size_t i = 0; i < m_actions.size(); ++i)
+        if (actiontable()[i].handler == Handler::tabs) {
+            m_actions[i]->setCheckable(true);
+            m_actions[i]->setChecked(on);
+        }
+}
+
+void MainFrame::tile()
+{
+    arranged(m_mdi);
+    m_mdi->tileSubWindows();
 }
 
 // Minimised windows line up along the bottom of the MDI area.
@@ -314,6 +420,7 @@ void MainFrame::rowselected(ListWindow& window, int row)
     window.chooserow(row);
     m_frontend.setstatus(String());
     retitle();
+    refreshcommands();
 }
 
 void MainFrame::leavedocument(ListWindow& window)
@@ -403,7 +510,9 @@ bool MainFrame::panelkey(QWidget* widget, QKeyCombination key)
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        return key.keyboardModifiers() == Qt::NoModifier;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return (key.keyboardModifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     default:
         break;
     }
@@ -435,8 +544,11 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
-    if (panelkey(widget, combination))
-        return false;
+    if (panelkey(widget, combination)) {
+        // Enter is the list's: in the text it does nothing, and it goes no
+        // further up to the frame, which would open the list's row.
+        return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    }
     return accelerator(combination);
 }
 

@@ -40,6 +40,8 @@ public:
     // A new list window, titled "Wait..." and made the active one; the first
     // opens maximised when none is active.
     ListWindow* createlistwindow();
+    // Greys out the commands the active window's object does not take.
+    void refreshcommands();
     // Windows the user closed while the engine was busy go now.
     void closependingwindows();
     // Set while the engine waits for a command, when nothing of it runs.
@@ -47,6 +49,9 @@ public:
 
     // The accelerator table: answers whether the key was one of its keys.
     bool accelerator(QKeyCombination key);
+    // The MDI area shows its windows as tabs (View > Tabs, kept in the settings as window.tabs).
+    bool tabbed() const;
+    void settabbed(bool on);
     // The frame's geometry as it was left last time, or maximised.
     void showasremembered();
 
@@ -66,10 +71,14 @@ private:
     void fillwindowmenu();
     void run(const ActionDef& action);
     const ActionDef* keyaction(QKeyCombination key) const;
-    // Keys the text panel keeps for itself: it scrolls, and copies what is selected.
+    // Keys the text panel keeps for itself: it scrolls, copies what is selected,
+    // and takes Enter for nothing.
     bool panelkey(QWidget* widget, QKeyCombination key);
     void leavedocument(ListWindow& window);
     void arrangeminimised();
+    // Cascade and Tile with every window's caption in sight.
+    void cascade();
+    void tile();
     void maximisenext();
 
     FrontEnd& m_frontend;

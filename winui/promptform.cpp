@@ -69,7 +69,9 @@ PromptForm::PromptForm(const String& title, Form& form, QWidget* parent)
     QFontMetrics metrics(font());
     for (std::size_t i = 0; i < edits; ++i) {
         const FormField& field = form.fields[i];
-        QLabel* label = formlabel(toqt(form.visiblelabel(i)), this);
+        // Blanks that lined labels up in a fixed-width font only push them
+        // out of line in this one: the labels start together.
+        QLabel* label = formlabel(toqt(form.visiblelabel(i)).trimmed(), this);
         // A label whose text fits the widest column is never wrapped.
         m_labelcolumn = std::max(m_labelcolumn, std::min(widestlabel, metrics.horizontalAdvance(label->text()) + 2));
         auto* edit = new QLineEdit(this);
@@ -97,7 +99,7 @@ PromptForm::PromptForm(const String& title, Form& form, QWidget* parent)
         }
     }
 
-    m_ok = new QPushButton(tr("Ok"), this);
+    m_ok = new QPushButton(form.action.empty() ? tr("Ok") : toqt(form.action), this);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     m_cancel = new QPushButton(tr("Cancel"), this);

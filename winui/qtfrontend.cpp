@@ -141,6 +141,12 @@ Window* QtFrontEnd::activewindow()
 void QtFrontEnd::waitevent()
 {
     m_frame->setwaiting(true);
+    // The work is done: a text that said it was under way is over, and a
+    // log-in or log-out on the way shows beside the status line.
+    if (status().str().ends_with("..."))
+        setstatus(String());
+    m_frame->showuser(username());
+    m_frame->refreshcommands();
     if (!m_savedto.isEmpty()) {
         setstatus(fromqt(QStringLiteral("Saved to ") + m_savedto));
         m_savedto.clear();
@@ -179,6 +185,12 @@ void QtFrontEnd::updatewaitwindow(const String& text)
 {
     if (m_wait)
         m_wait->settext(toqt(text));
+}
+
+void QtFrontEnd::showprogress(long long sofar, long long total)
+{
+    if (m_wait)
+        m_wait->setprogress(sofar, total);
 }
 
 void QtFrontEnd::closewaitwindow()

@@ -36,6 +36,7 @@ protected:
     void openwaitwindow() override;
     void updatewaitwindow(const String& text) override;
     void closewaitwindow() override;
+    void showprogress(long long sofar, long long total) override;
     void busycursor(int frame) override;
     void arrowcursor() override;
 

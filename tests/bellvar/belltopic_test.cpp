@@ -184,6 +184,28 @@ TEST(NoteColumns, FirstFieldFortyWideLaterOnesTwenty)
     }
 }
 
+// The fields whole, for a window that shows them in columns of its own.
+TEST(NoteColumns, FieldsComeWholeInOrder)
+{
+    struct Case {
+        std::string line;
+        std::vector<std::string> fields;
+    };
+    const std::string long45(45, 's');
+    const Case cases[] = {
+        {"1 \"Hello\" \"Bob\"", {"Hello", "Bob"}},
+        {"2 \"" + long45 + "\" \"Pat  Oldham\"", {long45, "Pat  Oldham"}},
+        {"3 \"Cut short", {"Cut short"}},
+        {"5", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const String& f : notefields(c.line))
+            got.push_back(f.str());
+        EXPECT_EQ(got, c.fields) << c.line;
+    }
+}
+
 TEST_F(BellTest, ReadingANoteMarksItReadAndLeavesNoFileBehind)
 {
     std::vector<Exchange> exchanges{

@@ -61,3 +61,23 @@ class FrontEnds(CampusTest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class DesktopStart(unittest.TestCase):
+    def test_a_desktop_start_works_in_its_own_configuration_directory(self):
+        """--desktop makes and enters XDG_CONFIG_HOME/winmorlo (HOME/.config when
+        that is not an absolute path), for the user alone; the directory it was
+        started in gets nothing."""
+        for config, made in (("cfg", "cfg/winmorlo"), ("relative/cfg", "home/.config/winmorlo")):
+            with self.subTest(config=config), tempfile.TemporaryDirectory(prefix="wmdesk") as tmp:
+                root = Path(tmp)
+                (root / "here").mkdir()
+                (root / "home").mkdir()
+                value = str(root / config) if config == "cfg" else config
+                run = subprocess.run([binary(), "--desktop", "--tty"], input="q\n", text=True,
+                                     capture_output=True, cwd=root / "here", timeout=TIMEOUT,
+                                     env=environment({"XDG_CONFIG_HOME": value, "HOME": str(root / "home")}))
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertTrue((root / made / "debug.out").is_file(), run.stdout)
+                self.assertEqual((root / made).stat().st_mode & 0o777, 0o700)
+                self.assertEqual(list((root / "here").iterdir()), [])

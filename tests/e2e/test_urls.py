@@ -176,7 +176,7 @@ class CommandLine(unittest.TestCase):
     def test_help_lists_the_address_forms(self):
         run = self.run_program("--help")
         self.assertEqual(run.returncode, 0)
-        self.assertIn("Usage: winmorlo [--tty] [URL]", run.stdout)
+        self.assertIn("Usage: winmorlo [--tty] [--desktop] [URL]", run.stdout)
         for form in ("gopher://HOST[:PORT]/TSELECTOR", "ftp://[USER@]HOST[:PORT]/PATH", "news:GROUP",
                      "nntp://HOST[:PORT]/GROUP", "mailto:ADDRESS?subject="):
             self.assertIn(form, run.stdout)

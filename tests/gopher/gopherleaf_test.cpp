@@ -130,6 +130,33 @@ INSTANTIATE_TEST_SUITE_P(
                      "/docs/file\t+\r\n", "", 1, "Could not retrieve item: 1 Admin <admin@campus>"}),
     CaseName());
 
+// A copy tells the wait window its count as it goes, against the size a
+// Gopher+ header told.
+TEST_F(GopherLeafTest, ACopyReportsItsProgressToTheEnd)
+{
+    const std::string bytes(3 * 1024 * 1024 + 17, 'b');
+    struct Case {
+        const char* name;
+        char type;
+        std::string header;
+        long long total;
+    } cases[] = {
+        {"a size told", '9', "+" + std::to_string(bytes.size()) + "\r\n", static_cast<long long>(bytes.size())},
+        {"to the end of the connection", '9', "+-2\r\n", -1},
+    };
+    for (const Case& c : cases) {
+        fe.progresses.clear();
+        FakeServer server({answer(c.header + bytes)});
+        std::unique_ptr<GopherLeaf> doc = document(c.type, "/big", server, "+");
+        ASSERT_TRUE(doc->fetch(true)) << c.name;
+        ASSERT_FALSE(fe.progresses.empty()) << c.name;
+        for (const auto& [sofar, total] : fe.progresses)
+            EXPECT_EQ(total, c.total) << c.name;
+        for (const auto& [sofar, total] : fe.progresses)
+            EXPECT_LE(sofar, static_cast<long long>(bytes.size())) << c.name;
+    }
+}
+
 TEST_F(GopherLeafTest, ARefusedConnectionIsReported)
 {
     std::uint16_t port = FakeServer::closedport();

@@ -57,7 +57,7 @@ class Installed(Prefix):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(run.stdout, "", "no warnings either")
         entry = self.entry()
-        self.assertEqual(entry["Exec"], "winmorlo %u")
+        self.assertEqual(entry["Exec"], "winmorlo --desktop %u")
         self.assertEqual(entry["Icon"], "winmorlo")
         self.assertEqual(entry["MimeType"].rstrip(";").split(";"),
                          [f"x-scheme-handler/{s}" for s in SCHEMES])
@@ -72,7 +72,7 @@ class Installed(Prefix):
         usage = subprocess.run([self.prefix / "bin" / "winmorlo", "--help"], capture_output=True, text=True).stdout
         forms = re.findall(r"^  ((?:gopher://|ftp://|news:|nntp://|mailto:)\S+)", usage, re.MULTILINE)
         self.assertEqual(len(forms), 5, usage)
-        for form in forms + ["--tty", "--help", "--version", "winmorlo.cnf", "DEBUGWIN"]:
+        for form in forms + ["--tty", "--desktop", "--help", "--version", "winmorlo.cnf", "DEBUGWIN"]:
             self.assertIn(form, shown)
         for scheme in SCHEMES:
             self.assertIn(f"xdg-mime default winmorlo.desktop x-scheme-handler/{scheme}", shown)
@@ -111,11 +111,12 @@ class Registered(Prefix):
                              "winmorlo.desktop\n")
 
     def test_xdg_open_hands_the_address_over_unchanged(self):
-        """This test listens where a running WinMorlo of the working directory
-        would (the Qt rendezvous in $TMPDIR), so the started program hands its
-        address over and ends."""
+        """This test listens where a running WinMorlo of the desktop's working
+        directory ($XDG_CONFIG_HOME/winmorlo) would (the Qt rendezvous in
+        $TMPDIR), so the started program hands its address over and ends."""
         self.register()
-        name = "winmorlo-%d-%s" % (os.getuid(), hashlib.sha1(str(self.cwd).encode()).hexdigest()[:16])
+        workdir = Path(self.env["XDG_CONFIG_HOME"]) / "winmorlo"
+        name = "winmorlo-%d-%s" % (os.getuid(), hashlib.sha1(str(workdir).encode()).hexdigest()[:16])
         running = socket.socket(socket.AF_UNIX)
         self.addCleanup(running.close)
         running.bind(str(self.runtime / name))

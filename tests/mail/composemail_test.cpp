@@ -214,6 +214,22 @@ TEST_F(Compose, TheMailCommandAndSendItems)
     EXPECT_EQ(initial, (std::vector<std::string>{"helpdesk@campus.edu", "", "", textfile}));
 }
 
+// A message forwarded carries its own Subject, not its padded list row.
+TEST_F(Compose, AMailMessageForwardsWithItsSubject)
+{
+    inbox("From a@x Mon\nFrom: Professor Bartholomew Fitzgerald <bart@x>\nSubject: Lunch with the dean\n\nNoon?\n");
+    auto* menu = static_cast<Menu*>(inwindow(makeobject(Command(op::none, "1Mail\tmail:inbox"), nullptr)));
+    setcurrentobject(menu->current(nocommand()));
+    ASSERT_EQ(menu->count(), 1);
+    Node* message = menu->item(0);
+    EXPECT_NE(message->name(), "Lunch with the dean") << "the row is padded";
+    fe.answerform({0, {}, {}});
+    setcurrentobject(message);
+    dispatch(Command(op::forward, "alice@campus.edu"));
+    ASSERT_GE(initial.size(), 2u);
+    EXPECT_EQ(initial[1], "Lunch with the dean");
+}
+
 TEST_F(Compose, DocumentsForwardThemselvesQuotedWhole)
 {
     writefile("notes.txt", "Line one\n\nLine three\n");

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,8 @@
 #include <utility>
 
 #include "engine/cancel.h"
+#include "engine/factory.h"
+#include "engine/settings.h"
 #include "tests/winui/guitest.h"
 #include "winui/hostsdialog.h"
 #include "winui/lineinput.h"
@@ -82,6 +85,43 @@ TEST_F(DialogTest, MailFormSitsAtItsPixelPositions)
     EXPECT_EQ(buttonnamed(&box, "Cancel")->geometry(), QRect(290, 245, 70, 20));
     EXPECT_TRUE(buttonnamed(&box, "Ok")->isDefault());
     EXPECT_EQ(box.findChildren<QLabel*>().back()->text(), "Message:");
+}
+
+// The phone book's form searches with a Search button that Enter presses,
+// its labels starting in one column however the engine padded them.
+TEST_F(DialogTest, PhoneBookFormHasASearchButtonAndAlignedLabels)
+{
+    std::unique_ptr<Node> book = makeobject(Command(op::none, "2Phone book\t\t127.0.0.1\t1"), nullptr);
+    ASSERT_NE(book, nullptr);
+    std::vector<QString> texts;
+    std::vector<int> lefts;
+    QString button;
+    bool isdefault = false;
+    whenmodal([&](QWidget* box) {
+        auto* form = static_cast<PromptForm*>(box);
+        for (std::size_t i = 0; i < 4; ++i) {
+            auto* label = qobject_cast<QLabel*>(form->findChildren<QLabel*>()[static_cast<qsizetype>(i) + 1]);
+            texts.push_back(label->text());
+            lefts.push_back(label->x());
+        }
+        for (QPushButton* b : form->findChildren<QPushButton*>())
+            if (b->isDefault()) {
+                button = b->text();
+                isdefault = true;
+            }
+        whenmodal("Error!", [](QWidget* error) { static_cast<QMessageBox*>(error)->accept(); });
+        // Enter with nothing typed: searched, and refused for want of a name.
+        QTest::keyClick(form->edit(0), Qt::Key_Return);
+        whenmodal([](QWidget* again) {
+            whenmodal("Error!", [](QWidget* error) { static_cast<QMessageBox*>(error)->accept(); });
+            static_cast<QDialog*>(again)->reject();
+        });
+    });
+    book->current(nocommand());
+    EXPECT_EQ(texts, (std::vector<QString>{"Name:", "Phone:", "E-Mail:", "Address:"}));
+    EXPECT_EQ(lefts, (std::vector<int>{10, 10, 10, 10}));
+    EXPECT_EQ(button, "&Search");
+    EXPECT_TRUE(isdefault);
 }
 
 TEST_F(DialogTest, FormWithoutTextHasItsButtonsBelowTheLastField)
@@ -295,6 +335,33 @@ TEST_F(DialogTest, AskLineTakesAtMost99AndCancelKeepsTheValue)
     EXPECT_EQ(value.str(), std::string(99, 'x'));
 }
 
+// Esc cancels whichever box asks, with the keys wherever the box put them.
+TEST_F(DialogTest, EscapeCancelsEveryBox)
+{
+    String value = "kept";
+    String name = "file.txt";
+    Form form;
+    form.fields.push_back({"Name", &value});
+    struct Case {
+        const char* name;
+        std::function<bool()> ask;
+    } cases[] = {
+        {"ask one line", [&] { return fe->askline("Destination", value); }},
+        {"prompt form", [&] { return fe->promptform("Search", form) == 1; }},
+        {"confirm", [&] { return fe->confirm("Delete this note?"); }},
+        {"save dialog", [&] { return fe->savedialog(name); }},
+    };
+    for (const Case& c : cases) {
+        whenmodal([](QWidget* box) {
+            QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            QTest::keyClick(keys, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(c.ask()) << c.name;
+    }
+    EXPECT_EQ(value.str(), "kept");
+    EXPECT_EQ(name.str(), "file.txt");
+}
+
 TEST_F(DialogTest, ConfirmAndMessageBoxesCarryTheirTitles)
 {
     QString title;
@@ -466,6 +533,73 @@ TEST_F(DialogTest, WaitWindowComesOnTheSecondTickAndCancelInterrupts)
         EXPECT_FALSE(cancel::pressed());
         fe->allowwaitwindow(false);
     }
+}
+
+// The wait window tells how far a transfer has come, with a bar once the
+// size is known.
+TEST_F(DialogTest, WaitWindowShowsTheTransfersProgress)
+{
+    fe->allowwaitwindow(true);
+    fe->idle();
+    fe->setstatus("Receiving file...");
+    fe->busy();
+    fe->busy();
+    WaitWindow* wait = fe->waitwindow();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->bar()->isHidden()) << "nothing counted yet";
+    constexpr long long mb = 1024 * 1024;
+    struct Step {
+        long long sofar;
+        long long total;
+        const char* text;
+        // -1: no bar.
+        int bar;
+    } steps[] = {
+        {512 * 1024, -1, "Received 512 KB (1.0 MB/s)", -1},
+        {10 * mb, 40 * mb, "Received 10.0 MB of 40.0 MB (1.0 MB/s)", 250},
+        {40 * mb, 40 * mb, "Received 40.0 MB of 40.0 MB (1.0 MB/s)", 1000},
+    };
+    for (const Step& step : steps) {
+        fe->progress(step.sofar, step.total, mb);
+        EXPECT_EQ(wait->text(), step.text);
+        EXPECT_EQ(wait->bar()->isVisible(), step.bar >= 0) << step.text;
+        if (step.bar >= 0) {
+            EXPECT_EQ(wait->bar()->value(), step.bar) << step.text;
+        }
+    }
+    fe->idle();
+    fe->allowwaitwindow(false);
+}
+
+// Once the engine waits again, a text that said work was under way goes,
+// one that tells an outcome stays, and the identity shown is the one now.
+TEST_F(DialogTest, StatusLineFollowsTheWorkAndTheIdentity)
+{
+    struct Case {
+        const char* status;
+        const char* after;
+    } cases[] = {{"Updating information...", ""}, {"Receiving file...", ""}, {"Done.", "Done."},
+                 {"Viewing Term dates", "Viewing Term dates"}};
+    User before = user();
+    for (const Case& c : cases) {
+        fe->setstatus(c.status);
+        QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+        Node* current = nullptr;
+        fe->waitforcommand(current);
+        EXPECT_EQ(frame().statusline()->text(), c.after) << c.status;
+    }
+    // A log-in on demand, with no button bar refresh of its own.
+    user().loginname = "pat";
+    user().fullname = "Pat Oldham";
+    user().loggedin = true;
+    QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+    Node* current = nullptr;
+    fe->waitforcommand(current);
+    EXPECT_EQ(frame().userline()->text(), "Pat Oldham (pat)");
+    user() = before;
+    QTimer::singleShot(0, [this] { fe->store(Command(op::top)); });
+    fe->waitforcommand(current);
+    EXPECT_EQ(frame().userline()->text(), "Public");
 }
 
 TEST_F(DialogTest, IdleRemovesTheWaitWindow)

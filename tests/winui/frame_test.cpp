@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -17,6 +17,7 @@
 
 #include "engine/cancel.h"
 #include "engine/settings.h"
+#include "engine/options.h"
 #include "winui/about.h"
 #include "winui/startupform.h"
 #include "tests/winui/guitest.h"
@@ -24,6 +25,7 @@
 #include "winui/iconbar.h"
 #include "winui/lineinput.h"
 #include "winui/listwindow.h"
+#include "winui/windowhelp.h"
 
 namespace {
 
@@ -44,23 +46,6 @@ const Expect interrupts{Effect::interrupts};
 
 class FrameTest : public GuiTest {
 protected:
-    QAction* menuitem(const std::vector<QString>& path)
-    {
-        QList<QAction*> level = frame().menuBar()->actions();
-        QAction* found = nullptr;
-        for (const QString& text : path) {
-            found = nullptr;
-            for (QAction* a : level)
-                if (a->text() == text)
-                    found = a;
-            if (!found)
-                return nullptr;
-            if (found->menu())
-                level = found->menu()->actions();
-        }
-        return found;
-    }
-
     void check(const Expect& expect, const std::string& what)
     {
         SCOPED_TRACE(what);
@@ -88,8 +73,8 @@ TEST_F(FrameTest, MenuBarHasItsPopupsInOrder)
     for (QAction* a : frame().menuBar()->actions())
         if (!a->isSeparator())
             titles.push_back(a->text());
-    EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Edit", "&Object", "&Locations", "&People", "&Window",
-                                            "&Help"}));
+    EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Edit", "&Object", "&Locations", "&People", "&View",
+                                            "&Window", "&Help"}));
     EXPECT_EQ(frame().windowTitle(), "Morlo for Windows");
 }
 
@@ -105,6 +90,27 @@ TEST_F(FrameTest, HelpStandsAtTheRightEdgeOfTheMenuBar)
     EXPECT_GT(help.left(), window.right());
     EXPECT_GE(help.right(), bar->width() - 20);
     EXPECT_LE(help.right(), bar->width());
+}
+
+// Help > Help describes the window itself, its menus with their keys and
+// its icon bar, and stores nothing for the engine.
+TEST_F(FrameTest, HelpDescribesTheWindow)
+{
+    QString text;
+    QString title;
+    whenmodal([&](QWidget* box) {
+        title = box->windowTitle();
+        text = static_cast<WindowHelp*>(box)->text()->toPlainText();
+        static_cast<QDialog*>(box)->reject();
+    });
+    fe->store(sentinel);
+    menuitem({"&Help", "&Help"})->trigger();
+    EXPECT_EQ(title, "Help");
+    for (const char* part : {"Tab moves the keys between the list and the text", "Esc or Alt+Left",
+                             "The Object menu:", "  Reply", "  Junk (Del", "The icon bar, left to right:", "  Back"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("-->")) << "the terminal's pointer is not the window's";
+    EXPECT_EQ(fe->pending().argument().str(), "untouched");
 }
 
 TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
@@ -140,7 +146,6 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
         {{"&People", "&Who"}, stores(op::none)},
         {{"&People", "&Message"}, stores(op::none)},
         {{"&Help", "&Online Manual"}, stores(op::help)},
-        {{"&Help", "&Help"}, stores(op::shorthelp)},
         {{"&Help", "&Describe"}, stores(op::info)},
     };
     for (const Row& row : rows) {
@@ -258,7 +263,7 @@ TEST_F(FrameTest, WindowMenuOffersTheMdiActionsAndTheOpenWindows)
 TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
 {
     ListWindow* w = opentree();
-    QListWidget* list = w->pane()->list();
+    QTreeView* list = w->pane()->list();
     struct Row {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -267,7 +272,8 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         std::optional<Expect> inpanel = std::nullopt;
     };
     const Row rows[] = {
-        {Qt::Key_Escape, Qt::NoModifier, nothing},
+        {Qt::Key_Escape, Qt::NoModifier, stores(op::up)},
+        {Qt::Key_Left, Qt::AltModifier, stores(op::up)},
         {Qt::Key_S, Qt::ControlModifier, stores(op::save)},
         {Qt::Key_Backspace, Qt::NoModifier, stores(op::help)},
         {Qt::Key_H, Qt::ControlModifier, stores(op::help)},
@@ -285,8 +291,9 @@ TEST_F(FrameTest, AcceleratorKeysStoreTheirOpCodes)
         {Qt::Key_End, Qt::NoModifier, stores(op::go)},
         {Qt::Key_C, Qt::ControlModifier, interrupts},
         {Qt::Key_Pause, Qt::ControlModifier, interrupts},
-        {Qt::Key_Return, Qt::NoModifier, stores(op::choose)},
-        {Qt::Key_Enter, Qt::KeypadModifier, stores(op::choose)},
+        // Enter opens the list's row; in the text it does nothing.
+        {Qt::Key_Return, Qt::NoModifier, stores(op::choose), nothing},
+        {Qt::Key_Enter, Qt::KeypadModifier, stores(op::choose), nothing},
         {Qt::Key_PageDown, Qt::NoModifier, stores(op::download), nothing},
         {Qt::Key_PageUp, Qt::NoModifier, stores(op::none), nothing},
         {Qt::Key_A, Qt::NoModifier, nothing},
@@ -335,7 +342,7 @@ TEST_F(FrameTest, UpAndDownMoveTheSelectionWithinTheList)
     for (const char* line : {"0First", "0Second", "0Third"})
         w->addline(line);
     w->selectrow(1);
-    QListWidget* list = w->pane()->list();
+    QTreeView* list = w->pane()->list();
 
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(w->selectedrow(), 1);
@@ -634,6 +641,31 @@ TEST_F(FrameTest, AboutBoxShowsTheVersion)
     auto* version = box.findChild<QLabel*>("version");
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->text(), "Version " WINMORLO_TEST_VERSION);
+}
+
+// View > Tabs shows the windows as tabs, and the choice holds after a restart.
+TEST_F(FrameTest, TabbedViewIsKeptAcrossARestart)
+{
+    options::clear();
+    EXPECT_FALSE(frame().tabbed());
+    for (bool on : {true, false}) {
+        QAction* tabs = menuitem({"&View", "&Tabs"});
+        ASSERT_NE(tabs, nullptr);
+        tabs->trigger();
+        EXPECT_EQ(frame().tabbed(), on);
+        EXPECT_EQ(frame().mdiarea()->viewMode(), on ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+
+        // A restart: a new front end, the settings read afresh from the file.
+        fe.reset();
+        setfrontend(nullptr);
+        options::clear();
+        options::load();
+        fe = std::make_unique<QtFrontEnd>();
+        setfrontend(fe.get());
+        EXPECT_EQ(frame().tabbed(), on) << (on ? "tabs" : "windows");
+        EXPECT_EQ(menuitem({"&View", "&Tabs"})->isChecked(), on);
+    }
+    options::clear();
 }
 
 TEST_F(FrameTest, FrameComesBackWhereItWasLeft)

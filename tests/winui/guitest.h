@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
@@ -9,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/frontend.h"
 #include "engine/node.h"
@@ -23,6 +27,8 @@ public:
     CountedNode(Node* parent, int& deaths) : Node(parent, "counted", "", '1'), m_deaths(deaths) {}
     ~CountedNode() override { ++m_deaths; }
     Node* current(const Command&) override { return this; }
+    // Every command stays usable, for the tables of keys and menu items.
+    bool takes(std::int16_t) const override { return true; }
     void release() override { ++releases; }
 
     int releases = 0;
@@ -64,7 +70,27 @@ protected:
         w->setmenu(shown);
         if (leaf)
             *leaf = shown;
+        // As the engine's next wait does: the commands follow what is shown.
+        frame().refreshcommands();
         return w;
+    }
+
+    // The menu bar's item at the end of path: popup texts, then the item's.
+    QAction* menuitem(const std::vector<QString>& path)
+    {
+        QList<QAction*> level = frame().menuBar()->actions();
+        QAction* found = nullptr;
+        for (const QString& text : path) {
+            found = nullptr;
+            for (QAction* a : level)
+                if (a->text() == text)
+                    found = a;
+            if (!found)
+                return nullptr;
+            if (found->menu())
+                level = found->menu()->actions();
+        }
+        return found;
     }
 
     // Runs answer on the next modal box that opens (with that title, when

@@ -1,6 +1,6 @@
 #include <QClipboard>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeView>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QMouseEvent>
@@ -17,8 +17,15 @@
 #include "tests/support/cannedmenu.h"
 #include "tests/winui/guitest.h"
 #include "winui/listwindow.h"
+#include "winui/panelloader.h"
 
 namespace {
+
+// What the list shows in a row (0-based).
+QString rowtext(ListWindow* w, int row)
+{
+    return w->pane()->list()->model()->index(row, 0).data().toString();
+}
 
 // A root menu whose first two items are information lines.
 class ListWindowTest : public GuiTest {
@@ -42,8 +49,8 @@ protected:
     // What the user does with the mouse: a click that selects a row.
     void clickrow(int row)
     {
-        QListWidget* list = window->pane()->list();
-        QRect at = list->visualItemRect(list->item(row));
+        QTreeView* list = window->pane()->list();
+        QRect at = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
     }
 
@@ -66,7 +73,7 @@ TEST_F(ListWindowTest, KeyboardUserOpensTheHighlightedRowAfterADocument)
     std::ofstream("hours.txt") << "Open from nine to nine.\n";
     std::ofstream("dining.txt") << "Lunch at noon.\n";
     frame().show();
-    QListWidget* list = window->pane()->list();
+    QTreeView* list = window->pane()->list();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
     step();
@@ -78,6 +85,7 @@ TEST_F(ListWindowTest, KeyboardUserOpensTheHighlightedRowAfterADocument)
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(window->document(), nullptr);
     EXPECT_EQ(window->windowTitle(), "Main Menu");
+    EXPECT_EQ(window->pane()->panel()->toPlainText(), "") << "no text of the row left";
     step();
     EXPECT_EQ(window->selectedrow(), 2);
     QTest::keyClick(list, Qt::Key_Return);
@@ -90,6 +98,35 @@ TEST_F(ListWindowTest, KeyboardUserOpensTheHighlightedRowAfterADocument)
     step();
     EXPECT_EQ(window->pane()->panel()->toPlainText(), "Lunch at noon.");
     EXPECT_EQ(window->windowTitle(), "Main Menu - Dining");
+}
+
+// Tab goes from the list to the text and back, and the one that has the
+// keys is drawn with a line in the highlight colour.
+TEST_F(ListWindowTest, TabMovesAVisibleFocusBetweenListAndText)
+{
+    frame().show();
+    window->showMaximized();
+    QApplication::setActiveWindow(&frame());
+    QWidget* list = window->pane()->list();
+    QWidget* panel = window->pane()->panel();
+    list->setFocus();
+    QApplication::processEvents();
+    QColor highlight = window->pane()->palette().color(QPalette::Highlight);
+    auto marked = [highlight](QWidget* w) { return w->grab().toImage().pixelColor(0, w->height() / 2) == highlight; };
+    struct Step {
+        Qt::Key key;
+        QWidget* focus;
+        QWidget* other;
+    } steps[] = {{Qt::Key_Tab, panel, list}, {Qt::Key_Tab, list, panel}, {Qt::Key_Backtab, panel, list}};
+    EXPECT_TRUE(marked(list));
+    EXPECT_FALSE(marked(panel));
+    for (const Step& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), step.focus) << step.focus->objectName().toStdString();
+        EXPECT_TRUE(marked(step.focus)) << step.focus->objectName().toStdString();
+        EXPECT_FALSE(marked(step.other)) << step.other->objectName().toStdString();
+    }
 }
 
 TEST_F(ListWindowTest, TextPanelKeysScrollAndCopy)
@@ -186,8 +223,8 @@ TEST_F(ListWindowTest, EngineRowsAreTheNumberedItems)
 {
     frame().show();
     EXPECT_EQ(window->rowcount(), 3);
-    EXPECT_TRUE(window->pane()->list()->item(0)->text().contains("Term dates"));
-    EXPECT_TRUE(window->pane()->list()->item(2)->text().contains("Dining"));
+    EXPECT_TRUE(rowtext(window, 0).contains("Term dates"));
+    EXPECT_TRUE(rowtext(window, 2).contains("Dining"));
     EXPECT_EQ(window->pane()->panel()->toPlainText(), "\nWelcome to the campus\nChoose a place below");
     EXPECT_EQ(window->windowTitle(), "Main Menu");
 }
@@ -221,8 +258,8 @@ TEST_F(ListWindowTest, DoubleClickReleasesTheDocumentAndChooses)
     frame().show();
     CountedNode shown(nullptr, deaths);
     window->setdocument(&shown);
-    QListWidget* list = window->pane()->list();
-    QPoint at = list->visualItemRect(list->item(1)).center();
+    QTreeView* list = window->pane()->list();
+    QPoint at = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(menu->currentrow(), 3);
@@ -237,11 +274,13 @@ TEST_F(ListWindowTest, RowBeyondTheItemsIsLoggedAsOverflow)
     opendebuglog();
     frame().show();
     window->addline("0Stray row");
-    QListWidget* list = window->pane()->list();
-    QPoint at = list->visualItemRect(list->item(list->count() - 1)).center();
+    // The view hears of rows added outside a display once events run.
+    QApplication::processEvents();
+    QTreeView* list = window->pane()->list();
+    QPoint at = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_EQ(window->itemforrow(list->count()), -1);
+    EXPECT_EQ(window->itemforrow(list->model()->rowCount()), -1);
     closedebuglog();
     unsetenv("DEBUGWIN");
     std::ifstream log("overflow.log");
@@ -264,39 +303,101 @@ TEST_F(ListWindowTest, TextPanelShowsTheTextFromItsStart)
     EXPECT_TRUE(panel->isReadOnly());
 }
 
-// A long document shows its start at once and the rest while events run,
-// ending as one conversion of the whole text would: all of it Latin-1 when
-// bytes far into it are not UTF-8.
-TEST_F(ListWindowTest, LongTextsShowTheirStartAtOnceAndEndWhole)
+// The top line of what the panel shows.
+QString topline(QPlainTextEdit* panel)
 {
-    std::string lines;
-    for (int i = 1; i <= 100000; ++i)
-        lines += "line " + std::to_string(i) + " caf\xc3\xa9\n";
+    return panel->cursorForPosition(QPoint(0, 0)).block().text();
+}
+
+// The number of a "line N ..." line.
+int number(const QString& line)
+{
+    return line.section(' ', 1, 1).toInt();
+}
+
+// A long document shows its start at once and only a window of itself:
+// scrolling near an end of the window reads on there and lets go of the far
+// end without moving the view, Ctrl+End and Ctrl+Home reach the text's very
+// ends, and bytes that are not UTF-8 show what was read as Latin-1. The same
+// holds for a text handed over and for a plain text's local file.
+TEST_F(ListWindowTest, LongTextsShowAWindowThatFollowsTheScrolling)
+{
+    constexpr int count = 200000;
+    auto line = [](int i) { return "line " + std::to_string(i) + " caf\xc3\xa9"; };
+    std::string lf;
+    for (int i = 1; i <= count; ++i)
+        lf += line(i) + "\n";
     struct Case {
         const char* name;
         std::string text;
-        bool utf8;
+        // Given as a local file rather than as text.
+        bool file;
+        QString last;
     } cases[] = {
-        {"UTF-8 throughout", lines + "last", true},
-        {"a Latin-1 byte at the end", lines + "last \xe9", false},
+        {"text, UTF-8 throughout", lf + "last", false, "last"},
+        {"file, UTF-8 throughout", lf + "last\n", true, "last"},
+        {"text, a Latin-1 byte at the end", lf + "last \xe9", false, QString::fromLatin1("last \xe9")},
     };
+    frame().show();
+    window->showMaximized();
     QPlainTextEdit* panel = window->pane()->panel();
-    for (const Case& c : cases) {
-        QString whole = c.utf8 ? QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size()))
-                               : QString::fromLatin1(c.text.data(), static_cast<qsizetype>(c.text.size()));
-        window->settext(c.text);
-        EXPECT_TRUE(panel->toPlainText().startsWith(QString::fromUtf8("line 1 caf\xc3\xa9\nline 2 "))) << c.name;
-        EXPECT_LT(panel->toPlainText().size(), whole.size()) << c.name;
-        for (int i = 0; i < 1000 && panel->toPlainText().size() < whole.size(); ++i)
+    QScrollBar* bar = panel->verticalScrollBar();
+    auto settle = [] {
+        for (int i = 0; i < 50; ++i)
             QCoreApplication::processEvents();
-        EXPECT_TRUE(panel->toPlainText() == whole) << c.name;
+    };
+    auto bounded = [panel] { return panel->document()->characterCount() < 2 * int(PanelLoader::windowbytes); };
+    for (const Case& c : cases) {
+        if (c.file) {
+            std::ofstream("long.txt", std::ios::binary) << c.text;
+            ASSERT_TRUE(window->showfile("long.txt")) << c.name;
+        } else {
+            window->settext(c.text);
+        }
+        EXPECT_TRUE(panel->toPlainText().startsWith(QString::fromUtf8("line 1 caf\xc3\xa9\nline 2 "))) << c.name;
         EXPECT_EQ(panel->textCursor().position(), 0) << c.name;
+        settle();
+        EXPECT_TRUE(bounded()) << c.name;
+
+        // Down from the start: one line further on is one line further on,
+        // also when that reads the next part.
+        for (int step = 0; step < 12; ++step) {
+            bar->setValue(std::max(0, bar->maximum() - 2 * bar->pageStep() - 1));
+            QString before = topline(panel);
+            int n = number(before);
+            bar->setValue(bar->value() + 1);
+            EXPECT_EQ(number(topline(panel)), n + 1) << c.name << " step " << step;
+            EXPECT_TRUE(bounded()) << c.name;
+        }
+
+        panel->setFocus();
+        QTest::keyClick(panel, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(panel->toPlainText().endsWith(QStringLiteral("\n") + c.last)) << c.name;
+        EXPECT_EQ(bar->value(), bar->maximum()) << c.name;
+
+        // Up from the end the same way.
+        for (int step = 0; step < 12; ++step) {
+            bar->setValue(2 * bar->pageStep() + 1);
+            QString before = topline(panel);
+            int n = number(before);
+            bar->setValue(bar->value() - 1);
+            EXPECT_EQ(number(topline(panel)), n - 1) << c.name << " step " << step;
+            EXPECT_TRUE(bounded()) << c.name;
+        }
+
+        QTest::keyClick(panel, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(bar->value(), 0) << c.name;
+        QString start = c.last.endsWith(QChar(0xe9)) && !c.last.endsWith(QStringLiteral("last"))
+                            ? QString::fromLatin1("line 1 caf\xc3\xa9\n")
+                            : QString::fromUtf8("line 1 caf\xc3\xa9\n");
+        EXPECT_TRUE(panel->toPlainText().startsWith(start)) << c.name;
     }
     // Another text given while one loads replaces it for good.
-    window->settext(lines);
+    window->settext(lf);
     window->settext("short\ntext");
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(panel->toPlainText(), "short\ntext");
+    EXPECT_FALSE(window->showfile("missing.txt"));
     EXPECT_EQ(panel->toPlainText(), "short\ntext");
 }
 
@@ -320,15 +421,18 @@ TEST_F(ListWindowTest, SashMovesTheBoundaryWithinItsLimits)
 {
     frame().show();
     ListPane* pane = window->pane();
+    // Until a drag the list takes half the window, whatever its size.
+    pane->resize(400, 500);
+    EXPECT_EQ(pane->listheight(), 250);
     pane->resize(400, 300);
-    ASSERT_EQ(pane->listheight(), 100);
+    ASSERT_EQ(pane->listheight(), 150);
     struct Row {
         const char* what;
         int dy;
         int height;
     };
     const Row rows[] = {
-        {"down a little", 40, 140},
+        {"down a little", 40, 190},
         {"above the top", -1000, 5},
         {"below the bottom", 1000, 295},
         {"back up", -95, 200},

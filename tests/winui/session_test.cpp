@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QListWidget>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -86,9 +86,8 @@ protected:
     QStringList rows()
     {
         QStringList out;
-        QListWidget* list = active()->pane()->list();
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
+        for (int i = 0; i < active()->rowcount(); ++i)
+            out << active()->rowtext(i);
         return out;
     }
 
@@ -96,11 +95,12 @@ protected:
     Step open(const QString& text)
     {
         return [this, text] {
-            QListWidget* list = active()->pane()->list();
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->text().contains(text)) {
-                    list->setCurrentRow(i);
-                    emit list->itemDoubleClicked(list->item(i));
+            QTreeView* list = active()->pane()->list();
+            for (int i = 0; i < active()->rowcount(); ++i)
+                if (active()->rowtext(i).contains(text)) {
+                    QModelIndex at = list->model()->index(i, 0);
+                    list->setCurrentIndex(at);
+                    emit list->doubleClicked(at);
                     return;
                 }
             ADD_FAILURE() << "no row " << text.toStdString() << " in " << rows().join('|').toStdString();
