@@ -8,6 +8,8 @@
 #include "gopher/gopherfamily.h"
 #include "imap/imapfamily.h"
 #include "mail/mailfamily.h"
+#include "marks/history.h"
+#include "marks/marksfamily.h"
 #include "menus/location.h"
 #include "news/newsfamily.h"
 
@@ -27,4 +29,6 @@ void plugfamilies()
     plugin(imapfamily());
     plugin(newsfamily());
     plugin(bellvarfamily());
+    plugin(marksfamily());
+    setvisitor(history::visit);
 }

@@ -43,6 +43,8 @@ BellMenu::BellMenu(Node* parent, const String& descriptor) : Menu(parent, descri
     m_filter = address.selector;
     m_host = address.host;
     m_port = address.port;
+    m_fields = descriptor;
+    m_fields.cuthead('\t');
     if (m_filter.empty())
         m_filter = "*";
     debug("Filter is: " + m_filter.str());
@@ -55,6 +57,11 @@ BellMenu::BellMenu(Node* parent, const String& descriptor) : Menu(parent, descri
         if (m_filter.empty())
             m_filter = "*";
     }
+}
+
+String BellMenu::descriptor() const
+{
+    return "C" + name() + "\t" + m_fields;
 }
 
 BellMenu::~BellMenu()

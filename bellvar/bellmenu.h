@@ -24,6 +24,7 @@ public:
     Node* next(const Command& cmd) override;
     bool fetch() override;
     void rowchanged() override;
+    String descriptor() const override;
 
     int topiclist() const { return m_topiclist; }
     const String& filter() const { return m_filter; }
@@ -39,6 +40,8 @@ private:
 
     int m_topiclist = unreadtopics;
     String m_filter;
+    // The descriptor's fields after its name, as they came.
+    String m_fields;
     String m_host;
     std::uint16_t m_port = 0;
     BellCxn* m_cxn = nullptr;

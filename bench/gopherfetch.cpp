@@ -19,6 +19,7 @@
 #include "engine/factory.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/options.h"
 #include "menus/leaf.h"
 #include "menus/location.h"
 
@@ -27,12 +28,15 @@ namespace {
 void usage()
 {
     std::fputs("Usage: gopherfetch [--plus] [--quiet] [--out FILE] [--words TEXT] [--answer TEXT]...\n"
-               "                   TYPE HOST PORT [SELECTOR]\n"
+               "                   [--certificate refuse|once|remember] TYPE HOST PORT [SELECTOR]\n"
                "\n"
                "Fetches one Gopher item with WinMorlo's engine. A menu (TYPE 1, or 7 with --words)\n"
                "is printed as its rows, then its information lines; a document is written to FILE\n"
                "(standard output without --out). --plus marks the item Gopher+; --answer fills the\n"
-               "next field of a form. Errors go to standard error; the exit status is 1 on failure.\n",
+               "next field of a form. HOST may be gophers://HOST for TLS; --certificate answers\n"
+               "for a certificate that cannot be verified (refused by default), and the question is\n"
+               "written to standard error. The settings of ./settings.CNF apply (tls.cafile).\n"
+               "Errors go to standard error; the exit status is 1 on failure.\n",
                stderr);
 }
 
@@ -69,6 +73,7 @@ bool copyout(const String& file, const std::string& out)
 int main(int argc, char** argv)
 {
     plugfamilies();
+    options::load();
     HeadlessFrontEnd fe;
     setfrontend(&fe);
     bool plus = false;
@@ -88,6 +93,11 @@ int main(int argc, char** argv)
             fe.words = argv[++i];
         } else if (arg == "--answer" && more) {
             fe.answers.push_back(argv[++i]);
+        } else if (arg == "--certificate" && more) {
+            std::string choice = argv[++i];
+            fe.certificate = choice == "once"       ? CertChoice::once
+                             : choice == "remember" ? CertChoice::remember
+                                                    : CertChoice::refuse;
         } else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +44,9 @@ public:
     std::vector<std::string> messages;
     std::string words;
     std::vector<std::string> answers;
+    // The answer to a certificate that could not be verified; each question
+    // is written to standard error as it is asked.
+    CertChoice certificate = CertChoice::refuse;
 
     Window* newwindow() override
     {
@@ -85,4 +90,9 @@ protected:
     StartupChoice dostartupform() override { return StartupChoice::publicuse; }
     void doconfigdialog(const std::function<void()>&) override {}
     bool dohostsdialog(HostFields&) override { return false; }
+    CertChoice docertificate(const CertQuestion& question) override
+    {
+        std::fprintf(stderr, "certificate question: %s\n", question.text().text());
+        return certificate;
+    }
 };

@@ -9,8 +9,10 @@ SIGTERM or SIGINT stops all servers and ends the process with status 0.
 """
 
 import argparse
+import copy
 import importlib
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
@@ -19,15 +21,20 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import tlsfiles  # noqa: E402
 from service import LOOPBACK, Context  # noqa: E402
 
 
 class Service:
-    def __init__(self, name, port, module, what):
+    def __init__(self, name, port, module, what, twin=None):
         self.name = name
         self.port = port
         self.module = module
         self.what = what
+        # The plain service this one serves again over TLS from the first
+        # byte, only when the campus has a TLS folder.
+        self.twin = twin
+        self.tls = twin is not None
 
 
 # A service without a module is not served yet; its port still fills the
@@ -41,6 +48,10 @@ SERVICES = (
     Service("nntp", 8119, "nntpd", "NNTP news server"),
     Service("smtp", 8025, "smtpd", "SMTP mail server"),
     Service("imap", 8143, "imapd", "IMAP mail-folder server"),
+    # Last, so that the home menus they serve can name every other port.
+    Service("gophers", 8370, "gopherd", "home Gopher server over TLS", twin="gopher"),
+    Service("nntps", 8563, "nntpd", "NNTP news server over TLS", twin="nntp"),
+    Service("smtps", 8465, "smtpd", "SMTP mail server over TLS", twin="smtp"),
 )
 
 
@@ -68,6 +79,10 @@ def parse_args(argv):
                              "(default: a temporary folder removed when the campus stops)")
     parser.add_argument("--log", metavar="FILE",
                         help="append every line a client sends to FILE")
+    parser.add_argument("--tls-dir", type=Path, metavar="DIR",
+                        help="folder of the campus's own CA and certificate, made there with the "
+                             "openssl command at first start; with it the campus also serves over "
+                             "TLS and offers STARTTLS (without it, no TLS at all)")
     parser.add_argument("--mail-dir", type=Path, metavar="DIR",
                         help="folder of the users' mailbox files, where mail is delivered "
                              "(default: a temporary folder, removed when the campus stops)")
@@ -90,6 +105,13 @@ def main(argv=None):
     ctx.news_posts = args.news_posts or Path(posts.name)
 
     servers = []
+    tls = None
+    if args.tls_dir is not None:
+        try:
+            tls = tlsfiles.server_context(args.tls_dir)
+        except (OSError, subprocess.CalledProcessError) as fault:
+            print(f"campus: cannot make the TLS certificates in {args.tls_dir}: {fault}", file=sys.stderr)
+            return 1
 
     def close_all():
         for _, server in servers:
@@ -101,10 +123,16 @@ def main(argv=None):
             posts.cleanup()
 
     for service in SERVICES:
-        if service.module is None:
+        if service.module is None or (service.tls and tls is None):
             continue
+        # A TLS twin names its own port where its plain twin's stands, so
+        # that menu items leading back to it lead back over TLS.
+        serving = ctx
+        if service.tls:
+            serving = copy.copy(ctx)
+            serving.ports = dict(ctx.ports)
         try:
-            server = importlib.import_module(service.module).make_server(ctx, requested[service.name])
+            server = importlib.import_module(service.module).make_server(serving, requested[service.name])
         except FileNotFoundError as fault:
             print(f"campus: missing data for the {service.what}: {fault}", file=sys.stderr)
             close_all()
@@ -118,6 +146,11 @@ def main(argv=None):
             print(f"campus: bad data for the {service.what}: {fault}", file=sys.stderr)
             close_all()
             return 1
+        if service.tls:
+            server.serve_tls(tls)
+            serving.ports[service.twin] = server.port
+        else:
+            server.tls = tls
         servers.append((service.name, server))
         ctx.ports[service.name] = server.port
 

@@ -123,6 +123,9 @@ class FTPHandler(LineHandler):
             return "230 Guest login ok, access restrictions apply."
         if verb in ("SYST", "NOOP"):
             return "215 UNIX Type: L8" if verb == "SYST" else "200 NOOP ok."
+        # Asked before the log-in too (whether TLS is offered); the archive has no extensions.
+        if verb == "FEAT":
+            return "502 FEAT not implemented."
         if not self.logged_in:
             return "530 Please login with USER and PASS."
         if verb == "PWD":

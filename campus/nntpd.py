@@ -129,6 +129,13 @@ class NNTPHandler(LineHandler):
                 return
             if verb == "MODE":
                 self.send_line(POSTING_OK)
+            elif verb == "CAPABILITIES":
+                offer = ["STARTTLS"] if self.can_start_tls() else []
+                self.send_lines(["101 Capability list:", "VERSION 2", "READER", "POST", *offer, "."])
+            elif verb == "STARTTLS" and self.can_start_tls():
+                self.send_line("382 Continue with TLS negotiation")
+                if not self.start_tls():
+                    return
             elif verb == "GROUP" and len(words) == 2:
                 if words[1] not in spool.groups:
                     self.send_line("411 no such news group")

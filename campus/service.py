@@ -9,6 +9,7 @@ file holds, passes through unchanged.
 import itertools
 import re
 import socketserver
+import ssl
 import sys
 import threading
 
@@ -97,9 +98,30 @@ class LineHandler(socketserver.StreamRequestHandler):
     timeout = 600
 
     def setup(self):
+        # A server on a TLS port shakes hands before anything else is said.
+        if isinstance(self.request, ssl.SSLSocket):
+            self.request.settimeout(self.timeout)
+            self.request.do_handshake()
         super().setup()
         self.ctx = self.server.ctx
         self.conn_id = self.ctx.next_conn_id()
+
+    def can_start_tls(self):
+        """Whether this connection may turn to TLS (STARTTLS): the campus has
+        certificates and the connection is not in TLS already."""
+        return getattr(self.server, "tls", None) is not None and not isinstance(self.request, ssl.SSLSocket)
+
+    def start_tls(self):
+        """Turns the connection to TLS after the go-ahead was sent; False when
+        the client's handshake failed."""
+        try:
+            self.request = self.server.tls.wrap_socket(self.request, server_side=True)
+        except (OSError, ssl.SSLError):
+            return False
+        self.connection = self.request
+        self.rfile = self.request.makefile("rb", self.rbufsize)
+        self.wfile = _SocketWriter(self.request)
+        return True
 
     def readline(self):
         """The next line without its line end, or None at end of input."""
@@ -136,6 +158,25 @@ class LineHandler(socketserver.StreamRequestHandler):
         self.wfile.write(b"".join(l.encode(ENCODING, "replace") + b"\r\n" for l in lines))
 
 
+class _SocketWriter:
+    """Writes go out whole at once, as on the plain connection."""
+
+    closed = False
+
+    def __init__(self, sock):
+        self._sock = sock
+
+    def write(self, data):
+        self._sock.sendall(data)
+        return len(data)
+
+    def flush(self):
+        pass
+
+    def close(self):
+        self.closed = True
+
+
 class CampusServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
     """A loopback TCP server bound at construction; port 0 asks for a free one."""
 
@@ -144,15 +185,34 @@ class CampusServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
 
     def __init__(self, ctx, port, handler):
         self.ctx = ctx
+        # The server-side TLS context when the campus has certificates: a
+        # handler may then offer STARTTLS.
+        self.tls = None
         super().__init__((LOOPBACK, port), handler)
+
+    def serve_tls(self, context):
+        """Every connection to this server speaks TLS from its first byte."""
+        self.tls = context
+        self.socket = context.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
 
     @property
     def port(self):
         return self.server_address[1]
 
+    def shutdown_request(self, request):
+        # A TLS connection ends with its closing alert, so the client can
+        # tell the end from a connection cut short.
+        if isinstance(request, ssl.SSLSocket):
+            try:
+                request.settimeout(5)
+                request.unwrap()
+            except (OSError, ValueError):
+                pass
+        super().shutdown_request(request)
+
     def handle_error(self, request, client_address):
         # A client that hangs up early is normal traffic, not a fault.
         exc = sys.exc_info()[1]
-        if isinstance(exc, (ConnectionError, TimeoutError)):
+        if isinstance(exc, (ConnectionError, TimeoutError, ssl.SSLError)):
             return
         super().handle_error(request, client_address)

@@ -11,7 +11,7 @@ const Command& nocommand()
 
 std::int16_t opforword(std::string_view word)
 {
-    static constexpr std::array<std::pair<std::string_view, std::int16_t>, 35> words{{
+    static constexpr std::array<std::pair<std::string_view, std::int16_t>, 43> words{{
         {"info", op::info},       {"choose", op::choose},     {"next", op::next},
         {"previous", op::previous}, {"up", op::up},           {"back", op::up},
         {"find", op::find},       {"quit", op::quit},         {"exit", op::quit},
@@ -23,7 +23,10 @@ std::int16_t opforword(std::string_view word)
         {"?", op::shorthelp},     {"help", op::help},         {"write", op::write},
         {"post", op::write},      {"send", op::write},        {"create", op::create},
         {"ftp", op::ftp},         {"gopher", op::gopher},     {"mail", op::mail},
-        {"inbox", op::inbox},     {"forward", op::forward},
+        {"inbox", op::inbox},     {"forward", op::forward},   {"bookmark", op::bookmark},
+        {"bookmarks", op::bookmarks}, {"history", op::history}, {"moveup", op::moveup},
+        {"movedown", op::movedown}, {"rename", op::modify},
+        {"export", op::exportmarks}, {"import", op::importmarks},
     }};
     for (const auto& [name, code] : words)
         if (name == word)

@@ -44,6 +44,18 @@ constexpr std::int16_t mail = 39;
 constexpr std::int16_t inbox = 42;
 // Opens the place an address (a URL) names: how a running program is handed one.
 constexpr std::int16_t open = 43;
+// The bookmark list and the history of places opened.
+constexpr std::int16_t bookmark = 44;
+// Bookmarks the row under the pointer (the current object when it has no rows).
+constexpr std::int16_t bookmarkrow = 45;
+constexpr std::int16_t bookmarks = 46;
+constexpr std::int16_t history = 47;
+// Move a row of the bookmark list one place up or down.
+constexpr std::int16_t moveup = 48;
+constexpr std::int16_t movedown = 49;
+// Write the bookmark list to a Gopher menu file, and add one's items to it.
+constexpr std::int16_t exportmarks = 50;
+constexpr std::int16_t importmarks = 51;
 }
 
 // One request to the engine: an op code and an argument text. A value type.

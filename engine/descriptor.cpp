@@ -1,5 +1,6 @@
 #include "engine/descriptor.h"
 
+#include <string>
 #include <string_view>
 
 #include "engine/debuglog.h"
@@ -38,4 +39,21 @@ ItemAddress ItemAddress::read(const String& descriptor)
         }
     }
     return a;
+}
+
+String writedescriptor(char type, const String& name, const ItemAddress& address)
+{
+    String line(std::string(1, type));
+    line += name;
+    line += '\t';
+    line += address.selector;
+    line += '\t';
+    line += address.host;
+    line += '\t';
+    line += String(std::to_string(address.port));
+    if (address.query)
+        line += "\t?";
+    else if (address.gopherplus)
+        line += "\t+";
+    return line;
 }

@@ -16,3 +16,7 @@ struct ItemAddress {
 
     static ItemAddress read(const String& descriptor);
 };
+
+// The descriptor line (type character first) that reads back as name and
+// address: "+" or "?" in the Gopher+ field keeps the item's flags.
+String writedescriptor(char type, const String& name, const ItemAddress& address);

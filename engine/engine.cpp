@@ -42,6 +42,13 @@ void endofcommand()
 }
 
 Startup g_startup = nullptr;
+Visitor g_visitor = nullptr;
+
+void visited(Node* before)
+{
+    if (g_visitor && g_current && g_current != before)
+        g_visitor(g_current);
+}
 bool g_started = false;
 
 // The op codes that apply an operation of the current object.
@@ -122,6 +129,11 @@ void clearactions()
     actions().clear();
 }
 
+void setvisitor(Visitor visitor)
+{
+    g_visitor = visitor;
+}
+
 void setstartup(Startup startup)
 {
     g_startup = startup;
@@ -138,6 +150,7 @@ void startengine()
     options::load();
     Node* root = g_startup ? g_startup() : nullptr;
     g_current = root ? root->current(nocommand()) : nullptr;
+    visited(nullptr);
     endofcommand();
     frontend().allowwaitwindow(true);
 }
@@ -150,6 +163,7 @@ void runloop()
         Command cmd = frontend().waitforcommand(current);
         g_current = current;
         g_current = dispatch(cmd);
+        visited(current);
     }
 }
 

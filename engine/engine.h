@@ -27,6 +27,11 @@ void clearactions();
 using Startup = Node* (*)();
 void setstartup(Startup startup);
 
+// Told of each object that becomes current after a command (and at start-up)
+// when it is not the one that was current: the history hears of places opened.
+using Visitor = void (*)(Node* opened);
+void setvisitor(Visitor visitor);
+
 // The object the next command applies to; supplied afresh by the front end
 // with every command.
 Node* currentobject();

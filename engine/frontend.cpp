@@ -7,6 +7,7 @@
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/ending.h"
+#include "engine/handoff.h"
 #include "engine/messages.h"
 #include "engine/node.h"
 #include "engine/progress.h"
@@ -152,6 +153,17 @@ void FrontEnd::promptformbody(const String& title, Form& form, const String& lea
     continuation(last, built, button);
 }
 
+String CertQuestion::text() const
+{
+    return "The certificate of " + host + ":" + std::to_string(port) + " could not be verified (" + reason +
+           ").\r\nSHA-256 fingerprint: " + fingerprint;
+}
+
+CertChoice FrontEnd::askcertificate(const CertQuestion& question)
+{
+    return modal([&] { return docertificate(question); });
+}
+
 bool FrontEnd::confirm(const String& question)
 {
     return modal([&] { return doconfirm(question); });
@@ -262,4 +274,10 @@ bool FrontEnd::storeformtext(const String& file, const std::string& text)
         return false;
     }
     return true;
+}
+
+bool FrontEnd::handoff(const Handoff& place)
+{
+    setstatus(place.description());
+    return false;
 }

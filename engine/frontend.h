@@ -11,6 +11,8 @@
 #include "engine/richtext.h"
 #include "engine/string.h"
 
+struct Handoff;
+
 // A list window as the engine sees it: rows of text with one selected row, a
 // read-only text panel, a caption, the menu it shows and the document shown in
 // it. Rows are 1-based for the engine; 0 selects nothing.
@@ -92,6 +94,23 @@ struct Form {
 
 enum class StartupChoice { login, publicuse, config, quit };
 
+// A server's certificate that could not be verified, as the user is shown it
+// before anything of the connection's payload goes out.
+struct CertQuestion {
+    String host;
+    std::uint16_t port = 0;
+    // Why it failed, in words: "self-signed", "expired", "wrong name",
+    // "unknown issuer", several joined by ", ".
+    String reason;
+    // SHA-256 of the certificate, hex pairs joined by colons.
+    String fingerprint;
+
+    // What every front end shows: the host, the reason and the fingerprint.
+    String text() const;
+};
+
+enum class CertChoice { refuse, once, remember };
+
 // The sixteen fields of the hosts dialog, in dialog order.
 using HostFields = std::array<String, 16>;
 
@@ -139,6 +158,8 @@ public:
     void configdialog(const std::function<void()>& hosts);
     // The hosts dialog; on Ok true, with the fields edited.
     bool hostsdialog(HostFields& fields);
+    // Whether to go on with a server whose certificate could not be verified.
+    CertChoice askcertificate(const CertQuestion& question);
 
     void setstatus(const String& text);
     // A transfer's progress (see engine/progress.h): bytes so far, the total
@@ -159,6 +180,10 @@ public:
     void cancelwait();
     // Brings the button bar up to date with who is logged in.
     virtual void refreshbar() {}
+    // Hands a place the program does not open itself to the desktop;
+    // answers whether it went. The default, for a front end without a
+    // desktop, tells the user the address or the command instead.
+    virtual bool handoff(const Handoff& place);
 
     // The text of a form's multi-line field: loading reports "Could not open
     // local file to view." at once; storing shows "Could not open temp file to write".
@@ -188,6 +213,8 @@ protected:
     virtual StartupChoice dostartupform() = 0;
     virtual void doconfigdialog(const std::function<void()>& hosts) = 0;
     virtual bool dohostsdialog(HostFields& fields) = 0;
+    // A front end that cannot ask refuses.
+    virtual CertChoice docertificate(const CertQuestion&) { return CertChoice::refuse; }
 
     bool waitshown() const { return m_waitshown; }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,26 @@ void removetemporaries()
 String workingname(const String& name)
 {
     return "./" + name + ".CNF";
+}
+
+bool replacefile(const String& path, std::string_view text)
+{
+    const String temporary = path + ".new";
+    {
+        std::ofstream out(temporary.text(), std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.text());
+            return false;
+        }
+    }
+    if (std::rename(temporary.text(), path.text()) != 0) {
+        std::remove(temporary.text());
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <string_view>
 
 #include "engine/string.h"
 
@@ -22,6 +23,9 @@ void removetemporaries();
 bool workingfilename(const String& name);
 // "./N.CNF": where per-user data persists between runs.
 String workingname(const String& name);
+// Replaces the file path with text as one step: written beside it first and
+// renamed over it, so a failure leaves the old file whole. False on failure.
+bool replacefile(const String& path, std::string_view text);
 // Appends the bytes of source to a file the user confirms in the save dialog,
 // starting from the suggested name (shortened to 8.3 unless noshorten).
 // Answers true when saved.

@@ -37,6 +37,11 @@ bool Node::isa(ClassTag) const
     return false;
 }
 
+String Node::descriptor() const
+{
+    return String();
+}
+
 void Node::release()
 {
     m_child.reset();

@@ -115,6 +115,16 @@ public:
     // object's operation (the engine's own) are always taken.
     virtual bool takes(std::int16_t code) const;
 
+    // What protected the connection this object's content came over, in
+    // words for the status bar and info ("TLSv1.3, certificate verified");
+    // empty when it says nothing (no connection, or none made this run).
+    virtual String protection() const { return String(); }
+
+    // The full item descriptor (type character first) from which the factory
+    // makes this object again, as a bookmark or the history keeps it; empty
+    // for objects no descriptor names (an article, a message, a help text).
+    virtual String descriptor() const;
+
     Window* window() const { return m_window; }
     void setwindow(Window* window) { m_window = window; }
     const String& name() const { return m_name; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,9 @@ std::string_view keyof(std::string_view line, std::string_view* value = nullptr)
 
 namespace options {
 
-void load()
+void readlines(std::istream& in)
 {
     clear();
-    std::ifstream in(workingname("settings").text());
     std::string line;
     while (std::getline(in, line)) {
         std::string_view v;
@@ -66,6 +66,18 @@ void load()
             table().values[std::string(key)] = std::string(v);
         table().lines.push_back(line);
     }
+}
+
+void load()
+{
+    std::ifstream in(workingname("settings").text());
+    readlines(in);
+}
+
+void read(std::string_view text)
+{
+    std::istringstream in{std::string(text)};
+    readlines(in);
 }
 
 std::optional<String> value(std::string_view key)
@@ -108,19 +120,10 @@ bool store(std::string_view key, const String& value)
     if (!replaced)
         s.lines.push_back(line);
 
-    const String path = workingname("settings");
-    const String temporary = path + ".new";
-    {
-        std::ofstream out(temporary.text(), std::ios::trunc);
-        for (const auto& l : s.lines)
-            out << l << '\n';
-        out.flush();
-        if (!out) {
-            std::remove(temporary.text());
-            return false;
-        }
-    }
-    return std::rename(temporary.text(), path.text()) == 0;
+    std::string text;
+    for (const auto& l : s.lines)
+        text += l + '\n';
+    return replacefile(workingname("settings"), text);
 }
 
 void clear()

@@ -15,6 +15,8 @@ namespace options {
 
 // Reads ./settings.CNF afresh (the engine does so at start-up).
 void load();
+// Reads settings from text as load() reads the file, in place of what was set.
+void read(std::string_view text);
 // The value of key, or none when the file does not set it.
 std::optional<String> value(std::string_view key);
 // The value of key, or fallback.

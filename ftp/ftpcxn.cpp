@@ -8,6 +8,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "net/certstore.h"
 
 namespace {
 
@@ -31,6 +32,17 @@ bool askpassword(const String& user, const String& site, String& password)
     form.lines.push_back("Log in to " + site + " as " + user + '.');
     form.fields.push_back(FormField{"Password:", &password, true});
     return frontend().promptform("FTP Log-in", form) == 1;
+}
+
+// A host text without its "ftpes://", which asks for TLS before the log-in.
+bool explicittls(const String& host)
+{
+    return String(host.sub(0, 8)).lower() == "ftpes://";
+}
+
+String withoutscheme(const String& host)
+{
+    return explicittls(host) ? String(host.sub(8)) : host;
 }
 
 void wipe(String& secret)
@@ -82,8 +94,9 @@ FTPCxn* FTPCxn::connect(const String& host)
         releasecxn(found, ftpcxns());
     }
 
+    // "ftpes://" asks for TLS before the log-in whatever FEAT says.
     String user, site;
-    splituser(host, user, site);
+    splituser(withoutscheme(host), user, site);
     showstatus("Connecting to FTP server...");
     auto stream = std::make_unique<sockstream>(site, 21);
     if (cancel::pressed()) {
@@ -99,9 +112,25 @@ FTPCxn* FTPCxn::connect(const String& host)
         loginfailed("Could not connect: bad connect message from FTP server");
         return nullptr;
     }
+    // FEAT comes first, so that TLS, when offered, protects the log-in too.
+    bool featured = cxn->readfeatures();
+    String sitehost;
+    std::uint16_t siteport = 21;
+    splithostport(site, 21, sitehost, siteport);
+    if (explicittls(host) || cxn->m_features.authtls) {
+        if (!cxn->secure()) {
+            loginfailed("Could not connect: the FTP server did not turn to TLS");
+            return nullptr;
+        }
+        notestarttls(sitehost, siteport);
+    } else if (downgraded(sitehost, siteport)) {
+        reporterror("Could not connect to ftp host " + host);
+        return nullptr;
+    }
     if (!cxn->login(user))
         return nullptr;
-    cxn->readfeatures();
+    if (!featured)
+        cxn->readfeatures();
     // A user's site starts in the user's own directory, as the server has it.
     if (!user.empty() && cxn->command("PWD", '2')) {
         cxn->m_home = pwdreply(cxn->lastresponse());
@@ -138,7 +167,7 @@ bool FTPCxn::login(const String& account)
     String password;
     String site;
     String ignored;
-    splituser(name(), ignored, site);
+    splituser(withoutscheme(name()), ignored, site);
     if (!askpassword(account, site, password)) {
         wipe(password);
         reporterror(aborted);
@@ -157,27 +186,46 @@ bool FTPCxn::login(const String& account)
     return true;
 }
 
-void FTPCxn::readfeatures()
+bool FTPCxn::secure()
+{
+    if (!command("AUTH TLS", '2') || replycode() != 234 || !stream().starttls())
+        return false;
+    if (!command("PBSZ 0", '2') || !command("PROT P", '2'))
+        return false;
+    m_private = true;
+    return true;
+}
+
+bool FTPCxn::readfeatures()
 {
     // Servers that know no FEAT refuse it in one line; a reply of several
-    // lines lists one extension a line, between its first and last.
+    // lines lists one extension a line, between its first and last. A server
+    // that wants the log-in first says so with 530.
     command("FEAT", '2');
     const Reply& reply = lastreply();
+    if (replycode() == 530)
+        return false;
     if (replycode() != 211 || reply.first[3] != '-')
-        return;
+        return true;
     for (std::size_t i = 0; i + 1 < reply.more.size(); ++i)
         m_features.take(reply.more[i]);
+    return true;
 }
 
 bool FTPCxn::reconnect()
 {
     String account, site;
-    splituser(name(), account, site);
+    splituser(withoutscheme(name()), account, site);
     auto fresh = std::make_unique<sockstream>(site, 21);
     if (fresh->failed())
         return false;
     reopen(std::move(fresh));
-    return okayresp('2') && login(account) && (!m_image || command("TYPE I", '2'));
+    if (!okayresp('2'))
+        return false;
+    // A connection that was in TLS is so again before the log-in.
+    if (m_private && !secure())
+        return false;
+    return login(account) && (!m_image || command("TYPE I", '2'));
 }
 
 bool FTPCxn::list(const String& path)

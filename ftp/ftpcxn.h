@@ -74,8 +74,12 @@ private:
     Announced active();
     // Logs in as account (anonymous when empty); false after reporting why not.
     bool login(const String& account);
-    // Asks FEAT and remembers what it offers.
-    void readfeatures();
+    // Asks FEAT and remembers what it offers; false when the server would
+    // answer only after the log-in.
+    bool readfeatures();
+    // Turns the control connection to TLS (AUTH TLS, PBSZ 0, PROT P), so
+    // that the log-in and every data connection are protected too.
+    bool secure();
     // Logs in afresh (asking a user's password again) and sets the image
     // type again when it was set.
     bool reconnect() override;
@@ -87,6 +91,8 @@ private:
     DataMode m_mode = DataMode::untried;
     Features m_features;
     String m_home;
+    // Data connections speak TLS, taking up the control connection's session.
+    bool m_private = false;
     // The server was told "TYPE I": a new connection is told again.
     bool m_image = false;
 };

@@ -110,11 +110,19 @@ FTPCxn::Announced FTPCxn::active()
 
 std::unique_ptr<sockstream> FTPCxn::acceptdata()
 {
-    if (m_passive)
-        return std::move(m_passive);
-    // Only the server may connect: the peer of this control connection.
-    std::unique_ptr<sockstream> data = accept(m_listener, g_acceptlimit, stream().rdbuf()->peeraddr());
-    m_listener.close();
+    std::unique_ptr<sockstream> data = std::move(m_passive);
+    if (!data) {
+        // Only the server may connect: the peer of this control connection.
+        data = accept(m_listener, g_acceptlimit, stream().rdbuf()->peeraddr());
+        m_listener.close();
+    }
+    // Only now, after the server's go-ahead, does the server take the
+    // handshake; it may refuse a data connection that does not take up the
+    // control connection's TLS session, so that session is offered again.
+    if (data && m_private && !data->starttls(stream().rdbuf())) {
+        debug("The data connection's TLS failed");
+        data.reset();
+    }
     if (!data) {
         // The server still owes the reply that ends the transfer it announced.
         abandon();

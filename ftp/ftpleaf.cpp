@@ -49,6 +49,11 @@ FTPLeaf::FTPLeaf(Node* parent, const String& descriptor) : LeafFile(parent, desc
     setkindannotation(ftpkind(m_path));
 }
 
+String FTPLeaf::descriptor() const
+{
+    return FTPReference{m_host, m_path}.write('0', name());
+}
+
 void FTPLeaf::setfacts(long long size, const String& modified)
 {
     m_size = size;

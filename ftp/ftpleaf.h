@@ -15,6 +15,7 @@ public:
 
     Node* info(const Command& cmd) override;
     bool fetch(bool interactive) override;
+    String descriptor() const override;
     // A binary file saved into a local file that holds the first part of it
     // goes on where that part ends, when the server can start there and the
     // user agrees; any other save is that of every document.

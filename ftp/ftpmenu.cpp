@@ -22,6 +22,11 @@ FTP::FTP(Node* parent, const String& descriptor, bool keepsingle) : Menu(parent,
     m_path = r.path;
 }
 
+String FTP::descriptor() const
+{
+    return FTPReference{m_host, m_path}.write('1', name());
+}
+
 Node* FTP::info(const Command& cmd)
 {
     if (currentobject() == this)

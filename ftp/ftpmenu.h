@@ -17,6 +17,7 @@ public:
 
     Node* info(const Command& cmd) override;
     bool fetch() override;
+    String descriptor() const override;
     // On the directory's row (the menu not itself current): fetches the
     // whole tree below it into a local folder of its name. Inside the
     // menu: what every menu does, on its current item.

@@ -1,5 +1,7 @@
 #include "ftp/ftpreference.h"
 
+#include "engine/descriptor.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -57,6 +59,12 @@ FTPReference FTPReference::read(String descriptor)
             break;
         }
     return r;
+}
+
+String FTPReference::write(char type, const String& name) const
+{
+    ItemAddress address{"ftp:" + host + "@" + path, host};
+    return writedescriptor(type, name, address);
 }
 
 String unmarked(const String& path)

@@ -11,6 +11,8 @@ struct FTPReference {
 
     // From a descriptor without its type character (name TAB selector ...).
     static FTPReference read(String descriptor);
+    // The descriptor line (type character first) that reads back as this reference.
+    String write(char type, const String& name) const;
 };
 
 // path without one trailing '/', '@' or '*' (the marks a listing puts on

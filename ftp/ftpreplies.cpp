@@ -118,6 +118,8 @@ void Features::take(std::string_view line)
         mdtm = true;
     else if (sameword(line, "REST STREAM"))
         reststream = true;
+    else if (sameword(line, "AUTH TLS") || startsword(line, "AUTH TLS;") || startsword(line, "AUTH TLS "))
+        authtls = true;
 }
 
 std::optional<MlsdEntry> readmlsd(std::string_view line)

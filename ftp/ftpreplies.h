@@ -30,6 +30,7 @@ struct Features {
     bool size = false;
     bool mdtm = false;
     bool reststream = false;
+    bool authtls = false;
 
     void take(std::string_view line);
 };

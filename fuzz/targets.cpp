@@ -185,16 +185,18 @@ void fuzzurl(std::string_view input)
     promise(clean(url.mail.to) && clean(url.mail.subject) && clean(url.mail.copies));
     promise(clean(url.mail.body, "\t\n"));
     const String& scheme = url.scheme;
-    if (scheme == "gopher") {
+    if (scheme == "gopher" || scheme == "gophers") {
         long tabs = count(url.descriptor, '\t');
         promise(tabs == 3 || tabs == 4);
         ItemAddress address = ItemAddress::read(url.descriptor);
-        promise(address.port >= 1 && !address.host.empty() && address.host.find(':') < 0);
+        // A gophers:// address keeps its scheme in the host field, and nothing else does.
+        String host = address.host.startswith("gophers://") ? String(address.host.sub(10)) : address.host;
+        promise(address.port >= 1 && !host.empty() && host.find(':') < 0);
         promise(url.words.empty() || url.descriptor[0] == '7');
     } else if (scheme == "ftp") {
         promise(count(url.descriptor, '\t') == 3 && url.descriptor.str().ends_with("\t21"));
         promise(url.directory == ItemAddress::read(url.descriptor).selector.str().ends_with("/"));
-    } else if (scheme == "news" || scheme == "nntp") {
+    } else if (scheme == "news" || scheme == "nntp" || scheme == "nntps") {
         promise(count(url.descriptor, '\t') == 3 && url.descriptor.str().ends_with("\t\t0"));
         promise(url.descriptor.find('[') < 0 && url.descriptor.find('@') < 0);
     } else {

@@ -44,6 +44,10 @@ void fuzzsmtp(std::string_view input);
 // IMAP server responses one after another, literals and nested lists
 // included; every string read back goes out as an argument and reads the same.
 void fuzzimap(std::string_view input);
+// A settings file through the settings reader.
+void fuzzsettings(std::string_view input);
+// A remembered-certificates file read, written and read again.
+void fuzzcerts(std::string_view input);
 
 class RangeSet;
 // The range-set invariants: ranges ordered and apart, lower <= upper, none negative.
@@ -61,5 +65,6 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
     {"url", fuzzurl},           {"mime", fuzzmime},         {"ftp", fuzzftp},
-    {"imap", fuzzimap},         {"smtp", fuzzsmtp},
+    {"imap", fuzzimap},         {"smtp", fuzzsmtp},         {"settings", fuzzsettings},
+    {"certs", fuzzcerts},
 };

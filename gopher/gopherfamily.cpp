@@ -10,6 +10,7 @@
 #include "gopher/gopherurl.h"
 #include "gopher/phonebook.h"
 #include "gopher/telnetitem.h"
+#include "gopher/weblink.h"
 
 namespace {
 
@@ -34,9 +35,14 @@ std::unique_ptr<Node> search(Node* parent, const String& descriptor, char)
     return std::make_unique<GopherSearch>(parent, descriptor, true);
 }
 
-std::unique_ptr<Node> telnet(Node* parent, const String& descriptor, char)
+std::unique_ptr<Node> telnet(Node* parent, const String& descriptor, char type)
 {
-    return std::make_unique<TelnetItem>(parent, descriptor);
+    return std::make_unique<TelnetItem>(parent, descriptor, type);
+}
+
+std::unique_ptr<Node> weblink(Node* parent, const String& descriptor, char)
+{
+    return std::make_unique<WebLink>(parent, descriptor);
 }
 
 std::unique_ptr<Node> infoline(Node* parent, const String& descriptor, char)
@@ -45,10 +51,11 @@ std::unique_ptr<Node> infoline(Node* parent, const String& descriptor, char)
 }
 
 constexpr FactoryRow rows[] = {
+    {'h', "URL:", weblink},
     {'0', "", document}, {'5', "", document}, {'9', "", document}, {'I', "", document},
     {'M', "", document}, {'g', "", document}, {'h', "", document}, {'s', "", document},
     {'1', "", menu},     {'2', "", phonebook}, {'7', "", search},  {'8', "", telnet},
-    {'i', "", infoline},
+    {'T', "", telnet},   {'i', "", infoline},
 };
 
 constexpr ActionRow actions[] = {
@@ -57,7 +64,7 @@ constexpr ActionRow actions[] = {
     {op::gopher, location::gopher},
 };
 
-constexpr SchemeRow schemes[] = {{"gopher", readgopherurl}};
+constexpr SchemeRow schemes[] = {{"gopher", readgopherurl}, {"gophers", readgophersurl}};
 
 }
 

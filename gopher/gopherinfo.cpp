@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "gopher/gopherserver.h"
+
 namespace {
 
 constexpr char explanation[] =
@@ -15,10 +17,17 @@ constexpr char explanation[] =
 
 String gopherlocation(const String& what, const String& name, const ItemAddress& address)
 {
-    return explanation + String("\n\n") + what + "     Item name   : " + name + "\n" +
-           "     Machine name: " + address.host + "\n" +
-           "     Port number : " + std::to_string(address.port) + "\n" +
-           "     Path name   : " + address.selector + "\n";
+    String text = explanation + String("\n\n") + what + "     Item name   : " + name + "\n" +
+                  "     Machine name: " + address.host + "\n" +
+                  "     Port number : " + std::to_string(address.port) + "\n" +
+                  "     Path name   : " + address.selector + "\n";
+    // Only a TLS item says how its connection was protected; plain ones read as they always have.
+    if (gopherendpoint(address).tls) {
+        String protection = gopherprotection(address);
+        if (!protection.empty())
+            text += "     Connection  : " + protection + "\n";
+    }
+    return text;
 }
 
 String blanktabs(const String& text)

@@ -10,6 +10,7 @@
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "gopher/gopherinfo.h"
+#include "gopher/gopherserver.h"
 #include "menus/fetchsteps.h"
 #include "net/copiers.h"
 #include "gopher/gopherquery.h"
@@ -36,9 +37,14 @@ void sendrequest(sockstream& server, const String& request)
 }
 
 GopherLeaf::GopherLeaf(Node* parent, const String& descriptor, char type)
-    : LeafFile(parent, descriptor, String(), false), m_address(ItemAddress::read(descriptor))
+    : LeafFile(parent, descriptor, String(), false), m_address(ItemAddress::read(descriptor)), m_itemtype(type)
 {
     setkindannotation(gopherkind(type));
+}
+
+String GopherLeaf::descriptor() const
+{
+    return writedescriptor(m_itemtype, name(), m_address);
 }
 
 void GopherLeaf::release()
@@ -64,6 +70,11 @@ String GopherLeaf::savename() const
     return last.find(' ') >= 0 ? String() : last;
 }
 
+String GopherLeaf::protection() const
+{
+    return gopherprotection(m_address);
+}
+
 bool GopherLeaf::fetch(bool)
 {
     if (!filename().empty())
@@ -78,7 +89,7 @@ bool GopherLeaf::fetch(bool)
     }
 
     showstatus("Opening connection...");
-    sockstream server(m_address.host, m_address.port);
+    sockstream server(gopherendpoint(m_address));
     if (server.fail()) {
         reporterror(connectfailure(m_address));
         return false;

@@ -13,7 +13,9 @@ public:
 
     void release() override;
     Node* info(const Command& cmd) override;
+    String protection() const override;
     bool fetch(bool interactive) override;
+    String descriptor() const override;
 
     const ItemAddress& address() const { return m_address; }
 
@@ -26,4 +28,6 @@ private:
     bool store(sockstream& in, bool binary, int first, long long total = -1);
 
     ItemAddress m_address;
+    // The menu line's type character, which the document kind alone does not tell apart.
+    char m_itemtype;
 };

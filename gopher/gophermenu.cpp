@@ -4,12 +4,14 @@
 #include <string_view>
 
 #include "engine/cancel.h"
+#include "engine/charset.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/factory.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
+#include "gopher/gopherserver.h"
 #include "menus/fetchsteps.h"
 #include "net/lineproto.h"
 #include "net/sockstream.h"
@@ -17,6 +19,11 @@
 GopherMenu::GopherMenu(Node* parent, const String& descriptor, bool keepsingle)
     : Menu(parent, descriptor, keepsingle), m_address(ItemAddress::read(descriptor))
 {
+}
+
+String GopherMenu::descriptor() const
+{
+    return writedescriptor('1', name(), m_address);
 }
 
 Node* GopherMenu::info(const Command& cmd)
@@ -58,7 +65,7 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     frontend().busy();
     debug("Trying to make a stream...");
     debug("Trying to connect to host " + m_address.host.str() + " port " + std::to_string(m_address.port));
-    sockstream server(m_address.host, m_address.port);
+    sockstream server(gopherendpoint(m_address));
     debug("Done trying to make a stream");
     if (!opened(server, m_address))
         return Fetched::failed;
@@ -98,16 +105,27 @@ GopherMenu::Fetched GopherMenu::fetchitems(String& servererror)
     return count() > 0 ? Fetched::items : Fetched::empty;
 }
 
+String GopherMenu::protection() const
+{
+    return gopherprotection(m_address);
+}
+
 int GopherMenu::readitems(DotReader& body, String line, bool have, String& servererror)
 {
     std::int32_t numbered = 0;
+    Endpoint from = gopherendpoint(m_address);
+    bool odd = false;
     while (have && !cancel::pressed()) {
         frontend().busy();
         if (!line.empty()) {
             char type = line[0];
             // The rest of the line is the descriptor, taken off in place.
             line.str().erase(0, 1);
+            if (from.tls)
+                inherittls(line, from);
             if (std::unique_ptr<Node> made = makeobject(type, line, this)) {
+                // Only a menu with bytes beyond ASCII in its names has any to decode.
+                odd = odd || !isascii(made->name());
                 bool selectable = made->selectable();
                 if (selectable)
                     made->setnumber(numbered + 1);
@@ -125,5 +143,22 @@ int GopherMenu::readitems(DotReader& body, String line, bool have, String& serve
         if (have)
             line.str().assign(next);
     }
+    if (odd)
+        shownames();
     return numbered;
+}
+
+void GopherMenu::shownames()
+{
+    // The names together tell the character set better than one short name does.
+    std::string odd;
+    for (int i = 0; i < count(); ++i)
+        if (!validutf8(item(i)->name()))
+            odd += item(i)->name().str();
+    if (odd.empty())
+        return;
+    Charset charset = guesscharset(odd);
+    for (int i = 0; i < count(); ++i)
+        if (!validutf8(item(i)->name()))
+            item(i)->setname(String(decodetext(item(i)->name().str(), charset)));
 }

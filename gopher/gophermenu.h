@@ -14,7 +14,9 @@ public:
     GopherMenu(Node* parent, const String& descriptor, bool keepsingle);
 
     Node* info(const Command& cmd) override;
+    String protection() const override;
     bool fetch() override;
+    String descriptor() const override;
 
     const ItemAddress& address() const { return m_address; }
 
@@ -31,6 +33,8 @@ private:
     // Turns the lines of the reply, the first one given, into items until
     // it ends; answers how many were numbered.
     int readitems(DotReader& body, String line, bool have, String& servererror);
+    // Names that are not UTF-8 (old servers' Latin-1 or CP437) shown in UTF-8.
+    void shownames();
 
     ItemAddress m_address;
 };

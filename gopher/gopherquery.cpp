@@ -5,6 +5,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "gopher/gopherinfo.h"
+#include "gopher/gopherserver.h"
 #include "menus/fetchsteps.h"
 #include "net/sockstream.h"
 
@@ -81,7 +82,7 @@ bool process_query(const ItemAddress& location, String& request)
     std::vector<Question> questions;
     Form form;
     {
-        sockstream server(location.host, location.port);
+        sockstream server(gopherendpoint(location));
         if (!opened(server, location))
             return false;
         debug("About to get query...");

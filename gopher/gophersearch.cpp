@@ -10,6 +10,11 @@ GopherSearch::GopherSearch(Node* parent, const String& descriptor, bool keepsing
     setannotation("  <?>");
 }
 
+String GopherSearch::descriptor() const
+{
+    return writedescriptor('7', m_title, address());
+}
+
 Node* GopherSearch::up(const Command& cmd)
 {
     m_words = String();

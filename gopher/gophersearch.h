@@ -11,6 +11,7 @@ public:
     Node* up(const Command& cmd) override;
     Node* current(const Command& cmd) override;
     bool fetch() override;
+    String descriptor() const override;
 
     const String& words() const { return m_words; }
     // Words to search for without asking, as an address can carry them.

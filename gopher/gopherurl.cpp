@@ -43,9 +43,11 @@ String unopenedtype(char type)
     return "WinMorlo cannot open Gopher items of type " + String(std::string(1, type)) + ".";
 }
 
-Url readgopherurl(std::string_view rest)
+namespace {
+
+Url readgopherplace(std::string_view rest, bool tls)
 {
-    urlparts::Place a = urlparts::place(rest, "gopher", 70);
+    urlparts::Place a = urlparts::place(rest, tls ? "gophers" : "gopher", 70);
     String decoded;
     if (!a.error.empty() || !urlparts::decode(a.path.substr(a.path.empty() ? 0 : 1), "\t", decoded, a.error))
         return urlparts::failure(a.error);
@@ -70,9 +72,22 @@ Url readgopherurl(std::string_view rest)
         title = "Gopher -- " + a.host;
     Url url;
     url.open = opengopher;
-    url.descriptor = type + title + '\t' + selector + '\t' + a.host + '\t' + std::to_string(a.port);
+    url.descriptor = type + title + '\t' + selector + '\t' + (tls ? "gophers://" : "") + a.host + '\t' +
+                     std::to_string(a.port);
     if (!fields.empty())
         url.descriptor += '\t' + fields;
     url.words = words;
     return url;
+}
+
+}
+
+Url readgopherurl(std::string_view rest)
+{
+    return readgopherplace(rest, false);
+}
+
+Url readgophersurl(std::string_view rest)
+{
+    return readgopherplace(rest, true);
 }

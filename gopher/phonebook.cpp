@@ -16,6 +16,11 @@ PhoneBook::PhoneBook(Node* parent, const String& descriptor)
 {
 }
 
+String PhoneBook::descriptor() const
+{
+    return writedescriptor('2', name(), m_address);
+}
+
 String PhoneBook::queryline() const
 {
     String line = "query";

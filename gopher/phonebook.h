@@ -14,6 +14,7 @@ public:
     PhoneBook(Node* parent, const String& descriptor);
 
     Node* current(const Command& cmd) override;
+    String descriptor() const override;
 
     // "query" and each criterion given, then " return all".
     String queryline() const;

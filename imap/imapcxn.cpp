@@ -8,6 +8,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/passwords.h"
+#include "net/certstore.h"
 
 namespace {
 
@@ -333,9 +334,11 @@ bool ImapCxn::login()
         reporterror("The mail server " + m_place.host + " does not answer CAPABILITY");
         return false;
     }
+    if (!stream().rdbuf()->protection().tls && !upgrade())
+        return false;
     static std::vector<std::string> clearallowed;
     const std::string server = m_place.server().str();
-    if (!m_place.tls && !loopback(m_place.host) &&
+    if (!stream().rdbuf()->protection().tls && !loopback(m_place.host) &&
         std::find(clearallowed.begin(), clearallowed.end(), server) == clearallowed.end()) {
         if (!frontend().confirm("The connection to " + m_place.host +
                                 " is not encrypted. Send your password in the clear?")) {
@@ -370,11 +373,30 @@ bool ImapCxn::login()
     return false;
 }
 
+bool ImapCxn::upgrade()
+{
+    if (!has("STARTTLS"))
+        return !downgraded(m_place.host, m_place.port);
+    bool failed = false;
+    if (exchange(ImapCommand("STARTTLS"), {}, nullptr, failed) != "OK" || !stream().starttls()) {
+        abandon();
+        reporterror("The mail server " + m_place.host + " could not take the connection to TLS");
+        return false;
+    }
+    notestarttls(m_place.host, m_place.port);
+    // What the server said in the clear no longer counts.
+    m_capabilities.clear();
+    if (capabilities())
+        return true;
+    reporterror("The mail server " + m_place.host + " does not answer CAPABILITY");
+    return false;
+}
+
 bool ImapCxn::reconnect()
 {
     debug("Connecting afresh to " + m_place.server());
     stream().rdbuf()->close();
-    auto fresh = std::make_unique<sockstream>(m_place.host, m_place.port);
+    auto fresh = std::make_unique<sockstream>(Endpoint{m_place.host, m_place.port, m_place.tls, {}});
     if (fresh->failed())
         return false;
     reopen(std::move(fresh));
@@ -388,12 +410,9 @@ ImapCxn* getimapcxn(const ImapPlace& place)
 {
     if (Cxn* shared = findcxn(keyof(place), sharedlist()))
         return static_cast<ImapCxn*>(shared);
-    if (place.tls) {
-        reporterror("TLS connections to mail servers are not available in this build");
-        return nullptr;
-    }
     showstatus("Connecting to mail server...");
-    auto stream = std::make_unique<sockstream>(place.host, place.port);
+    // imaps:// speaks TLS from the first byte.
+    auto stream = std::make_unique<sockstream>(Endpoint{place.host, place.port, place.tls, {}});
     if (stream->failed()) {
         reportnow("Could not connect to mail server " + place.host);
         return nullptr;

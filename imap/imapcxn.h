@@ -70,6 +70,9 @@ private:
     // The greeting, the capabilities and the log-in; false after reporting why.
     bool login();
     bool authenticate(const String& password);
+    // STARTTLS on a plain connection whose server offers it, before any
+    // password; a server that offered it before and does not now is refused.
+    bool upgrade();
     bool capabilities();
     // One try of run; failed is set when the connection broke rather than answered.
     std::string exchange(const ImapCommand& cmd, const Handler& handler, std::FILE* spool, bool& failed);

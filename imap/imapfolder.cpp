@@ -107,3 +107,8 @@ bool ImapFolder::list()
         showstatus(total == 0 ? "No mail messages" : "");
     return true;
 }
+
+String ImapFolder::protection() const
+{
+    return m_place.protection();
+}

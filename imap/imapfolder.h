@@ -12,6 +12,7 @@ class ImapCxn;
 // here and \Seen on the server.
 class ImapFolder final : public Menu {
 public:
+    String protection() const override;
     ImapFolder(Node* parent, const String& descriptor, const ImapPlace& place);
     ~ImapFolder() override;
 

@@ -131,3 +131,8 @@ bool ImapFolders::addrow(std::unique_ptr<Node> row)
     row->setwindow(window());
     return additem(std::move(row));
 }
+
+String ImapFolders::protection() const
+{
+    return m_place.protection();
+}

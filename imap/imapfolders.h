@@ -13,6 +13,7 @@ class ImapCxn;
 // that holds folders of its own opens the level below it.
 class ImapFolders final : public Menu {
 public:
+    String protection() const override;
     // parentfolder: the level's parent folder, empty for the top level.
     ImapFolders(Node* parent, const String& descriptor, const ImapPlace& place, const String& parentfolder);
     ~ImapFolders() override;

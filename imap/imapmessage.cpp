@@ -215,3 +215,8 @@ Node* ImapMessage::reply(const Command&)
     Node* now = currentobject();
     return now ? now->current(nocommand()) : this;
 }
+
+String ImapMessage::protection() const
+{
+    return folder()->place().protection();
+}

@@ -16,6 +16,7 @@ struct ImapValue;
 // save writes the message as received, or an attachment.
 class ImapMessage final : public LeafFile {
 public:
+    String protection() const override;
     ImapMessage(ImapFolder* folder, const String& row, std::uint32_t uid, bool seen);
     ~ImapMessage() override;
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "net/tlslink.h"
+
 namespace {
 
 int hexdigit(char c)
@@ -115,4 +117,10 @@ ImapPlace ImapPlace::at(const String& other) const
 String ImapPlace::server() const
 {
     return String(tls ? "imaps " : "imap ") + host + ":" + std::to_string(port);
+}
+
+String ImapPlace::protection() const
+{
+    const auto p = protectionof(host, port);
+    return p ? p->describe() : String();
 }

@@ -24,4 +24,7 @@ struct ImapPlace {
     ImapPlace at(const String& other) const;
     // "imap localhost:8143", the server as questions and keys name it.
     String server() const;
+    // What protected the last connection to the server this run, in words;
+    // empty before one was made, or when it was plain.
+    String protection() const;
 };

@@ -59,6 +59,12 @@ MailFolder::MailFolder(Node* parent, const String& descriptor, bool keepsingle)
         setname("Incoming Mail (no messages)");
 }
 
+String MailFolder::descriptor() const
+{
+    // The inbox's title counts its messages; the bookmark keeps a plain one.
+    return "1" + (m_inbox ? String("Incoming Mail") : name()) + "\tmail:" + m_selector;
+}
+
 MailFolder::~MailFolder()
 {
     // The messages read from the file; they go before it closes.

@@ -18,6 +18,7 @@ public:
 
     Node* current(const Command& cmd) override;
     bool fetch() override;
+    String descriptor() const override;
     Columns columns() const override;
 
     bool isinbox() const { return m_inbox != 0; }

@@ -1,8 +1,13 @@
 #include "mail/smtp.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <strings.h>
 
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
@@ -16,7 +21,9 @@
 #include "mail/textlines.h"
 #include "mime/headertext.h"
 #include "mime/outgoingtext.h"
+#include "net/certstore.h"
 #include "net/cxn.h"
+#include "net/endpoint.h"
 #include "net/lineproto.h"
 
 namespace {
@@ -53,11 +60,21 @@ bool verified(int code)
     return code / 100 == 2 || code == 500 || code == 502;
 }
 
+constexpr std::uint16_t smtpsport = 465;
+constexpr std::uint16_t submissionport = 587;
+
+Endpoint mailendpoint(const Settings& s)
+{
+    return Endpoint::read(s.mailhost, {{"smtp", 25, false}, {"submission", submissionport, false}, {"smtps", smtpsport, true}},
+                          s.mailport, smtpsport);
+}
+
 // EHLO and its reply, read to its last line; answers the reply code and
 // what the lines after the first (which names the server) offer.
 int ehlo(Cxn& server, SmtpOffers& offers)
 {
     frontend().busy();
+    offers = SmtpOffers{};
     server.command("EHLO " + user().machinename, '2');
     for (const String& line : server.lastreply().more)
         if (line.length() > 4)
@@ -65,13 +82,54 @@ int ehlo(Cxn& server, SmtpOffers& offers)
     return server.replycode();
 }
 
+// The greeting. Where the port or scheme says so (25, 587, smtp://,
+// submission://) it is EHLO, and the session turns to TLS when the server
+// offers STARTTLS, then greets again inside TLS; a submission port that does
+// not is left before any mail goes out. A text that goes as MIME greets with
+// EHLO too, to learn whether the server carries 8-bit text, and so does a
+// user name set for the mail host, to learn whether the server offers AUTH.
+// Otherwise, and when EHLO is refused, it is HELO as ever. offers holds what
+// the last EHLO offered (nothing after HELO). Answers the error that ended
+// it, or an empty text.
+String greet(Cxn& server, const Endpoint& e, bool mime, bool login, bool& eightbit, SmtpOffers& offers)
+{
+    debug("Sending HELO command...");
+    eightbit = false;
+    offers = SmtpOffers{};
+    bool tlsport = !e.tls && (!e.scheme.empty() || e.port == 25 || e.port == submissionport);
+    int code = tlsport || mime || login ? ehlo(server, offers) : 0;
+    if (tlsport) {
+        if (code == 250 && offers.starttls) {
+            if (ask(server, "STARTTLS", '2') != 220 || !server.stream().starttls())
+                return "Cannot connect to mail server";
+            notestarttls(e.host, e.port);
+            // What the server offered in the clear no longer counts.
+            code = ehlo(server, offers);
+            if (code != 250)
+                return "Bad response from mail server: EHLO";
+        } else if (downgraded(e.host, e.port)) {
+            return "Cannot connect to mail server";
+        } else if (e.scheme == "submission" || e.port == submissionport) {
+            return "The mail server offers no TLS: mail is not sent in the clear to a submission port";
+        }
+    }
+    if (code == 250) {
+        eightbit = mime && offers.eightbit;
+        return String();
+    }
+    offers = SmtpOffers{};
+    int helo = ask(server, "HELO " + user().machinename, '2');
+    if (helo != 250 && helo != 553) {
+        debug("Response from mail server was " + server.lastresponse().str());
+        return "Bad response from mail server: HELO";
+    }
+    return String();
+}
+
 // The dialogue up to the server's 354; answers the error that ended it, or
-// an empty text; greeted tells whether the server's greeting came. A text
-// that goes as MIME greets with EHLO, to learn whether the server carries
-// 8-bit text, and so does a user name set for the mail host, which logs in
-// where the server offers AUTH (with HELO as ever when it refuses EHLO);
-// otherwise it is HELO.
-String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit, bool& greeted)
+// an empty text. greeted: the server's greeting came. A user name set for
+// the mail host logs in where the server's last EHLO offers AUTH.
+String opening(Cxn& server, const Endpoint& e, const Outgoing& mail, bool mime, bool& eightbit, bool& greeted)
 {
     const String account = options::text("mail.user");
     const User& u = user();
@@ -82,18 +140,12 @@ String opening(Cxn& server, const Outgoing& mail, bool mime, bool& eightbit, boo
         return "Bad response from mail server";
     greeted = true;
 
-    debug("Sending HELO command...");
     SmtpOffers offers;
-    int helo = mime || !account.empty() ? ehlo(server, offers) : 0;
-    eightbit = mime && helo == 250 && offers.eightbit;
-    if (helo != 250)
-        helo = ask(server, "HELO " + u.machinename, '2');
-    if (helo != 250 && helo != 553) {
-        debug("Response from mail server was " + server.lastresponse().str());
-        return "Bad response from mail server: HELO";
-    }
+    String greeting = greet(server, e, mime, !account.empty(), eightbit, offers);
+    if (!greeting.empty())
+        return greeting;
     // A server that offers no AUTH may take the mail all the same.
-    if (!account.empty() && helo == 250 && (offers.auth() || offers.starttls)) {
+    if (!account.empty() && (offers.auth() || offers.starttls)) {
         String refused = smtplogin(server, offers, account);
         if (!refused.empty())
             return refused;
@@ -211,8 +263,11 @@ struct Delivery {
 Delivery deliver(const Outgoing& mail)
 {
     const Settings& s = settings();
+    Endpoint e = mailendpoint(s);
     debug("Connecting to mail server...");
-    auto stream = std::make_unique<sockstream>(s.mailhost, s.mailport);
+    auto stream = std::make_unique<sockstream>(e.host, e.port);
+    if (stream->rdbuf()->connected() && e.tls)
+        stream->starttls();
     if (!stream->rdbuf()->connected())
         return {"Cannot connect to mail server", false};
     debug("Connected to " + s.mailhost.str() + "/" + std::to_string(s.mailport));
@@ -221,7 +276,7 @@ Delivery deliver(const Outgoing& mail)
     OutgoingText text(mail.textfile, mail.subject);
     bool eightbit = false;
     bool greeted = false;
-    String failure = opening(server, mail, !text.ascii(), eightbit, greeted);
+    String failure = opening(server, e, mail, !text.ascii(), eightbit, greeted);
     if (!failure.empty()) {
         // A Cancel while a reply was awaited is no fault of the server's.
         if (cancel::pressed())

@@ -101,11 +101,14 @@ String smtplogin(Cxn& server, const SmtpOffers& offers, const String& account)
 {
     constexpr int tries = 3;
     const String& host = settings().mailhost;
-    if (offers.starttls)
+    // Inside TLS the password is safe on the way; in the clear it goes only
+    // where no encryption is to be had, and where the user agrees.
+    const bool encrypted = server.stream().rdbuf()->tls();
+    if (!encrypted && offers.starttls)
         return "The mail server " + host + " offers encryption this connection lacks: the password is not sent";
     if (!offers.auth())
         return "The mail server " + host + " offers no log-in this client knows (AUTH PLAIN or LOGIN)";
-    if (!maysendplain(server.stream(), host))
+    if (!encrypted && !maysendplain(server.stream(), host))
         return "Log-in to the mail server " + host + " cancelled";
     for (int n = 0; n < tries; ++n) {
         String password;

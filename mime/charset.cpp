@@ -4,6 +4,8 @@
 #include <glib.h>
 #include <strings.h>
 
+#include "engine/charset.h"
+
 namespace {
 
 // Windows-1252 at 0x80 to 0x9f; 0 where it defines nothing, and such a byte
@@ -49,23 +51,9 @@ bool named(std::string_view charset, std::initializer_list<const char*> names)
 
 }
 
-bool isascii(std::string_view bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool isutf8(std::string_view bytes)
 {
-    if (isascii(bytes))
-        return true;
-    // GLib counts a NUL as invalid; here it is a character like any other.
-    for (std::size_t start = 0; start <= bytes.size();) {
-        std::size_t nul = std::min(bytes.find('\0', start), bytes.size());
-        if (!g_utf8_validate(bytes.data() + start, static_cast<gssize>(nul - start), nullptr))
-            return false;
-        start = nul + 1;
-    }
-    return true;
+    return validutf8(bytes);
 }
 
 std::string toutf8(std::string bytes, std::string_view charset)

@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+// isascii, and the UTF-8 check isutf8 makes.
+#include "engine/charset.h"
+
 // Text of a message part in UTF-8. A declared character set that the system
 // converts from is used; an undeclared or unknown one, or bytes that do not
 // fit the one declared, are taken as UTF-8 when they are valid UTF-8 and as
@@ -12,4 +15,3 @@ std::string toutf8(std::string bytes, std::string_view charset);
 
 // Whether the bytes are valid UTF-8 (plain ASCII is).
 bool isutf8(std::string_view bytes);
-bool isascii(std::string_view bytes);

@@ -100,6 +100,29 @@ sockbuf::sockbuf(const String& hosttext, std::uint16_t defaultport)
         return;
     }
     m_connected = true;
+    m_host = host;
+    m_port = port;
+    noteprotection(host, port, Protection{});
+}
+
+bool sockbuf::starttls(const sockbuf* resume)
+{
+    if (m_descriptor < 0)
+        return false;
+    if (gptr() < egptr()) {
+        debug("TLS refused: the server sent more than its go-ahead in the clear");
+        close();
+        return false;
+    }
+    const String& host = m_host.empty() && resume ? resume->m_host : m_host;
+    std::uint16_t port = m_host.empty() && resume ? resume->m_port : m_port;
+    m_tls = TLSLink::open(m_descriptor, host, port, resume ? resume->m_tls.get() : nullptr);
+    if (!m_tls) {
+        close();
+        return false;
+    }
+    noteprotection(host, port, m_tls->protection());
+    return true;
 }
 
 sockbuf::sockbuf(int descriptor) : m_descriptor(descriptor), m_connected(descriptor >= 0)
@@ -116,6 +139,9 @@ sockbuf::~sockbuf()
 int sockbuf::close()
 {
     int result = 0;
+    if (m_tls)
+        m_tls->shutdown();
+    m_tls.reset();
     if (m_descriptor >= 0)
         result = ::close(m_descriptor);
     m_descriptor = -1;
@@ -177,6 +203,8 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
             return 0;
         }
     }
+    if (m_tls)
+        return m_tls->read(area, length, m_reset);
     for (;;) {
         ssize_t n = ::recv(m_descriptor, area, static_cast<std::size_t>(length), 0);
         if (n > 0) {
@@ -266,6 +294,8 @@ int sockbuf::sync()
 
 bool sockbuf::sendall(const char* s, std::streamsize n)
 {
+    if (m_tls)
+        return m_tls->write(s, n);
     std::streamsize sent = 0;
     while (sent < n) {
         ssize_t k = m_descriptor < 0
@@ -320,6 +350,20 @@ sockstream::sockstream(const String& host, std::uint16_t port)
         debug("Stream is *not* good");
         setstate(std::ios::badbit);
     }
+}
+
+bool sockstream::starttls(const sockbuf* resume)
+{
+    if (m_buf.starttls(resume))
+        return true;
+    setstate(std::ios::badbit);
+    return false;
+}
+
+sockstream::sockstream(const Endpoint& e) : sockstream(e.host, e.port)
+{
+    if (!failed() && e.tls)
+        starttls();
 }
 
 sockstream::sockstream(int descriptor) : sockbufholder(descriptor), std::iostream(&m_buf)

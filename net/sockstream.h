@@ -10,6 +10,8 @@
 
 #include "engine/string.h"
 #include "net/address.h"
+#include "net/endpoint.h"
+#include "net/tlslink.h"
 
 // Splits "name:port" into its name and port. Without a ":port" (or with one
 // that is not a number from 1 to 65535) the text is the name and the port is
@@ -44,6 +46,18 @@ public:
 
     bool connected() const { return m_connected; }
     int descriptor() const { return m_descriptor; }
+
+    // Turns the open connection into TLS (from the first byte, or after a
+    // STARTTLS reply): the handshake, then the certificate decided on (see
+    // TLSLink::open). Refused while received bytes are unread: they came in
+    // the clear after the server's go-ahead, where only TLS may follow.
+    // resume: the connection whose TLS session to take up again. The host
+    // checked is the one connected to, else resume's. False when it failed;
+    // the socket is closed then.
+    bool starttls(const sockbuf* resume = nullptr);
+    bool tls() const { return m_tls != nullptr; }
+    Protection protection() const { return m_tls ? m_tls->protection() : Protection{}; }
+    const TLSLink* tlslink() const { return m_tls.get(); }
     // Closes the socket: the platform's close result, 0 when nothing was open.
     int close();
 
@@ -96,6 +110,9 @@ private:
     char* m_base = nullptr;
     std::streamsize m_length = 0;
     bool m_reset = false;
+    String m_host;
+    std::uint16_t m_port = 0;
+    std::unique_ptr<TLSLink> m_tls;
     // Cleared once the socket refuses quick acknowledgements (not TCP).
     bool m_ackquickly = true;
     std::chrono::steady_clock::time_point m_lasttick = std::chrono::steady_clock::now();
@@ -114,10 +131,15 @@ struct sockbufholder {
 class sockstream : private sockbufholder, public std::iostream {
 public:
     sockstream(const String& host, std::uint16_t port);
+    // Connects to where e says, in TLS from the first byte when it says so.
+    explicit sockstream(const Endpoint& e);
     // Adopts an accepted connection; never marked bad.
     explicit sockstream(int descriptor);
 
     sockbuf* rdbuf() { return &m_buf; }
+
+    // sockbuf::starttls; a failure makes the stream bad.
+    bool starttls(const sockbuf* resume = nullptr);
 
     // True when any of fail or bad is set (end of input alone is not a failure).
     bool failed() const { return fail(); }

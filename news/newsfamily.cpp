@@ -20,7 +20,7 @@ constexpr FactoryRow rows[] = {{'u', "", newsmenu}, {'1', "usenet:", newsmenu}};
 
 constexpr ActionRow actions[] = {{op::newsgroup, location::newsgroup}};
 
-constexpr SchemeRow schemes[] = {{"news", readnewsurl}, {"nntp", readnntpurl}};
+constexpr SchemeRow schemes[] = {{"news", readnewsurl}, {"nntp", readnntpurl}, {"nntps", readnntpsurl}};
 
 }
 

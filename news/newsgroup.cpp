@@ -48,6 +48,12 @@ NewsGroup::NewsGroup(Node* parent, const String& name, std::int16_t mode, NNTPCx
     retitle();
 }
 
+String NewsGroup::descriptor() const
+{
+    // A listing of this one name opens the group directly.
+    return "u" + m_groupname + "\t" + m_groupname + "\t\t0";
+}
+
 NewsGroup::~NewsGroup()
 {
     // The threads hold references too; they go before this one is dropped.
@@ -324,4 +330,9 @@ Node* NewsGroup::write(const Command& cmd)
 Columns NewsGroup::columns() const
 {
     return {"news", {"Subject", "Unread"}};
+}
+
+String NewsGroup::protection() const
+{
+    return newsprotection();
 }

@@ -13,6 +13,7 @@ struct NewsrcEntry;
 // next thread with something to read.
 class NewsGroup final : public Menu {
 public:
+    String protection() const override;
     bool takes(std::int16_t code) const override
     {
         return among(code, {op::forget, op::info, op::join, op::junk, op::write}) || Menu::takes(code);
@@ -31,6 +32,7 @@ public:
     Node* shorthelp(const Command& cmd) override;
     Node* write(const Command& cmd) override;
     bool fetch() override;
+    String descriptor() const override;
     Columns columns() const override;
 
     // Recomputes the unread count and the title.

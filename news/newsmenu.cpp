@@ -54,8 +54,9 @@ long unreadcount(Node* item)
 }
 
 NewsMenu::NewsMenu(Node* parent, const String& descriptor, const String& listing, NNTPCxn* cxn)
-    : Menu(parent, descriptor, false), m_cxn(holdnewscxn(cxn)), m_listing(listing)
+    : Menu(parent, descriptor, false), m_cxn(holdnewscxn(cxn)), m_fields(descriptor), m_listing(listing)
 {
+    m_fields.cuthead('\t');
     String selector = selectorof(descriptor);
     if (selector.startswith("usenet:"))
         selector.cuthead(':');
@@ -94,6 +95,14 @@ NewsMenu::NewsMenu(Node* parent, std::int16_t mode, const String& pattern, const
 {
     if (pattern.length() >= 2 && pattern[pattern.length() - 1] == '*')
         setname(String(pattern.sub(0, pattern.length() - 2)) + " newsgroups");
+}
+
+String NewsMenu::descriptor() const
+{
+    // A branch lives inside its listing's file and has no line of its own.
+    if (m_fields.empty())
+        return String();
+    return "u" + name() + "\t" + m_fields;
 }
 
 NewsMenu::~NewsMenu()
@@ -335,4 +344,9 @@ Node* NewsMenu::next(const Command&)
         }
     reportnow("No more unread groups.");
     return stay();
+}
+
+String NewsMenu::protection() const
+{
+    return newsprotection();
 }

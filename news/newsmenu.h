@@ -12,6 +12,7 @@ class NNTPCxn;
 // name prefix and optionally folded into one sub-menu per next name component.
 class NewsMenu final : public Menu {
 public:
+    String protection() const override;
     // From an item descriptor whose selector names the listing
     // ("usenet:[unr]comp.*", "comp.lang.c" ...).
     NewsMenu(Node* parent, const String& descriptor, const String& listing, NNTPCxn* cxn);
@@ -21,6 +22,7 @@ public:
 
     Node* next(const Command& cmd) override;
     bool fetch() override;
+    String descriptor() const override;
 
     std::int16_t mode() const { return m_mode; }
     const String& pattern() const { return m_pattern; }
@@ -45,6 +47,8 @@ private:
     std::int16_t m_mode = 0;
     NNTPCxn* m_cxn = nullptr;
     String m_pattern;
+    // The descriptor's fields after its name, as they came; empty for a branch.
+    String m_fields;
     String m_listing;
     std::int16_t m_listingowner = 0;
     bool m_partiallisting = false;

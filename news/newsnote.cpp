@@ -323,3 +323,8 @@ Node* NewsNote::followup(const Command& cmd)
 {
     return postfollowup(this, cmd);
 }
+
+String NewsNote::protection() const
+{
+    return newsprotection();
+}

@@ -14,6 +14,7 @@ class NewsThread;
 // It counts as read from the moment it becomes current.
 class NewsNote final : public LeafFile {
 public:
+    String protection() const override;
     bool takes(std::int16_t code) const override
     {
         return among(code, {op::download, op::followup, op::junk, op::write}) || LeafFile::takes(code);

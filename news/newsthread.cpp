@@ -156,3 +156,8 @@ Node* NewsThread::save(const Command& cmd)
     removetemporary(file);
     return this;
 }
+
+String NewsThread::protection() const
+{
+    return newsprotection();
+}

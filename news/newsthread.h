@@ -19,6 +19,7 @@ std::string_view subjectkey(std::string_view subject);
 // name is its title, set by retitle.
 class NewsThread final : public Menu {
 public:
+    String protection() const override;
     bool takes(std::int16_t code) const override { return among(code, {op::junk, op::write}) || Menu::takes(code); }
 
     // key: kept by the group as long as its threads live.

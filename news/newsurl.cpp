@@ -76,16 +76,32 @@ Url newsgroup(std::string_view encoded, String server)
 
 }
 
-Url readnntpurl(std::string_view rest)
+namespace {
+
+// nntps:// keeps its scheme in the server it names.
+Url readnewsplace(std::string_view rest, bool tls)
 {
-    urlparts::Place a = urlparts::place(rest, "nntp", 119);
+    long usual = tls ? 563 : 119;
+    urlparts::Place a = urlparts::place(rest, tls ? "nntps" : "nntp", usual);
     if (!a.error.empty())
         return urlparts::failure(a.error);
     std::string_view path = a.path;
     path.remove_prefix(path.empty() ? 0 : 1);
     if (!path.empty() && path.back() == '/')
         path.remove_suffix(1);
-    return newsgroup(path, urlparts::site(a, 119));
+    return newsgroup(path, (tls ? "nntps://" : "") + urlparts::site(a, usual));
+}
+
+}
+
+Url readnntpurl(std::string_view rest)
+{
+    return readnewsplace(rest, false);
+}
+
+Url readnntpsurl(std::string_view rest)
+{
+    return readnewsplace(rest, true);
 }
 
 Url readnewsurl(std::string_view rest)

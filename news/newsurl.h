@@ -8,3 +8,6 @@
 Url readnewsurl(std::string_view rest);
 // nntp://host[:port]/group.
 Url readnntpurl(std::string_view rest);
+// nntps://: the same over TLS; the server keeps the scheme, which the news
+// connection reads.
+Url readnntpsurl(std::string_view rest);

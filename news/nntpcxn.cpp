@@ -13,6 +13,8 @@
 #include "engine/options.h"
 #include "engine/passwords.h"
 #include "engine/settings.h"
+#include "net/certstore.h"
+#include "net/endpoint.h"
 #include "net/lineproto.h"
 #include "net/plainlogin.h"
 #include "news/newsrc.h"
@@ -36,6 +38,23 @@ std::int32_t leadingnumber(std::string_view word)
 }
 
 constexpr std::uint16_t nntpport = 119;
+constexpr std::uint16_t nntpsport = 563;
+
+Endpoint newsendpoint(const String& hosttext)
+{
+    return Endpoint::read(hosttext, {{"news", nntpport, false}, {"nntp", nntpport, false}, {"nntps", nntpsport, true}},
+                          nntpport, nntpsport);
+}
+
+// A connection to the news server, in TLS from the first byte where the
+// host text or port asks for it; failed when it could not be had.
+std::unique_ptr<sockstream> opennews(const Endpoint& e)
+{
+    auto stream = std::make_unique<sockstream>(e.host, e.port);
+    if (!stream->failed() && e.tls)
+        stream->starttls();
+    return stream;
+}
 
 }
 
@@ -124,16 +143,31 @@ bool NNTPCxn::ready()
     return false;
 }
 
+bool NNTPCxn::secure()
+{
+    learncapabilities();
+    if (abandoned())
+        return false;
+    if (stream().rdbuf()->tls())
+        return true;
+    Endpoint e = newsendpoint(name());
+    if (!m_capabilities.starttls || !command("STARTTLS", '3') || replycode() != 382)
+        return !downgraded(e.host, e.port);
+    if (!stream().starttls())
+        return false;
+    notestarttls(e.host, e.port);
+    // What the server said in the clear no longer counts: it is asked again.
+    learncapabilities();
+    return !abandoned();
+}
+
 bool NNTPCxn::opened()
 {
-    auto fresh = std::make_unique<sockstream>(name(), nntpport);
+    auto fresh = opennews(newsendpoint(name()));
     if (fresh->failed())
         return false;
     reopen(std::move(fresh));
-    if (!okayresp('2'))
-        return false;
-    learncapabilities();
-    return true;
+    return okayresp('2') && secure();
 }
 
 bool NNTPCxn::reconnect()
@@ -181,15 +215,20 @@ bool NNTPCxn::login()
     constexpr int tries = 3;
     const String account = options::text("news.user", user().loginname);
     const String server = "news server " + name();
-    if (m_capabilities.starttls) {
-        reporterror("The news server " + name() + " offers encryption this connection lacks: the password is not sent");
-        return false;
+    // Inside TLS the password is safe on the way; in the clear it goes only
+    // where no encryption is to be had, and where the user agrees.
+    if (!stream().rdbuf()->tls()) {
+        if (m_capabilities.starttls) {
+            reporterror("The news server " + name() +
+                        " offers encryption this connection lacks: the password is not sent");
+            return false;
+        }
+        if (!m_plainallowed && !maysendplain(stream(), name())) {
+            reporterror("Log-in to the news server " + name() + " cancelled");
+            return false;
+        }
+        m_plainallowed = true;
     }
-    if (!m_plainallowed && !maysendplain(stream(), name())) {
-        reporterror("Log-in to the news server " + name() + " cancelled");
-        return false;
-    }
-    m_plainallowed = true;
     m_loggingin = true;
     struct Done {
         bool& flag;
@@ -359,7 +398,7 @@ NNTPCxn* getnewscxn()
     showstatus("Connecting to news server...");
     debug("Creating the news socket...");
     const String& host = settings().nntphost;
-    auto stream = std::make_unique<sockstream>(host, nntpport);
+    auto stream = opennews(newsendpoint(host));
     if (stream->failed()) {
         reportnow("Could not connect to news server " + host);
         return nullptr;
@@ -370,7 +409,10 @@ NNTPCxn* getnewscxn()
         return nullptr;
     }
     cxn->m_greeted = true;
-    cxn->learncapabilities();
+    if (!cxn->secure()) {
+        reportnow("Could not connect to news server " + host);
+        return nullptr;
+    }
     // A server that reads to nobody unknown is logged in to at once.
     if (cxn->m_capabilities.wantslogin() && !cxn->login())
         return nullptr;
@@ -395,4 +437,11 @@ void resetnews()
     unloadnewsrc();
     while (NNTPCxn* cxn = sharednewscxn())
         releasecxn(cxn, sharedlist());
+}
+
+String newsprotection()
+{
+    const Endpoint e = newsendpoint(settings().nntphost);
+    const auto p = protectionof(e.host, e.port);
+    return p ? p->describe() : String();
 }

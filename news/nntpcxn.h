@@ -63,6 +63,12 @@ private:
     // Connects afresh in place of an abandoned or failed connection, so the
     // objects that hold this one go on working; false when that failed.
     bool ready();
+    // After the greeting: asks CAPABILITIES and, on a plain connection,
+    // turns to TLS when STARTTLS is offered, before anything else is said,
+    // then asks CAPABILITIES again inside TLS. False when the connection
+    // cannot go on (TLS failed, or a server that offered STARTTLS before no
+    // longer does).
+    bool secure();
     // A new stream to the server in place of the old one, greeted.
     bool opened();
     bool reconnect() override;
@@ -138,6 +144,10 @@ String listedgroup(const String& line);
 // start of 1970 in local time is sent as that start, since servers refuse
 // earlier dates.
 String newgroupsdate(std::int32_t seconds);
+
+// What protected the last connection to the news server this run, in
+// words; empty before one was made, or when it was plain.
+String newsprotection();
 
 // Tests start each case from no connection and no loaded newsrc: drops both
 // without saving anything.

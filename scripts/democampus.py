@@ -18,14 +18,17 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 CAMPUS = ROOT / "campus" / "campus.py"
 SERVICES = ("gopher", "account", "phone", "ftp", "nntp", "smtp", "bellvar", "imap")
+TLS_SERVICES = ("gophers", "nntps", "smtps")
 
 
 class Campus:
     """The campus as a child process; a context manager that always stops it."""
 
-    def __init__(self, log=None, maildir=None, data=None):
+    def __init__(self, log=None, maildir=None, data=None, tls_dir=None):
         self.log = log
         self.data = data
+        # With a TLS folder the campus also serves over TLS, with its own CA kept there.
+        self.tls_dir = tls_dir
         # Where the campus delivers mail; the working directories name it as
         # their mail path, so the inbox shows what was sent.
         self.scratch = None if maildir else tempfile.TemporaryDirectory(prefix="wmmail")
@@ -35,8 +38,10 @@ class Campus:
 
     def __enter__(self):
         args = [sys.executable, str(CAMPUS)]
-        for service in SERVICES:
+        for service in SERVICES + (TLS_SERVICES if self.tls_dir else ()):
             args += [f"--{service}-port", "0"]
+        if self.tls_dir:
+            args += ["--tls-dir", str(self.tls_dir)]
         if self.log:
             args += ["--log", str(self.log)]
         args += ["--mail-dir", str(self.maildir)]
@@ -72,10 +77,14 @@ class Campus:
             self.scratch = None
 
 
-def write_workdir(workdir, ports, host="127.0.0.1", maildir=None):
+def write_workdir(workdir, ports, host="127.0.0.1", maildir=None, tls_dir=None, mail_host=None):
     """winmorlo.cnf with the fourteen values after BEGIN_HOSTS, and tmp.zor,
     which tells the reader to use them. The mail path is maildir, where the
-    campus delivers (by default the folder "mail" in workdir)."""
+    campus delivers (by default the folder "mail" in workdir). With the
+    campus's TLS folder the home menu comes over gophers://, news turns to
+    TLS by STARTTLS, mail goes to smtps://, and settings.CNF trusts the
+    campus's CA, so no certificate question is asked. mail_host, when given,
+    is the mail host text as written (a scheme and port in it)."""
     workdir = Path(workdir)
     workdir.mkdir(parents=True, exist_ok=True)
     # A mail path may also be a server's address, where the inbox then lives.
@@ -83,20 +92,36 @@ def write_workdir(workdir, ports, host="127.0.0.1", maildir=None):
         maildir = Path(maildir) if maildir else workdir / "mail"
         maildir.mkdir(exist_ok=True)
     nntp = f"{host}:{ports['nntp']}" if ports.get("nntp") else host
+    home, home_port = host, ports["gopher"]
+    mail, mail_port = host, ports.get("smtp") or 25
+    if tls_dir and ports.get("gophers"):
+        home, home_port = f"gophers://{host}", ports["gophers"]
+    if tls_dir and ports.get("smtps"):
+        mail, mail_port = f"smtps://{host}:{ports['smtps']}", ports["smtps"]
+    mail = mail_host or mail
     values = [
-        host, ports["gopher"], "/",                 # initial host, port, path
+        home, home_port, "/",                       # initial host, port, path
         nntp,                                       # NNTP host
         host, ports["gopher"],                      # alias host, port
         host, ports["gopher"], "1/doc/usersman.curses",  # help host, port, path
         host, ports["account"],                     # account host, port
-        host, ports.get("smtp") or 25,              # mail host, port
+        mail, mail_port,                            # mail host, port
         f"{str(maildir).rstrip('/')}/",             # mail path
     ]
     text = "WinMorlo demo configuration, written by scripts/democampus.py\nBEGIN_HOSTS\n"
     text += "".join(f"{v}\n" for v in values)
     (workdir / "winmorlo.cnf").write_text(text)
     (workdir / "tmp.zor").write_text("use the hosts of winmorlo.cnf\n")
+    if tls_dir:
+        write_setting(workdir / "settings.CNF", "tls.cafile", str(Path(tls_dir).resolve() / "ca.pem"))
     return workdir
+
+
+def write_setting(path, key, value):
+    """Sets key in a settings file, keeping every other line as it was."""
+    lines = path.read_text().splitlines() if path.exists() else []
+    kept = [l for l in lines if l.split("=", 1)[0].strip() != key]
+    path.write_text("\n".join(kept + [f"{key} = {value}"]) + "\n")
 
 
 def serve(log):
@@ -128,8 +153,9 @@ def main():
     if not args.workdir or not command:
         parser.error("a working directory and a command to run are needed")
     # No command log here: it would keep the demo passwords in the clear.
-    with Campus(maildir=Path(args.workdir).resolve() / "mail") as campus:
-        workdir = write_workdir(args.workdir, campus.ports, maildir=campus.maildir)
+    tls_dir = Path(args.workdir).resolve() / "campus-tls"
+    with Campus(maildir=Path(args.workdir).resolve() / "mail", tls_dir=tls_dir) as campus:
+        workdir = write_workdir(args.workdir, campus.ports, maildir=campus.maildir, tls_dir=tls_dir)
         served = ", ".join(f"{k} {v}" for k, v in campus.ports.items())
         print(f"Demo campus on 127.0.0.1 ({served}); working directory {workdir}", flush=True)
         child = subprocess.Popen(command, cwd=workdir)

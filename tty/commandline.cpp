@@ -22,6 +22,11 @@ ParsedLine parseline(std::string_view line)
         parsed.kind = LineKind::choose;
         return parsed;
     }
+    if (line.front() == '/') {
+        parsed.kind = LineKind::search;
+        parsed.argument = std::string(line.substr(1));
+        return parsed;
+    }
     if (line == "\033") {
         parsed.kind = LineKind::escape;
         return parsed;

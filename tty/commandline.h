@@ -9,6 +9,7 @@ enum class LineKind {
     command,  // a word of the vocabulary, with an optional argument
     row,      // a row number: make that row current and choose it
     choose,   // an empty line: choose the current row
+    search,   // "/" and the text to find in the page being shown (argument)
     escape,   // a line holding only Esc: nothing to do
     close,    // close the active window
     back,     // "q": back from a document to its menu

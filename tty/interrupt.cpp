@@ -1,6 +1,7 @@
 #include "tty/interrupt.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <string.h>
 #include <termios.h>
@@ -15,6 +16,9 @@ namespace {
 
 int g_terminalfd = -1;
 termios g_terminal{};
+// Written by Ctrl+C, so a wait for a key that had not begun when it came
+// still sees it.
+int g_interruptpipe[2] = {-1, -1};
 
 // What every way out through a signal does first: the terminal gets its
 // settings back and no temporary file stays behind.
@@ -33,6 +37,11 @@ void tidyup()
 void oninterrupt(int)
 {
     tty_interrupted = 1;
+    if (g_interruptpipe[1] >= 0) {
+        char byte = 1;
+        ssize_t ignored = ::write(g_interruptpipe[1], &byte, 1);
+        (void)ignored;
+    }
     if (tty_atprompt)
         return;
     cancel::press();
@@ -70,6 +79,8 @@ void restoreterminalonsignal(int fd)
 
 void installinterrupt()
 {
+    if (g_interruptpipe[0] < 0 && ::pipe2(g_interruptpipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_interruptpipe[0] = g_interruptpipe[1] = -1;
     struct sigaction action {};
     action.sa_handler = oninterrupt;
     sigemptyset(&action.sa_mask);
@@ -86,16 +97,25 @@ FdInBuf::int_type FdInBuf::underflow()
     for (;;) {
         // A signal that ends the program ends the input: the engine quits. It
         // may come just before the wait, so the wait watches its pipe too.
-        if (endingrequested())
+        if (endingrequested() || tty_interrupted)
             return traits_type::eof();
-        pollfd ready[2] = {{m_fd, POLLIN, 0}, {endingfd(), POLLIN, 0}};
-        if (::poll(ready, 2, -1) < 0) {
+        pollfd ready[3] = {{m_fd, POLLIN, 0}, {endingfd(), POLLIN, 0}, {g_interruptpipe[0], POLLIN, 0}};
+        const int polled = ::poll(ready, 3, -1);
+        // Presses of Ctrl+C already seen are told by tty_interrupted; the pipe
+        // only wakes the wait.
+        char drained[64];
+        while (g_interruptpipe[0] >= 0 && ::read(g_interruptpipe[0], drained, sizeof drained) > 0) {
+        }
+        if (polled < 0) {
             if (errno != EINTR || tty_interrupted || endingrequested())
                 return traits_type::eof();
             continue;
         }
-        if (ready[1].revents)
+        if (ready[1].revents || tty_interrupted)
             return traits_type::eof();
+        // Only the pipe of an earlier Ctrl+C woke the wait: wait again.
+        if (!ready[0].revents)
+            continue;
         ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
         if (n > 0) {
             setg(m_buffer, m_buffer, m_buffer + n);

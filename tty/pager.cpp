@@ -1,6 +1,7 @@
 #include "tty/pager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 
 #include "engine/command.h"
@@ -57,7 +58,7 @@ void Pager::printpage(Screen& screen, bool document)
                 full = true;
                 break;
             }
-            out << piece << '\n';
+            printpiece(out, piece);
             used += height;
         }
         if (!full)
@@ -67,6 +68,53 @@ void Pager::printpage(Screen& screen, bool document)
     // A menu paged to its end is an ordinary menu again: Enter chooses.
     if (!document && !more())
         drop();
+}
+
+namespace {
+
+// Where text is in line, letters matched without regard to case; npos when not.
+std::size_t findin(std::string_view line, std::string_view text)
+{
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    auto it = std::search(line.begin(), line.end(), text.begin(), text.end(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
+    return it == line.end() ? std::string_view::npos : static_cast<std::size_t>(it - line.begin());
+}
+
+}
+
+void Pager::printpiece(std::ostream& out, std::string_view piece) const
+{
+    std::size_t at = m_pattern.empty() ? std::string_view::npos : findin(piece, m_pattern);
+    while (at != std::string_view::npos) {
+        out << piece.substr(0, at) << "\x1b[7m" << piece.substr(at, m_pattern.size()) << "\x1b[27m";
+        piece.remove_prefix(at + m_pattern.size());
+        at = findin(piece, m_pattern);
+    }
+    out << piece << '\n';
+}
+
+bool Pager::find(const std::string& text, Screen& screen, bool document)
+{
+    if (!text.empty())
+        m_pattern = text;
+    if (m_pattern.empty()) {
+        screen.error("Nothing to find yet: type / and the text.");
+        return false;
+    }
+    // From the line after the one the page on screen begins with, a line at a time from the source.
+    std::uint64_t pos = m_starts.empty() ? 0 : m_starts.back().pos;
+    std::string line;
+    if (!m_source->line(pos, line))
+        pos = m_source->end();
+    for (std::uint64_t at = pos; m_source->more(at) && m_source->line(pos, line); at = pos)
+        if (findin(line, m_pattern) != std::string_view::npos) {
+            m_at = Spot{at, 0};
+            printpage(screen, document);
+            return true;
+        }
+    screen.error("Not found: " + m_pattern);
+    return false;
 }
 
 void Pager::backpage(Screen& screen, bool document)
@@ -92,6 +140,10 @@ bool Pager::turn(const ParsedLine& line, Screen& screen, bool document)
     }
     if (back) {
         backpage(screen, document);
+        return true;
+    }
+    if (line.kind == LineKind::search || (line.kind == LineKind::unknown && line.word == "n" && line.argument.empty())) {
+        find(line.kind == LineKind::search ? line.argument : std::string(), screen, document);
         return true;
     }
     if (line.kind == LineKind::escape) {
@@ -122,6 +174,8 @@ void Pager::pagetoend(Screen& screen, KeyInput& keys)
             break;
         if (answer.kind == LineKind::command && answer.code == op::lineup)
             backpage(screen, true);
+        else if (answer.kind == LineKind::search || (answer.kind == LineKind::unknown && answer.word == "n"))
+            find(answer.kind == LineKind::search ? answer.argument : std::string(), screen, true);
         else
             printpage(screen, true);
     }

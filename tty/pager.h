@@ -39,8 +39,15 @@ public:
     bool turn(const ParsedLine& line, Screen& screen, bool document);
     // Pages the document to its end here, because nothing will wait for it.
     void pagetoend(Screen& screen, KeyInput& keys);
+    // Shows the page that starts at the next line after the top of the page
+    // on screen holding text (the text searched for last when empty), every
+    // match shown in reverse video; false, saying so, when none is left.
+    bool find(const std::string& text, Screen& screen, bool document);
 
 private:
+    // A piece of a line as the page shows it, what was searched for in reverse video.
+    void printpiece(std::ostream& out, std::string_view piece) const;
+
     // A place in the source: the line at pos, of which the bytes before
     // skip (as shown, escaped and broken) are on an earlier page.
     struct Spot {
@@ -54,4 +61,6 @@ private:
     Spot m_at;
     // Where each page shown so far began, for paging back.
     std::vector<Spot> m_starts;
+    // What "/" looked for last, which "n" finds again.
+    std::string m_pattern;
 };

@@ -159,6 +159,22 @@ bool TtyDialogs::confirm(const String& question)
     return answer == "y" || answer == "yes";
 }
 
+CertChoice TtyDialogs::certificate(const CertQuestion& question)
+{
+    String text = question.text();
+    text.str().erase(text.str().find('\r'), 1);
+    m_screen.print() << m_screen.safe(text.str()) << '\n';
+    std::string line;
+    if (ask("Refuse, accept Once, or Accept and remember? (r/o/a) ", line) != Read::line)
+        return CertChoice::refuse;
+    std::string answer = lowered(trimmed(line));
+    if (answer == "o" || answer == "once")
+        return CertChoice::once;
+    if (answer == "a" || answer == "accept")
+        return CertChoice::remember;
+    return CertChoice::refuse;
+}
+
 void TtyDialogs::message(const String& text)
 {
     m_screen.error(oneline(text.str()));

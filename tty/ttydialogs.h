@@ -22,6 +22,8 @@ public:
     StartupChoice startupform();
     void configdialog(const std::function<void()>& hosts);
     bool hostsdialog(HostFields& fields);
+    // Anything but "o" or "a" refuses.
+    CertChoice certificate(const CertQuestion& question);
 
 private:
     using Read = KeyInput::Read;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/debuglog.h"
+#include "engine/handoff.h"
 #include "engine/node.h"
 #include "tty/pagesource.h"
 #include "tty/textlayout.h"
@@ -419,6 +420,9 @@ void TtyFrontEnd::handle(const ParsedLine& line)
         else
             store(Command(line.code, String(line.argument)));
         return;
+    case LineKind::search:
+        m_screen.error("There is no page to search here; \"/\" finds text in a document being paged.");
+        return;
     case LineKind::unknown:
         break;
     }
@@ -457,6 +461,16 @@ void TtyFrontEnd::closeactive()
     } else {
         w.m_menupending = true;
     }
+}
+
+bool TtyFrontEnd::handoff(const Handoff& place)
+{
+    flush(false);
+    std::string line = place.description().str();
+    m_screen.makesafe(line);
+    m_screen.print() << line << '\n';
+    m_lastmenu = nullptr;
+    return false;
 }
 
 void TtyFrontEnd::showstatusline(const String& text)
@@ -530,6 +544,11 @@ int TtyFrontEnd::doform(const String& title, Form& form)
 bool TtyFrontEnd::doconfirm(const String& question)
 {
     return m_dialogs.confirm(question);
+}
+
+CertChoice TtyFrontEnd::docertificate(const CertQuestion& question)
+{
+    return m_dialogs.certificate(question);
 }
 
 void TtyFrontEnd::domessage(const String& text)

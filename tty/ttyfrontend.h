@@ -85,6 +85,9 @@ public:
 
     // Input has ended: every dialog is cancelled and the next wait quits.
     bool ended() const { return m_keys.ended(); }
+    // A terminal has no desktop to hand a place to: the address or the
+    // command is printed for the user to open as they like.
+    bool handoff(const Handoff& place) override;
 
 protected:
     void waitevent() override;
@@ -104,6 +107,7 @@ protected:
     StartupChoice dostartupform() override;
     void doconfigdialog(const std::function<void()>& hosts) override;
     bool dohostsdialog(HostFields& fields) override;
+    CertChoice docertificate(const CertQuestion& question) override;
 
 private:
     friend class TtyWindow;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/charset.h"
 #include "engine/debuglog.h"
 #include "engine/dockind.h"
 #include "engine/frontend.h"
@@ -76,10 +77,11 @@ TextViewer::TextViewer(const String& file, Node* document) : Viewer(document), m
 
 void TextViewer::activate()
 {
-    // A window that takes the file itself spares reading it whole here.
+    // A window that takes the file itself spares reading it whole here; a
+    // text in another character set than UTF-8 is shown converted instead.
     if (Window* w = m_document->window()) {
         w->setdocument(m_document);
-        if (w->showfile(m_file))
+        if (filecharset(m_file.str()) == Charset::utf8 && w->showfile(m_file))
             return;
     }
     display(text());
@@ -92,7 +94,8 @@ String TextViewer::text() const
         cannotopen();
         return String();
     }
-    return String(std::move(text));
+    Charset charset = filecharset(m_file.str());
+    return String(charset == Charset::utf8 ? std::move(text) : decodetext(std::move(text), charset));
 }
 
 void TextViewer::measure()

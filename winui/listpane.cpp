@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "winui/panelfind.h"
 #include "winui/panellayout.h"
 #include "winui/remembered.h"
 #include "winui/rowmodel.h"
@@ -97,6 +98,7 @@ ListPane::ListPane(QWidget* parent)
     m_panel->setTabChangesFocus(true);
     m_panel->setPlainText(QStringLiteral("Please wait..."));
     m_panel->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    new PanelFind(m_panel);
     QFont fixed(QStringLiteral("DejaVu Sans Mono"));
     fixed.setStyleHint(QFont::Monospace);
     m_panel->setFont(fixed);

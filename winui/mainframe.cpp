@@ -70,7 +70,8 @@ MainFrame::MainFrame(FrontEnd& frontend)
       m_iconbar(new IconBar(nullptr)),
       m_mdi(new QMdiArea),
       m_status(new QLineEdit),
-      m_user(new QLabel)
+      m_user(new QLabel),
+      m_security(new QLabel)
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("Morlo for Windows"));
@@ -104,6 +105,14 @@ MainFrame::MainFrame(FrontEnd& frontend)
     m_user->setFrameShape(QFrame::StyledPanel);
     m_user->setTextFormat(Qt::PlainText);
     bottom->addWidget(m_user);
+    m_security->setParent(client);
+    m_security->setObjectName(QStringLiteral("securityline"));
+    m_security->setFixedHeight(25);
+    m_security->setContentsMargins(8, 0, 8, 0);
+    m_security->setFrameShape(QFrame::StyledPanel);
+    m_security->setTextFormat(Qt::PlainText);
+    m_security->hide();
+    bottom->addWidget(m_security);
     layout->addLayout(bottom);
     setCentralWidget(client);
 
@@ -451,6 +460,12 @@ void MainFrame::retitle()
 void MainFrame::showuser(const QString& text)
 {
     m_user->setText(text);
+}
+
+void MainFrame::showsecurity(const QString& text)
+{
+    m_security->setText(text);
+    m_security->setVisible(!text.isEmpty());
 }
 
 void MainFrame::showasremembered()

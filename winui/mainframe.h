@@ -34,6 +34,10 @@ public:
     // Beside the status line: who is logged in.
     QLabel* userline() const { return m_user; }
     void showuser(const QString& text);
+    // Beside it: what protects the active window's connection ("TLSv1.3,
+    // certificate verified"); hidden when nothing is said.
+    QLabel* securityline() const { return m_security; }
+    void showsecurity(const QString& text);
     ListWindow* activelistwindow() const { return m_active; }
     const std::vector<ListWindow*>& listwindows() const { return m_windows; }
 
@@ -86,6 +90,7 @@ private:
     QMdiArea* m_mdi;
     QLineEdit* m_status;
     QLabel* m_user;
+    QLabel* m_security;
     QMenu* m_windowmenu = nullptr;
     ListWindow* m_active = nullptr;
     std::vector<ListWindow*> m_windows;

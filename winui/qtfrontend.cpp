@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 
 #include "engine/ending.h"
+#include "engine/node.h"
 #include "engine/settings.h"
 #include "winui/hostsdialog.h"
 #include "winui/iconbar.h"
@@ -141,6 +143,7 @@ Window* QtFrontEnd::activewindow()
 void QtFrontEnd::waitevent()
 {
     m_frame->setwaiting(true);
+    showsecurity();
     // The work is done: a text that said it was under way is over, and a
     // log-in or log-out on the way shows beside the status line.
     if (status().str().ends_with("..."))
@@ -221,8 +224,16 @@ void QtFrontEnd::arrowcursor()
     }
 }
 
+void QtFrontEnd::showsecurity()
+{
+    Window* w = activewindow();
+    Node* shown = w ? (w->document() ? w->document() : w->menu()) : nullptr;
+    m_frame->showsecurity(shown ? toqt(shown->protection()) : QString());
+}
+
 void QtFrontEnd::refreshbar()
 {
+    showsecurity();
     m_frame->showuser(username());
     m_frame->iconbar()->relayout();
     m_frame->iconbar()->update();
@@ -251,6 +262,24 @@ bool QtFrontEnd::doconfirm(const String& question)
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), toqt(question),
                     QMessageBox::Yes | QMessageBox::No, m_frame.get());
     return box.exec() == QMessageBox::Yes;
+}
+
+CertChoice QtFrontEnd::docertificate(const CertQuestion& question)
+{
+    BoxScope scope(*this);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Certificate"), toqt(question.text()), QMessageBox::NoButton,
+                    m_frame.get());
+    QPushButton* refuse = box.addButton(QStringLiteral("&Refuse"), QMessageBox::RejectRole);
+    QPushButton* once = box.addButton(QStringLiteral("Accept &Once"), QMessageBox::AcceptRole);
+    QPushButton* remember = box.addButton(QStringLiteral("&Accept and Remember"), QMessageBox::AcceptRole);
+    box.setDefaultButton(refuse);
+    box.setEscapeButton(refuse);
+    box.exec();
+    if (box.clickedButton() == once)
+        return CertChoice::once;
+    if (box.clickedButton() == remember)
+        return CertChoice::remember;
+    return CertChoice::refuse;
 }
 
 void QtFrontEnd::domessage(const String& text)

@@ -28,11 +28,14 @@ public:
 
     WaitWindow* waitwindow() const { return m_wait; }
     void refreshbar() override;
+    bool handoff(const Handoff& place) override;
 
 protected:
     void waitevent() override;
     void processevents() override;
     void showstatusline(const String& text) override;
+    // The security line from the active window's document or menu.
+    void showsecurity();
     void openwaitwindow() override;
     void updatewaitwindow(const String& text) override;
     void closewaitwindow() override;
@@ -48,6 +51,7 @@ protected:
     StartupChoice dostartupform() override;
     void doconfigdialog(const std::function<void()>& hosts) override;
     bool dohostsdialog(HostFields& fields) override;
+    CertChoice docertificate(const CertQuestion& question) override;
 
 private:
     class BoxScope;

@@ -56,6 +56,13 @@ INSTANTIATE_TEST_SUITE_P(Table, UrlOpens, testing::Values(
     Opens{"GopherPlusQuery", "gopher://h/0/book%09%09?", "gopher", "0book\t/book\th\t70\t?"},
     Opens{"GopherSchemeAndHostInCapitals", "GOPHER://Campus.Example/", "gopher",
           "1Gopher -- Campus.Example\t\tCampus.Example\t70"},
+    Opens{"GophersCarriesTheSchemeInTheHostField", "gophers://h:7443/0/doc", "gophers",
+          "0doc\t/doc\tgophers://h\t7443"},
+    Opens{"GophersRoot", "gophers://h", "gophers", "1Gopher -- h\t\tgophers://h\t70"},
+    Opens{"NntpsServerKeepsTheScheme", "nntps://news.example/comp.ai", "nntps", "comp.ai\tcomp.ai\t\t0",
+          "nntps://news.example"},
+    Opens{"NntpsOtherPort", "nntps://news.example:8563/comp.ai", "nntps", "comp.ai\tcomp.ai\t\t0",
+          "nntps://news.example:8563"},
     Opens{"GopherBlanksAroundIgnored", "  gopher://h/1/x  ", "gopher", "1x\t/x\th\t70"},
     Opens{"GopherEmptyPortIsTheUsualOne", "gopher://h:/1/x", "gopher", "1x\t/x\th\t70"},
     Opens{"GopherLeadingZerosInPort", "gopher://h:0070/1/x", "gopher", "1x\t/x\th\t70"},
@@ -102,7 +109,7 @@ TEST_P(UrlRefused, SaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlRefused, testing::Values(
-    Refused{"Empty", "", "begins with none of gopher:, ftp:, mailto:, imap:, imaps:, news: and nntp:"},
+    Refused{"Empty", "", "begins with none of gopher:, gophers:, ftp:, mailto:, imap:, imaps:, news:, nntp: and nntps:"},
     Refused{"NoScheme", "campus.example/1/menu", "begins with none of"},
     Refused{"OtherScheme", "http://campus.example/", "cannot open http: addresses"},
     Refused{"FileScheme", "file:///etc/passwd", "cannot open file: addresses"},

@@ -6,6 +6,7 @@ import re
 import select
 import signal
 import socket
+import ssl
 import struct
 import subprocess
 import sys
@@ -20,7 +21,7 @@ ROOT = Path(__file__).resolve().parents[2]
 CAMPUS = ROOT / "campus" / "campus.py"
 DATA = ROOT / "campus" / "data"
 GOPHER = DATA / "gopher"
-SERVICES = ("gopher", "bellvar", "account", "phone", "ftp", "nntp", "smtp")
+SERVICES = ("gopher", "bellvar", "account", "phone", "ftp", "nntp", "smtp", "imap")
 # Not a loopback name, so a host field that was not filled in from the
 # --host-name option shows up.
 HOST_NAME = "morlo.test"
@@ -215,7 +216,8 @@ class GopherMenuTest(CampusTestCase):
             kind, selector, plus = line[0][:1], line[1], line[4] if len(line) > 4 else None
             if line[2:4] != [HOST_NAME, str(self.ports["gopher"])] or (kind, selector) in seen:
                 continue
-            if kind == "1" and selector.startswith(("mail:", "1mail:", "ftp:", "1ftp:", "imap://")):
+            # Rows the client opens itself (its mail, FTP, IMAP, its bookmark list) ask the home server nothing.
+            if kind == "1" and selector.startswith(("mail:", "1mail:", "ftp:", "1ftp:", "imap://", "bookmarks:")):
                 continue
             seen.add((kind, selector))
             sel = selector.encode("latin-1")
@@ -232,6 +234,8 @@ class GopherMenuTest(CampusTestCase):
             elif plus and plus.startswith("?"):
                 if b"\r\n+QUERY" not in self.gopher(sel + b"\t!\tquery"):
                     faults.append(f"query {selector} has no +QUERY block")
+            elif kind == "h" and selector.startswith("URL:"):
+                continue  # a web address the client hands to a browser
             elif kind in "0459gIhMs":
                 reply = self.gopher(sel + (b"\t+" if plus else b""))
                 bad = not reply.startswith(b"+") if plus else reply[:1] in (b"", b"-")
@@ -868,6 +872,67 @@ class NewsServerTest(unittest.TestCase):
         self.assertEqual(c.ask("GROUP local.talk"), "211 5 1 5 local.talk")
         self.assertTrue(c.ask("HEAD 5").startswith("221 5 <kept@morlo.test>"))
         self.assertIn("Subject: Kept", self.lines(c))
+
+
+class TLSTest(unittest.TestCase):
+    """With a TLS folder the campus makes its CA there once, serves Gopher,
+    news and mail over TLS, offers STARTTLS on its plain news port, and its
+    TLS home menu leads back to itself over TLS."""
+
+    @classmethod
+    def setUpClass(cls):
+        workdir = tempfile.TemporaryDirectory(prefix="campus-tls-test-")
+        cls.addClassCleanup(workdir.cleanup)
+        cls.tls_dir = Path(workdir.name) / "tls"
+        tls_ports = [a for name in ("gophers", "nntps", "smtps") for a in (f"--{name}-port", "0")]
+        cls.campus = Campus(workdir.name, "--tls-dir", str(cls.tls_dir), *tls_ports)
+        cls.addClassCleanup(cls.campus.stop)
+        if cls.campus.wait_ready() is None:
+            raise RuntimeError("the campus did not start:\n" + cls.campus.error_text())
+        cls.ports = cls.campus.ports
+        cls.context = ssl.create_default_context(cafile=str(cls.tls_dir / "ca.pem"))
+
+    def secure(self, sock):
+        return self.context.wrap_socket(sock, server_hostname="127.0.0.1")
+
+    def test_the_ca_is_made_once_and_kept(self):
+        pem = (self.tls_dir / "ca.pem").read_bytes()
+        self.assertIn(b"BEGIN CERTIFICATE", pem)
+        again = Campus(self.tls_dir.parent, "--tls-dir", str(self.tls_dir),
+                       *[a for n in ("gophers", "nntps", "smtps") for a in (f"--{n}-port", "0")])
+        self.addCleanup(again.stop)
+        self.assertIsNotNone(again.wait_ready(), again.error_text())
+        self.assertEqual((self.tls_dir / "ca.pem").read_bytes(), pem)
+
+    def test_gophers_menu_is_verified_and_points_back_over_tls(self):
+        with self.secure(socket.create_connection(("127.0.0.1", self.ports["gophers"]), timeout=TIMEOUT)) as s:
+            s.sendall(b"/\r\n")
+            reply = b""
+            while chunk := s.recv(65536):
+                reply += chunk
+        rows = [line.split("\t") for line in unstuff(reply) if line and not line.startswith("i")]
+        home = [r for r in rows if len(r) > 3 and r[2] == HOST_NAME and r[3] == str(self.ports["gophers"])]
+        self.assertTrue(home, rows[:3])
+        self.assertFalse([r for r in rows if len(r) > 3 and r[3] == str(self.ports["gopher"])])
+
+    def test_news_offers_starttls_and_then_speaks_tls(self):
+        client = LineClient(self.ports["nntp"])
+        self.addCleanup(client.close)
+        self.assertTrue(client.line().startswith("200"))
+        caps = [client.ask("CAPABILITIES")]
+        while caps[-1] != ".":
+            caps.append(client.line())
+        self.assertIn("STARTTLS", caps)
+        self.assertTrue(client.ask("STARTTLS").startswith("382"))
+        with self.secure(client.sock) as s:
+            s.sendall(b"QUIT\r\n")
+            self.assertTrue(s.recv(100).startswith(b"205"))
+
+    def test_news_and_mail_speak_tls_from_the_first_byte(self):
+        for service, greeting in (("nntps", b"200"), ("smtps", b"220")):
+            with self.secure(socket.create_connection(("127.0.0.1", self.ports[service]),
+                                                      timeout=TIMEOUT)) as s:
+                self.assertTrue(s.recv(100).startswith(greeting), service)
 
 
 if __name__ == "__main__":

@@ -127,8 +127,11 @@ class Session(Workdir):
     """One run of `winmorlo --tty` (followed by args) fed lines on standard
     input; input ends after the last line, which quits the program."""
 
-    def __init__(self, ports, lines, env=None, maildir=None, args=()):
+    def __init__(self, ports, lines, env=None, maildir=None, args=(), files=None):
         super().__init__(ports, "wme2e", maildir)
+        # Working files a run before left behind (bookmarks, history).
+        for name, data in (files or {}).items():
+            (self.dir / name).write_bytes(data)
         script = "".join(line + "\n" for line in lines)
         run = subprocess.run([binary(), "--tty", *args], input=script.encode(ENCODING), cwd=self.dir,
                              capture_output=True, timeout=TIMEOUT, env=environment(env))
@@ -248,13 +251,13 @@ class CampusTest(unittest.TestCase):
         # What this test's sessions sent is what the log gained from here on.
         self.logstart = self.log.size()
 
-    def run_script(self, *lines, startup="public", env=None, args=(), mailpath=None):
+    def run_script(self, *lines, startup="public", env=None, args=(), mailpath=None, files=None):
         """Runs the program (with args after --tty) on lines (after the
         start-up form's answer, when startup is given) and checks it ended
         with status 0. The mail path is where the campus delivers, unless
         mailpath names another (a server's address)."""
         session = Session(self.campus.ports, ([startup] if startup else []) + list(lines), env,
-                          mailpath or self.campus.maildir, args)
+                          mailpath or self.campus.maildir, args, files)
         self.addCleanup(session.close)
         self.assertEqual(session.status, 0, session.output + session.errors)
         return session

@@ -39,8 +39,8 @@ class Archive(CampusTest):
                       "images...\n", "style-guide.rtf\n"):
             self.assertRegex(pub, r"\n(-->| {3}) +\d+\. " + shown.replace(".", r"\.").replace("+", r"\+"))
         sent = self.sent("ftp")
-        self.assertEqual(sent[:5], ["USER anonymous", "PASS -", "FEAT", "EPSV", "NLST -LF /"],
-                         "passive first, and the archive offers no extensions")
+        self.assertEqual(sent[:5], ["FEAT", "USER anonymous", "PASS -", "EPSV", "NLST -LF /"],
+                         "FEAT before the log-in, passive first, and the archive offers no extensions")
         self.assertIn("NLST -LF /pub/", sent)
         self.wait_sent("QUIT", service="ftp")
 

@@ -108,7 +108,7 @@ class Addresses(CampusTest):
     def test_an_ftp_directory_lists_its_entries(self):
         s = self.opened(self.ftp("pub/"))
         self.assertIn(f"\nFTP to 127.0.0.1:{self.campus.ports['ftp']}\n-->  1. images...\n", s.output)
-        self.assertEqual(self.sent("ftp")[:2], ["USER anonymous", "PASS -"])
+        self.assertEqual(self.sent("ftp")[:3], ["FEAT", "USER anonymous", "PASS -"])
         self.assertIn("NLST -LF /pub/", self.sent("ftp"))
 
     def test_an_ftp_file_is_fetched_shown_and_saved_byte_exact(self):

@@ -90,7 +90,7 @@ TEST_F(Dispatch, GlobalAndUnknownCodes)
     EXPECT_EQ(dispatch(Command(op::none)), &p);
     EXPECT_TRUE(fe.messages.empty());
 
-    for (std::int16_t code : {3, 27, 28, 31, 34, 35, 40, 41, 44, -1}) {
+    for (std::int16_t code : {3, 27, 28, 31, 34, 35, 40, 41, 52, -1}) {
         fe.messages.clear();
         EXPECT_EQ(dispatch(Command(code)), &p) << code;
         ASSERT_EQ(fe.messages.size(), 1u) << code;

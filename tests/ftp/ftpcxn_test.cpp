@@ -48,15 +48,15 @@ TEST_F(FTPTest, LogInFailuresSayWhich)
          "Could not connect: bad connect message from FTP server"},
         {"NoGreetingAtAll", {fake::close()}, "", "Could not connect: bad connect message from FTP server"},
         {"AnonymousRefused",
-         {fake::send("220 ready\r\n"), fake::expect("USER anonymous"), fake::send("530 Not for you\r\n")},
-         "USER anonymous\r\nQUIT\r\n", "Could not connect: anonymous access not allowed"},
+         {fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER anonymous"), fake::send("530 Not for you\r\n")},
+         "FEAT\r\nUSER anonymous\r\nQUIT\r\n", "Could not connect: anonymous access not allowed"},
         {"AnonymousLoggedInWithoutPassword",
-         {fake::send("220 ready\r\n"), fake::expect("USER anonymous"), fake::send("230 Come in\r\n")},
-         "USER anonymous\r\nQUIT\r\n", "Could not connect: anonymous access not allowed"},
+         {fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER anonymous"), fake::send("230 Come in\r\n")},
+         "FEAT\r\nUSER anonymous\r\nQUIT\r\n", "Could not connect: anonymous access not allowed"},
         {"PasswordRefused",
-         {fake::send("220 ready\r\n"), fake::expect("USER anonymous"), fake::send("331 Password\r\n"),
+         {fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER anonymous"), fake::send("331 Password\r\n"),
           fake::expect("PASS -" + email), fake::send("530 Login incorrect\r\n")},
-         lines({"USER anonymous", "PASS -" + email, "QUIT"}), "Could not connect: anonymous password not accepted"},
+         lines({"FEAT", "USER anonymous", "PASS -" + email, "QUIT"}), "Could not connect: anonymous password not accepted"},
     };
     for (Case& c : cases) {
         clearmessages();
@@ -76,16 +76,15 @@ TEST_F(FTPTest, AMultiLineGreetingAndAnEmptyAddress)
     FakeServer server(
         {{fake::send("220-Welcome to the campus archive\r\n220-\r\nLines without the code are part of it\r\n"
                      "220 Ready\r\n"),
-          fake::expect("USER anonymous"), fake::send("331-Guest login ok,\r\n331 send your address\r\n"),
-          fake::expect("PASS -"), fake::send("230 Guest login ok\r\n"), fake::expect("FEAT"),
-          fake::send("502 Command not implemented\r\n")}},
+          fake::expect("FEAT"), fake::send("502 Command not implemented\r\n"), fake::expect("USER anonymous"), fake::send("331-Guest login ok,\r\n331 send your address\r\n"),
+          fake::expect("PASS -"), fake::send("230 Guest login ok\r\n")}},
         {2});
     ASSERT_NE(FTPCxn::connect(server.hostport()), nullptr) << messagetext().str();
     EXPECT_FALSE(errorpending()) << messagetext().str();
     EXPECT_EQ(fe.statuses, (std::vector<std::string>{"Connecting to FTP server...", "Logging in...", ""}));
     releasecxn(ftpcxns().head(), ftpcxns());
     ASSERT_TRUE(server.waitdone());
-    EXPECT_EQ(server.received(), "USER anonymous\r\nPASS -\r\nFEAT\r\nQUIT\r\n");
+    EXPECT_EQ(server.received(), "FEAT\r\nUSER anonymous\r\nPASS -\r\nQUIT\r\n");
 }
 
 TEST_F(FTPTest, AServerOutOfReach)
@@ -99,7 +98,7 @@ TEST_F(FTPTest, AServerOutOfReach)
 TEST_F(FTPTest, CancelWhileConnectingOrLoggingIn)
 {
     SilentPort silent;
-    FakeServer greeted({{fake::send("220 ready\r\n"), fake::expect("USER anonymous"), fake::hang()}}, {});
+    FakeServer greeted({{fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER anonymous"), fake::hang()}}, {});
     FakeServer server({{fake::hang()}}, {});
     const std::string silenthost = "127.0.0.1:" + std::to_string(silent.port());
     struct Case {

@@ -30,26 +30,26 @@ TEST_F(FTPTest, AUsersOwnLogIn)
         std::vector<std::string> sent;
         const char* message;
     };
-    const FakeScript feat = {fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("PWD"),
+    const FakeScript feat = {fake::expect("PWD"),
                              fake::send("257 \"/home/ada\" is the current directory\r\n")};
     const Case cases[] = {
         {"Accepted",
-         FakeScript{fake::send("220 ready\r\n"), fake::expect("USER ada"), fake::send("331 Password please\r\n"),
+         FakeScript{fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER ada"), fake::send("331 Password please\r\n"),
                     fake::expect("PASS " + secret), fake::send("230 Logged in\r\n")} + feat,
-         ScriptedFrontEnd::FormAnswer{1, {secret}, {}}, {"USER ada", "PASS " + secret, "FEAT", "PWD", "QUIT"}, ""},
+         ScriptedFrontEnd::FormAnswer{1, {secret}, {}}, {"FEAT", "USER ada", "PASS " + secret, "PWD", "QUIT"}, ""},
         {"Refused",
-         {fake::send("220 ready\r\n"), fake::expect("USER ada"), fake::send("331 Password please\r\n"),
+         {fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER ada"), fake::send("331 Password please\r\n"),
           fake::expect("PASS " + secret), fake::send("530 Login incorrect\r\n")},
-         ScriptedFrontEnd::FormAnswer{1, {secret}, {}}, {"USER ada", "PASS " + secret, "QUIT"},
+         ScriptedFrontEnd::FormAnswer{1, {secret}, {}}, {"FEAT", "USER ada", "PASS " + secret, "QUIT"},
          "Could not connect: password not accepted for ada"},
         {"Cancelled",
-         {fake::send("220 ready\r\n"), fake::expect("USER ada"), fake::send("331 Password please\r\n")},
-         ScriptedFrontEnd::FormAnswer{0, {secret}, {}}, {"USER ada", "QUIT"}, "Connection aborted by user"},
+         {fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER ada"), fake::send("331 Password please\r\n")},
+         ScriptedFrontEnd::FormAnswer{0, {secret}, {}}, {"FEAT", "USER ada", "QUIT"}, "Connection aborted by user"},
         {"NoPasswordNeeded",
-         FakeScript{fake::send("220 ready\r\n"), fake::expect("USER ada"), fake::send("230 Come in\r\n")} + feat,
-         std::nullopt, {"USER ada", "FEAT", "PWD", "QUIT"}, ""},
-        {"UserRefused", {fake::send("220 ready\r\n"), fake::expect("USER ada"), fake::send("530 No\r\n")},
-         std::nullopt, {"USER ada", "QUIT"}, "Could not connect: the server does not let ada log in"},
+         FakeScript{fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER ada"), fake::send("230 Come in\r\n")} + feat,
+         std::nullopt, {"FEAT", "USER ada", "PWD", "QUIT"}, ""},
+        {"UserRefused", {fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER ada"), fake::send("530 No\r\n")},
+         std::nullopt, {"FEAT", "USER ada", "QUIT"}, "Could not connect: the server does not let ada log in"},
     };
     for (const Case& c : cases) {
         clearmessages();
@@ -88,8 +88,8 @@ TEST_F(FTPTest, AUsersOwnLogIn)
 // A user's log-in and the anonymous one are two connections to one site.
 TEST_F(FTPTest, AUserAndAnonymousDoNotShare)
 {
-    FakeServer server({login(), {fake::send("220 ready\r\n"), fake::expect("USER ada"), fake::send("230 In\r\n"),
-                                 fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("PWD"),
+    FakeServer server({login(), {fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER ada"), fake::send("230 In\r\n"),
+                                 fake::expect("PWD"),
                                  fake::send("550 No\r\n")}},
                       {});
     FTPCxn* anonymous = FTPCxn::connect(server.hostport());
@@ -107,8 +107,8 @@ TEST_F(FTPTest, AUserAndAnonymousDoNotShare)
 // a path given with it is taken as it is.
 TEST_F(FTPTest, AUsersSiteStartsAtHome)
 {
-    FakeServer server({{fake::send("220 ready\r\n"), fake::expect("USER ada"), fake::send("230 In\r\n"),
-                        fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("PWD"),
+    FakeServer server({{fake::send("220 ready\r\n"), fake::expect("FEAT"), fake::send("500 no\r\n"), fake::expect("USER ada"), fake::send("230 In\r\n"),
+                        fake::expect("PWD"),
                         fake::send("257 \"/home/a\"\"da\"\r\n"), fake::expectany(),
                         fake::send("200 PORT ok\r\n"), fake::expect("NLST -LF /home/a\"da/"),
                         fake::send("150 Here\r\n"), fake::senddata("mine.txt\r\n"), fake::send("226 Done\r\n")}},

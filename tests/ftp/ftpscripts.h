@@ -31,8 +31,8 @@ inline FakeScript operator+(FakeScript a, const FakeScript& b)
     return a;
 }
 
-// The log-in, then FEAT answered with features (one a line), or refused
-// as by a server that knows no extensions when there are none.
+// FEAT answered with features (one a line), or refused as by a server
+// that knows no extensions when there are none, then the log-in.
 inline FakeScript login(const std::vector<std::string>& features = {})
 {
     std::string feat = "500 FEAT not understood\r\n";
@@ -42,9 +42,9 @@ inline FakeScript login(const std::vector<std::string>& features = {})
             feat += " " + f + "\r\n";
         feat += "211 End\r\n";
     }
-    return {fake::send("220 Campus FTP ready\r\n"), fake::expect("USER anonymous"),
-            fake::send("331 Send your e-mail address as password\r\n"), fake::expect("PASS -" + email),
-            fake::send("230 Welcome\r\n"), fake::expect("FEAT"), fake::send(std::move(feat))};
+    return {fake::send("220 Campus FTP ready\r\n"), fake::expect("FEAT"), fake::send(std::move(feat)),
+            fake::expect("USER anonymous"), fake::send("331 Send your e-mail address as password\r\n"),
+            fake::expect("PASS -" + email), fake::send("230 Welcome\r\n")};
 }
 
 // A listing of path whose data connection carries data, ended by reply.
@@ -86,7 +86,7 @@ inline std::string lines(const std::vector<std::string>& all)
 // The log-in as the client sends it.
 inline std::string sentlogin()
 {
-    return lines({"USER anonymous", "PASS -" + email, "FEAT"});
+    return lines({"FEAT", "USER anonymous", "PASS -" + email});
 }
 
 // An FTP item's descriptor (type character first) for path on server.

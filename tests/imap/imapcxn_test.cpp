@@ -1,46 +1,25 @@
 #include "imap/imapcxn.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/cancel.h"
 #include "engine/frontend.h"
-#include "engine/messages.h"
-#include "engine/passwords.h"
+#include "tests/imap/imapfixture.h"
 #include "tests/support/fakeserver.h"
-#include "tests/support/scriptedfrontend.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
 const std::string greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] ready\r\n";
 
-class ImapCxnTest : public ::testing::Test {
+class ImapCxnTest : public ImapTest {
 protected:
-    void SetUp() override
-    {
-        resetimap();
-        passwords::forgetall();
-        clearmessages();
-        cancel::reset();
-    }
-    void TearDown() override
-    {
-        resetimap();
-        passwords::forgetall();
-        cancel::reset();
-    }
 
     ImapPlace place(const FakeServer& server) const
     {
         return *ImapPlace::parse(String("imap://ada@127.0.0.1:" + std::to_string(server.port()) + "/INBOX"));
     }
-    void password(const std::string& text) { fe.answerform({1, {text}, {}}); }
 
-    TempDir dir;
-    ScriptedFrontEnd fe;
 };
 
 // The steps of a log-in that the server accepts.

@@ -2,32 +2,22 @@
 
 #include <string>
 
-#include "engine/cancel.h"
-#include "engine/messages.h"
-#include "engine/passwords.h"
-#include "imap/imapcxn.h"
 #include "imap/imapfolder.h"
+#include "tests/imap/imapfixture.h"
 #include "tests/support/hostile.h"
-#include "tests/support/scriptedfrontend.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
-class ImapHostileTest : public ::testing::Test {
+class ImapHostileTest : public ImapTest {
 protected:
     void SetUp() override
     {
-        resetimap();
-        passwords::forgetall();
-        clearmessages();
-        cancel::reset();
-        fe.answerform({1, {"secret"}, {}});
+        ImapTest::SetUp();
+        password("secret");
     }
     void TearDown() override
     {
-        resetimap();
-        passwords::forgetall();
-        cancel::reset();
+        ImapTest::TearDown();
     }
 
     // A connection that logs in and selects a folder of n messages, its
@@ -47,8 +37,6 @@ protected:
     }
 
 
-    TempDir dir;
-    ScriptedFrontEnd fe;
 };
 
 }

@@ -60,7 +60,8 @@ protected:
     void newsrcfile(const std::string& text) { writefile("newsrc.CNF", text); }
     std::string savednewsrc() { return readfile("newsrc.CNF"); }
 
-    // What the client sent on connection i, once it has closed it.
+    // What the client sent on connection i, once it has closed it, the
+    // CAPABILITIES every session opens with included.
     static std::string sent(const FakeServer& server, std::size_t i = 0)
     {
         server.waitdone();
@@ -76,7 +77,17 @@ private:
 
 namespace newsscript {
 
-inline FakeStep greet() { return fake::send("200 campus news ready (posting ok)\r\n"); }
+// The server's greeting alone.
+inline FakeStep greeting() { return fake::send("200 campus news ready (posting ok)\r\n"); }
+
+// The greeting and the client's question for the server's capabilities,
+// answered as a reader without STARTTLS or a log-in, which is how every
+// plain session starts.
+inline std::vector<FakeStep> greet()
+{
+    return {greeting(), fake::expect("CAPABILITIES"),
+            fake::sendlines({"101 Capability list:", "VERSION 2", "READER", "."})};
+}
 
 // The answer of a server older than CAPABILITIES, which the client asks
 // first on every connection.
@@ -93,7 +104,7 @@ inline std::vector<FakeStep> ask(const std::string& command, const std::vector<s
 inline FakeScript offering(const std::vector<std::string>& capabilities,
                            std::initializer_list<std::vector<FakeStep>> exchanges)
 {
-    FakeScript s{greet(), fake::expect("CAPABILITIES"), fake::send("101 Capability list:\r\n"),
+    FakeScript s{greeting(), fake::expect("CAPABILITIES"), fake::send("101 Capability list:\r\n"),
                  fake::sendlines(capabilities), fake::send(".\r\n")};
     for (const auto& e : exchanges)
         s.insert(s.end(), e.begin(), e.end());
@@ -102,9 +113,7 @@ inline FakeScript offering(const std::vector<std::string>& capabilities,
 
 inline FakeScript script(std::initializer_list<std::vector<FakeStep>> exchanges)
 {
-    FakeScript s{greet()};
-    for (const auto& step : oldserver())
-        s.push_back(step);
+    FakeScript s = greet();
     for (const auto& e : exchanges)
         s.insert(s.end(), e.begin(), e.end());
     return s;

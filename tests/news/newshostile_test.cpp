@@ -57,9 +57,7 @@ TEST_P(NewsReplyFlood, StopsKeepsWhatArrivedAndTheNextCommandWorks)
 {
     const ReplyFlood& c = GetParam();
     newsrcfile("comp.ai: 0\n");
-    FakeScript endless{greet()};
-    for (const auto& step : oldserver())
-        endless.push_back(step);
+    FakeScript endless = greet();
     if (c.opens != Opens::listing) {
         endless.push_back(fake::expect("GROUP comp.ai"));
         endless.push_back(fake::send("211 1000 1 1000 comp.ai\r\n"));

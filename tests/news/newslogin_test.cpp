@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct LoginCase {
     bool selected;
     // The error pending afterwards, empty for none.
     std::string error;
-    // Sent between CAPABILITIES and QUIT.
+    // Sent between the first CAPABILITIES and QUIT.
     std::string sent;
 };
 
@@ -72,8 +73,11 @@ std::vector<LoginCase> logincases()
         {"UserAloneSuffices", plain,
          join({say("AUTHINFO USER ada", "281 welcome"), again, say("GROUP comp.ai", "211 3 1 3 comp.ai")}), {}, true,
          "", group + user + asked + group},
+        // STARTTLS offered but refused when asked for: the connection stays
+        // plain, and the password is not sent over it.
         {"EncryptionOfferedPasswordKept", {"VERSION 2", "READER", "STARTTLS", "AUTHINFO USER"}, {}, {}, false,
-         "The news server @HOST@ offers encryption this connection lacks: the password is not sent", group},
+         "The news server @HOST@ offers encryption this connection lacks: the password is not sent",
+         "STARTTLS\r\n" + group},
     };
 }
 
@@ -87,7 +91,11 @@ TEST_P(NewsLogin, A480LogsInAndSendsTheCommandAgain)
     unsetenv("DEBUGWIN");
     opendebuglog();
     options::store("news.user", "ada");
-    FakeServer server(offering(c.capabilities, {say("GROUP comp.ai", "480 Authentication required"), c.dialogue}));
+    std::vector<FakeStep> tls;
+    if (std::find(c.capabilities.begin(), c.capabilities.end(), "STARTTLS") != c.capabilities.end())
+        tls = say("STARTTLS", "580 TLS not available now");
+    FakeServer server(
+        offering(c.capabilities, {tls, say("GROUP comp.ai", "480 Authentication required"), c.dialogue}));
     use(server);
     for (const std::string& p : c.typed)
         fe.answerform(p.empty() ? ScriptedFrontEnd::FormAnswer{0, {}, {}} : ScriptedFrontEnd::FormAnswer{1, {p}, {}});

@@ -171,7 +171,9 @@ TEST_F(NewsTest, NoServerOrARefusedGreetingGivesNoConnection)
 
 TEST_F(NewsTest, AGreetingThatForbidsPostingStillConnects)
 {
-    FakeServer server({fake::send("201 no posting\r\n"), oldserver()[0], oldserver()[1]});
+    // An older server that knows no CAPABILITIES is talked to in the clear.
+    FakeServer server({fake::send("201 no posting\r\n"), fake::expect("CAPABILITIES"),
+                       fake::send("500 what?\r\n")});
     use(server);
     NNTPCxn* cxn = getnewscxn();
     ASSERT_NE(cxn, nullptr);

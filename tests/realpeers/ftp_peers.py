@@ -87,7 +87,7 @@ class Vsftpd:
     greeting of several lines; protocol: also log every command and reply
     to work/protocol.log. A context manager that always stops it."""
 
-    def __init__(self, work, root, protocol=True, extra=()):
+    def __init__(self, work, root, protocol=True, extra=(), tls=None):
         self.work = Path(work)
         self.port = freeport()
         # Passive data ports from a range that starts at a port free now.
@@ -112,7 +112,13 @@ class Vsftpd:
                       f"vsftpd_log_file={self.log}"]
         else:
             lines += ["xferlog_enable=NO"]
-        self.conf = self.work / "vsftpd.conf"
+        # tls: (certificate, key). Anonymous log-ins and data only over TLS,
+        # and a data connection must take up the control connection's session.
+        if tls:
+            lines += ["ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=YES",
+                      "force_anon_data_ssl=YES", "require_ssl_reuse=YES",
+                      f"rsa_cert_file={tls[0]}", f"rsa_private_key_file={tls[1]}"]
+        self.conf = self.work / ("vsftpd-tls.conf" if tls else "vsftpd.conf")
         self.conf.write_text("\n".join(lines) + "\n")
         self.process = None
 
@@ -196,13 +202,15 @@ class Session:
 
     count = 0
 
-    def __init__(self, binary, work, lines, prepare=None):
+    def __init__(self, binary, work, lines, prepare=None, cafile=None):
         Session.count += 1
         self.dir = work / f"run{Session.count}"
         closed = freeport()
         democampus.write_workdir(self.dir, {"gopher": closed, "account": closed})
         if prepare:
             prepare(self.dir)
+        if cafile:
+            democampus.write_setting(self.dir / "settings.CNF", "tls.cafile", str(cafile))
         script = "\n".join(["public"] + lines) + "\n"
         run = subprocess.run([binary, "--tty"], cwd=self.dir, input=script.encode(), capture_output=True,
                              timeout=120)
@@ -247,6 +255,12 @@ def main():
         with LocalUser(work) as user:
             with Vsftpd(work, root, extra=["local_enable=YES", "pam_service_name=vsftpd"]) as server:
                 results.append(run_user_login(binary, work, server, user))
+        tlswork = work / "tls"
+        tlswork.mkdir()
+        ca, cert, key = makecerts(tlswork)
+        for name, extra in (("passive", []), ("active", ["pasv_enable=NO"])):
+            with Vsftpd(tlswork, root, extra=extra, tls=(cert, key)) as server:
+                results.append(run_tls_checks(binary, tlswork, root, server, ca, name))
         return 0 if all(r == 0 for r in results) else 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -314,6 +328,50 @@ def report(results):
     print(f"{results.count(True)} passed, {results.count(False)} failed")
     return 0 if all(results) else 1
 
+
+def makecerts(folder):
+    """A CA and a certificate for 127.0.0.1 it signed, made with openssl."""
+    ca, cakey = folder / "ca.pem", folder / "ca.key"
+    cert, key, request, ext = folder / "server.pem", folder / "server.key", folder / "server.csr", folder / "ext"
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
+    quiet = {"check": True, "capture_output": True}
+    subprocess.run(["openssl", "req", "-x509", *ec, "-keyout", cakey, "-out", ca, "-days", "30",
+                    "-subj", "/CN=vsftpd peer CA", "-addext", "basicConstraints=critical,CA:TRUE",
+                    "-addext", "keyUsage=critical,keyCertSign"], **quiet)
+    subprocess.run(["openssl", "req", "-new", *ec, "-keyout", key, "-out", request, "-subj", "/CN=127.0.0.1"],
+                   **quiet)
+    ext.write_text("subjectAltName=IP:127.0.0.1\n")
+    subprocess.run(["openssl", "x509", "-req", "-in", request, "-CA", ca, "-CAkey", cakey, "-CAcreateserial",
+                    "-days", "30", "-extfile", ext, "-out", cert], **quiet)
+    return ca, cert, key
+
+
+def run_tls_checks(binary, work, root, server, ca, mode):
+    site = f"ftpes://{server.site}"
+    results = []
+
+    def check(name, ok, detail=""):
+        results.append(ok)
+        print(("ok - " if ok else "not ok - ") + name)
+        if not ok and detail:
+            print(detail)
+
+    listing = Session(binary, work, [f"ftp {site}"], cafile=ca)
+    rows = listing.rows("FTP to " + site)
+    check(f"FTPS ({mode}): the root listing over TLS, verified, from a server that takes nothing in the clear",
+          "README" in rows and not listing.errors and "certificate" not in listing.output, listing.output)
+    log = (listing.dir / "debug.out").read_text(errors="replace")
+    check(f"FTPS ({mode}): the data connection took up the control connection's session",
+          "TLS session taken up again" in log, log[-2000:])
+    fetched = Session(binary, work, [f"ftp {site}", rows.get("big.zip <MSDOS Binary>", "0"), "save", "big.zip"],
+                      cafile=ca)
+    check(f"FTPS ({mode}): a 5 MB binary over TLS, byte-exact",
+          fetched.file("big.zip") == (root / "big.zip").read_bytes(), fetched.output)
+    offered = Session(binary, work, [f"ftp {server.site}"], cafile=ca)
+    check(f"FTPS ({mode}): named without ftpes://, the site turns to TLS because FEAT offers AUTH TLS",
+          "README" in offered.rows("FTP to " + server.site) and not offered.errors, offered.output)
+    print(f"{results.count(True)} passed, {results.count(False)} failed")
+    return 0 if all(results) else 1
 
 def pointer(rows, name):
     """The terminal lines that move the pointer from row 1 to the row of name."""

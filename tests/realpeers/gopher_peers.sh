@@ -10,7 +10,7 @@ skip() { echo "SKIP: $*"; exit 77; }
 
 [ "$(id -u)" -eq 0 ] || skip "the real Gopher servers are installed and started as root; run as root"
 missing=()
-for pkg in gophernicus pygopherd socat; do
+for pkg in gophernicus pygopherd socat openssl; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -51,7 +51,9 @@ printf 'In a sub-folder\n' > "$root/sub/inner.txt"
 # CR LF line ends and dot lines: read as text it would come out changed, so
 # only a copy of exactly the counted bytes matches.
 printf 'First line\r\n.\r\n..two dots\r\nLast line\r\n' > "$root/plus.txt"
-head -c 2097152 /dev/urandom > "$root/image.bin"
+# Random bytes after a fixed first one: a document whose first byte is "-"
+# is a Gopher server's error reply, which one run in 256 would otherwise make.
+{ printf 'B'; head -c 2097151 /dev/urandom; } > "$root/image.bin"
 chmod -R a+rX "$work"
 
 gn_port=$(freeport)
@@ -152,6 +154,72 @@ check "pygopherd: Gopher+ binary" same "$root/image.bin" --plus 9 $h "$py_port" 
 check "pygopherd: menu item marked Gopher+, asked for by its selector" shows ok $' news\n sub...' --plus 1 $h "$py_port" ""
 check "pygopherd: Gopher+ menu listing (+-2) read to the end of the connection" plusblock "$py_port" ""
 check "pygopherd: missing Gopher+ document" shows fail 'Could not retrieve item: ' --plus 0 $h "$py_port" /missing
+
+# Gophernicus over TLS behind socat, one listener for each certificate the
+# checks need; every certificate made here with openssl req -x509. The CA
+# is named in settings.CNF, as a user names one.
+certs=$work/certs
+mkdir -p "$certs"
+mkcert() {
+    local name=$1 san=$2 signer=${3:-}
+    local ec=(-newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes)
+    if [ -z "$signer" ]; then
+        openssl req -x509 "${ec[@]}" -keyout "$certs/$name.key" -out "$certs/$name.pem" -days 30 \
+            -subj "/CN=$name" -addext "subjectAltName=$san" 2>/dev/null
+    else
+        openssl req -new "${ec[@]}" -keyout "$certs/$name.key" -out "$certs/$name.csr" -subj "/CN=$name" 2>/dev/null &&
+        printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\n' "$san" > "$certs/$name.ext" &&
+        openssl x509 -req -in "$certs/$name.csr" -CA "$certs/$signer.pem" -CAkey "$certs/$signer.key" \
+            -CAcreateserial -days 30 -extfile "$certs/$name.ext" -out "$certs/$name.pem" 2>/dev/null
+    fi
+}
+fingerprint() { openssl x509 -in "$certs/$1.pem" -noout -fingerprint -sha256 | sed 's/.*=//'; }
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/ca.key" \
+    -out "$certs/ca.pem" -days 30 -subj "/CN=Peer test CA" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
+mkcert good IP:127.0.0.1 ca
+mkcert wrongname DNS:elsewhere.example ca
+mkcert self IP:127.0.0.1
+mkcert other IP:127.0.0.1
+chmod -R a+rX "$certs"
+declare -A tls_port
+for name in good wrongname self other; do
+    tls_port[$name]=$(freeport)
+    setsid setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        socat "OPENSSL-LISTEN:${tls_port[$name]},bind=127.0.0.1,reuseaddr,fork,cert=$certs/$name.pem,key=$certs/$name.key,verify=0" \
+        EXEC:"/usr/sbin/gophernicus -h 127.0.0.1 -p ${tls_port[$name]} -r $root -ns" \
+        >"$work/socat-$name.log" 2>&1 &
+    pids+=($!)
+done
+for name in good wrongname self other; do
+    waitport "${tls_port[$name]}" || { cat "$work/socat-$name.log"; echo "socat did not start"; exit 1; }
+done
+echo "tls.cafile = $certs/ca.pem" > settings.CNF
+s=gophers://127.0.0.1
+# A fetch that must ask no certificate question.
+unasked() {
+    local out
+    out=$("$fetch" "$@" 2>&1 >/dev/null) || { echo "$out"; return 1; }
+    ! grep -q "certificate question" <<<"$out" || { echo "$out"; return 1; }
+}
+remembered() { grep -qF "cert 127.0.0.1 $1 $2" certs.CNF; }
+changed() {
+    printf 'cert 127.0.0.1 %s %s\n' "${tls_port[other]}" "$(fingerprint self)" >> certs.CNF
+    shows fail "$(printf 'has changed: it was %s, it is now %s' "$(fingerprint self)" "$(fingerprint other)")" \
+        1 $s "${tls_port[other]}" ""
+}
+check "gophers: verified against the CA file, no question" unasked 1 $s "${tls_port[good]}" ""
+check "gophers: a sub-menu of the same server, over TLS too" shows ok ' inner.txt' 1 $s "${tls_port[good]}" /sub/
+check "gophers: 2 MB binary over TLS, byte-exact" same "$root/image.bin" 9 $s "${tls_port[good]}" /image.bin
+check "gophers: self-signed refused, the question names reason and fingerprint" \
+    shows fail $'self-signed\n'"$(fingerprint self)" 1 $s "${tls_port[self]}" ""
+check "gophers: self-signed accepted once" shows ok ' news.txt' --certificate once 1 $s "${tls_port[self]}" ""
+check "gophers: accepted once is not remembered" bash -c '! grep -q cert certs.CNF 2>/dev/null'
+check "gophers: self-signed accepted and remembered" shows ok ' news.txt' --certificate remember 1 $s "${tls_port[self]}" ""
+check "gophers: the remembered certificate is in certs.CNF" remembered "${tls_port[self]}" "$(fingerprint self)"
+check "gophers: a remembered certificate asks nothing" unasked 1 $s "${tls_port[self]}" ""
+check "gophers: a changed certificate is refused, naming both fingerprints" changed
+check "gophers: a wrong host name is refused" shows fail 'wrong name' 1 $s "${tls_port[wrongname]}" ""
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

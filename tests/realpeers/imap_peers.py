@@ -18,6 +18,7 @@ sys.path.insert(0, str(ROOT / "scripts"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import democampus  # noqa: E402
 from dovecot import Dovecot, message  # noqa: E402
+from ftp_peers import makecerts  # noqa: E402
 from harness import Terminal  # noqa: E402
 
 WINMORLO = os.environ["WINMORLO"]
@@ -120,6 +121,38 @@ class Folders(unittest.TestCase):
             self.assertIn("\\Seen", self.flags("Bulk message 1"))
         finally:
             term.close()
+
+
+class OverTLS(unittest.TestCase):
+    """imaps:// to Dovecot's TLS port, and STARTTLS on its plain one, with a
+    certificate from a CA the test makes and the working directory trusts."""
+
+    def test_imaps_and_starttls_are_verified_and_nothing_goes_in_the_clear(self):
+        with tempfile.TemporaryDirectory(prefix="wmimaptls") as tmp:
+            folder = Path(tmp)
+            ca, cert, key = makecerts(folder)
+            os.chmod(tmp, 0o755)
+            mail = [("0001.peer", message(1, "Over TLS", "Sent over TLS."))]
+            with Dovecot(USER, PASSWORD, mail, cert=cert, key=key) as server, \
+                    democampus.Campus() as campus:
+                for address in (f"imaps://{USER}@127.0.0.1:{server.tlsport}/",
+                                f"imap://{USER}@127.0.0.1:{server.port}/"):
+                    with self.subTest(address):
+                        workdir = Path(tempfile.mkdtemp(dir=tmp))
+                        democampus.write_workdir(workdir, campus.ports, maildir=address)
+                        (workdir / "settings.CNF").write_text(f"tls.cafile = {ca}\n")
+                        run = subprocess.run([WINMORLO, "--tty"], cwd=workdir,
+                                             input=f"public\ninbox\n{PASSWORD}\n1\nquit\n".encode(),
+                                             capture_output=True, timeout=60)
+                        out = run.stdout.decode("latin-1")
+                        self.assertEqual(run.returncode, 0, out[-2000:])
+                        self.assertNotIn("Error!", out, server.log()[-2000:])
+                        self.assertIn("Sent over TLS.", out)
+                        # Dovecot logs whether each log-in came over TLS.
+                        self.assertIn("TLS", server.log())
+                        self.assertNotIn("certificate", out.lower())
+                # The plain port was taken to TLS before the password went.
+                self.assertRegex(server.log(), r"Login: user=<%s>.*TLS" % USER)
 
 
 if __name__ == "__main__":

@@ -23,9 +23,20 @@ WINMORLO = os.environ["WINMORLO"]
 USER = os.environ["PEER_USER"]
 PASSWORD = "peer-secret"
 MAILBOX = Path("/var/mail") / USER
-SUBMISSION_PORT = int(os.environ["SUBMISSION_PORT"])
-SUBMISSION_USER = os.environ["SUBMISSION_USER"]
-SUBMISSION_PASSWORD = os.environ["SUBMISSION_PASSWORD"]
+SUBMISSION = int(os.environ["SUBMISSION_PORT"])
+PEER_CA = os.environ["PEER_CA"]
+PORT25_CERT = os.environ.get("PORT25_CERT", "")
+# A service of its own that takes mail only from a user logged in with AUTH.
+LOGIN_PORT = int(os.environ["LOGIN_PORT"])
+SUBMISSION_USER = os.environ["LOGIN_USER"]
+SUBMISSION_PASSWORD = os.environ["LOGIN_PASSWORD"]
+
+
+def fingerprint(pem):
+    """SHA-256 of a certificate file as the client writes it."""
+    out = subprocess.run(["openssl", "x509", "-in", pem, "-noout", "-fingerprint", "-sha256"],
+                         capture_output=True, text=True, check=True).stdout
+    return out.strip().split("=", 1)[1]
 
 
 def shown(text):
@@ -48,9 +59,15 @@ class Postfix(unittest.TestCase):
         cls.campus.stop()
         cls.tmp.cleanup()
 
-    def session(self, *script, workdir=None, port=25):
+    def session(self, *script, workdir=None, port=25, mail_host=None):
         workdir = workdir or Path(tempfile.mkdtemp(dir=self.tmp.name))
-        democampus.write_workdir(workdir, {**self.campus.ports, "smtp": port}, maildir="/var/mail")
+        democampus.write_workdir(workdir, {**self.campus.ports, "smtp": port}, maildir="/var/mail",
+                                 mail_host=mail_host)
+        democampus.write_setting(workdir / "settings.CNF", "tls.cafile", PEER_CA)
+        # Port 25 turns to TLS with Debian's own certificate, made for the
+        # machine's name: accepted for good beforehand, as a user would.
+        if PORT25_CERT and os.path.exists(PORT25_CERT):
+            (workdir / "certs.CNF").write_text(f"cert 127.0.0.1 25 {fingerprint(PORT25_CERT)}\n")
         lines = ["login", USER, PASSWORD, *script, "quit"]
         run = subprocess.run([WINMORLO, "--tty"], cwd=workdir, input=("\n".join(lines) + "\n").encode(),
                              capture_output=True, timeout=60)
@@ -127,6 +144,19 @@ class Postfix(unittest.TestCase):
         self.assertIn(f"\nSubject: {subject}\n\nPlain line\n.a line that begins with a dot\n"
                       ">From the desk of Peer\n.\nLast line\n", out)
 
+    def test_submission_that_requires_tls_gets_the_mail_over_starttls(self):
+        subject = f"Over TLS {os.getpid()}"
+        out = self.session("mail", f"{USER}@localhost", subject, "", "Sealed line", ".", "y",
+                           mail_host=f"submission://127.0.0.1:{SUBMISSION}")
+        self.assertNotIn("Error!", out)
+        self.assertIn("\nSealed line\n", self.delivered(subject))
+
+    def test_the_same_port_in_the_clear_is_refused_by_postfix(self):
+        out = self.session("mail", f"{USER}@localhost", "Never sent", "", "Open line", ".", "y",
+                           mail_host=f"127.0.0.1:{SUBMISSION}")
+        self.assertIn("Error!", out)
+        self.assertNotIn("Never sent", MAILBOX.read_text("latin-1") if MAILBOX.exists() else "")
+
     def test_vrfy_of_an_unknown_user_is_refused(self):
         out = self.session("mail", "nosuchuser@localhost", "Lost", "", "Nobody reads this.", ".", "y")
         self.assertIn("Error! Unknown recipient: nosuchuser@localhost\n", out)
@@ -139,7 +169,7 @@ class Postfix(unittest.TestCase):
         (workdir / "settings.CNF").write_text(settings)
         subject = f"Submitted {os.getpid()} {len(typed)}"
         out = self.session("mail", f"{USER}@localhost", subject, "", "Sent with a log-in.", ".", "y", *typed,
-                           workdir=workdir, port=SUBMISSION_PORT)
+                           workdir=workdir, port=LOGIN_PORT)
         return out, workdir, subject
 
     def assertNoPassword(self, out, workdir):
@@ -170,7 +200,7 @@ class Postfix(unittest.TestCase):
     def test_submission_3_without_a_log_in_is_refused(self):
         workdir = Path(tempfile.mkdtemp(dir=self.tmp.name))
         out = self.session("mail", f"{USER}@localhost", "No log-in", "", "x", ".", "y", workdir=workdir,
-                           port=SUBMISSION_PORT)
+                           port=LOGIN_PORT)
         self.assertIn("Error! ", out)
 
 

@@ -21,6 +21,28 @@ id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin
 postconf -e 'maillog_file = /var/log/postfix.log' 'inet_protocols = ipv4' \
     'mydestination = localhost, localhost.localdomain, $myhostname'
 
+# A submission service of this run's own on a free port that takes mail only
+# over TLS, with a certificate made here by a CA made here.
+certs=$(mktemp -d /tmp/wmpostfixtlsXXXXXX)
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/ca.key" \
+    -out "$certs/ca.pem" -days 30 -subj "/CN=Postfix peer CA" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
+openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/server.key" \
+    -out "$certs/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1\n' > "$certs/server.ext"
+openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial \
+    -days 30 -extfile "$certs/server.ext" -out "$certs/server.pem" 2>/dev/null || skip "openssl could not make a certificate"
+chmod -R a+rX "$certs"
+submission=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cp -p /etc/postfix/master.cf "$certs/master.cf.saved"
+cat >> /etc/postfix/master.cf <<EOF
+127.0.0.1:$submission inet n - n - - smtpd
+  -o syslog_name=postfix/wmsubmission
+  -o smtpd_tls_security_level=encrypt
+  -o smtpd_tls_cert_file=$certs/server.pem
+  -o smtpd_tls_key_file=$certs/server.key
+EOF
+
 # A submission service of this run's own on a free port: AUTH through the
 # auth socket of a Dovecot that does nothing else, its passwd-file holding
 # one user, and no mail relayed for anybody who has not logged in.
@@ -68,13 +90,14 @@ service="127.0.0.1:$subport/inet"
 started=0
 cleanup() {
     [ -n "$dovecotpid" ] && kill "$dovecotpid" 2>/dev/null && wait "$dovecotpid" 2>/dev/null
+    cp -p "$certs/master.cf.saved" /etc/postfix/master.cf
     postconf -MX "$service" >/dev/null 2>&1
     if [ "$started" -eq 1 ]; then
         postfix stop >/dev/null 2>&1
     else
         postfix reload >/dev/null 2>&1
     fi
-    rm -rf "$authdir"
+    rm -rf "$authdir" "$certs"
     rm -f "/var/spool/postfix/private/$socketname"
     rm -f "/var/mail/$user"
 }
@@ -92,7 +115,13 @@ done
 if ! postfix status >/dev/null 2>&1; then
     postfix start >/dev/null 2>&1 || { tail -20 /var/log/postfix.log; echo "postfix did not start"; exit 1; }
     started=1
+else
+    postfix reload >/dev/null 2>&1
 fi
+for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$submission") 2>/dev/null && break
+    sleep 0.1
+done
 for _ in $(seq 100); do
     (exec 3<>/dev/tcp/127.0.0.1/25) 2>/dev/null && break
     sleep 0.1
@@ -104,8 +133,11 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-WINMORLO=$winmorlo PEER_USER=$user SUBMISSION_PORT=$subport SUBMISSION_USER=$subuser \
-    SUBMISSION_PASSWORD=$subpassword python3 "$here/mail_peers.py"
+# Port 25 offers STARTTLS with Debian's own certificate when it has one.
+port25cert=$(postconf -h smtpd_tls_cert_file 2>/dev/null)
+WINMORLO=$winmorlo PEER_USER=$user SUBMISSION_PORT=$submission PEER_CA=$certs/ca.pem \
+    PORT25_CERT=$port25cert LOGIN_PORT=$subport LOGIN_USER=$subuser LOGIN_PASSWORD=$subpassword \
+    python3 "$here/mail_peers.py"
 status=$?
 [ "$status" -ne 0 ] && tail -20 /var/log/postfix.log && tail -20 "$authdir/dovecot.log"
 exit "$status"

@@ -25,6 +25,10 @@ import democampus  # noqa: E402
 WINMORLO, PORT, PREFIX, BIN = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 del sys.argv[1:5]
 READER, PASSWORD = os.environ["WM_NEWS_READER"], os.environ["WM_NEWS_PASSWORD"]
+# The CA of INN2's certificate, which every working directory trusts, and
+# the port of its nnrpd that speaks TLS from the first byte.
+PEER_CA = os.environ["PEER_CA"]
+NNTPS_PORT = int(os.environ["NNTPS_PORT"])
 
 
 def ctlinnd(*args):
@@ -112,11 +116,30 @@ class AgainstINN(unittest.TestCase):
     def tearDownClass(cls):
         cls.campus.stop()
 
-    def workdir(self):
+    def workdir(self, news=None):
         folder = tempfile.TemporaryDirectory(prefix="wminn")
         self.addCleanup(folder.cleanup)
         democampus.write_workdir(folder.name, {**self.campus.ports, "nntp": PORT})
-        return Path(folder.name)
+        d = Path(folder.name)
+        democampus.write_setting(d / "settings.CNF", "tls.cafile", PEER_CA)
+        if news:
+            cnf = d / "winmorlo.cnf"
+            lines = cnf.read_text().split("\n")
+            lines[lines.index("BEGIN_HOSTS") + 4] = news
+            cnf.write_text("\n".join(lines))
+        return d
+
+    def test_0_starttls_on_the_reader_port_and_nntps_on_its_own(self):
+        for news, port in ((None, PORT), (f"nntps://127.0.0.1:{NNTPS_PORT}", NNTPS_PORT)):
+            d = self.workdir(news)
+            out = run(d, "public", f'" {PREFIX}.*', "quit")
+            self.assertIn(f". {PREFIX}.talk (unsubscribed)...\n", out)
+            log = (d / "debug.out").read_text("latin-1")
+            self.assertRegex(log, rf"TLS with 127\.0\.0\.1:{port}: TLSv1\.[23], certificate verified")
+            self.assertNotIn("certificate", out)
+            # A server that upgraded is remembered, so that a later plain session is refused.
+            if news is None:
+                self.assertIn(f"starttls 127.0.0.1 {PORT}\n", (d / "certs.CNF").read_text())
 
     def test_1_all_groups_and_a_thread_with_re_variants(self):
         out = run(self.workdir(), "public", f'" {PREFIX}.*', "quit")
@@ -199,19 +222,13 @@ class AgainstINN(unittest.TestCase):
         # The form's text starts with an empty line, and so does the article.
         self.assertIn(shown(f"\nSubject: Grüße aus Köln\n\n\nSchöne Grüße\n.aus Köln\n"), out)
 
-    def needs_tls_for_passwords(self):
-        """INN2 offers STARTTLS, and a password never goes in the clear to a
-        server that offers it: without the client's TLS layer there is no
-        log-in to test."""
-        if "\r\nSTARTTLS" in nntp("CAPABILITIES") and not (ROOT / "net" / "tlslink.h").exists():
-            self.skipTest("INN2 offers STARTTLS and this client has no TLS layer yet")
-
     def test_7_a_members_group_logs_in_once_and_threads_come_from_the_overview(self):
+        # INN2 offers STARTTLS here: the log-in goes inside TLS.
+        self.assertIn("\r\nSTARTTLS", nntp("CAPABILITIES"))
         self.assertIn("\r\nOVER", nntp("CAPABILITIES"), "the server offers its overview")
-        self.needs_tls_for_passwords()
         self.assertIn("480 ", nntp(f"GROUP {PREFIX}.members"), "strangers are asked to log in")
         d = self.workdir()
-        (d / "settings.CNF").write_text(f"news.user = {READER}\n")
+        democampus.write_setting(d / "settings.CNF", "news.user", READER)
         out = run(d, "public", f'" {PREFIX}.members', PASSWORD, "n", "1", "quit")
         self.assertIn(f"Password for {READER} on news server 127.0.0.1:{PORT}", out)
         self.assertRegex(out, r"-->  1\. Members only +2 notes\n")
@@ -224,9 +241,8 @@ class AgainstINN(unittest.TestCase):
         self.assertTrue((d / "debug.out").exists())
 
     def test_8_a_wrong_password_is_asked_again_three_times_and_then_refused(self):
-        self.needs_tls_for_passwords()
         d = self.workdir()
-        (d / "settings.CNF").write_text(f"news.user = {READER}\n")
+        democampus.write_setting(d / "settings.CNF", "news.user", READER)
         out = run(d, "public", f'" {PREFIX}.members', "wrong1", "wrong2", "wrong3", "quit")
         self.assertEqual(out.count("Password for"), 3)
         self.assertIn(f"refused the password for {READER} 3 times", out)

@@ -31,8 +31,28 @@ prefix="wm$$x$RANDOM"
 secrets=$(mktemp -d /tmp/wmnewsauth.XXXXXX)
 reader=wmreader
 password="pw$RANDOM$RANDOM$$"
+# TLS: a certificate for 127.0.0.1 made here by a CA made here. nnrpd offers
+# STARTTLS on the reader port with it, and a second nnrpd (-S) speaks TLS
+# from the first byte on a port of its own.
+certs=$(mktemp -d /tmp/wminntlsXXXXXX)
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/ca.key" \
+    -out "$certs/ca.pem" -days 30 -subj "/CN=INN peer CA" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
+openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/server.key" \
+    -out "$certs/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1\n' > "$certs/server.ext"
+openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial \
+    -days 30 -extfile "$certs/server.ext" -out "$certs/server.pem" 2>/dev/null || skip "openssl could not make a certificate"
+chmod 755 "$certs"
+chown news:news "$certs/server.key" "$certs/server.pem"
+chmod 600 "$certs/server.key"
+chmod a+r "$certs/ca.pem" "$certs/server.pem"
+tlsport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+nnrpds=
 
 stop() {
+    [ -n "$nnrpds" ] && kill -- "-$nnrpds" 2>/dev/null
+    rm -rf "$certs"
     if "$bin/ctlinnd" -t 2 mode >/dev/null 2>&1; then
         for g in talk lists fresh members; do "$bin/ctlinnd" -t 10 rmgroup "$prefix.$g" >/dev/null 2>&1; done
         "$bin/ctlinnd" -t 20 shutdown done >/dev/null 2>&1
@@ -59,6 +79,8 @@ setkey pathhost news.localdomain
 setkey doinnwatch false
 setkey nnrpdloadlimit 0
 setkey bindaddress 127.0.0.1
+setkey tlscertfile "$certs/server.pem"
+setkey tlskeyfile "$certs/server.key"
 # Otherwise 127.0.0.1 is taken for a feed, and GROUP answers 401 MODE-READER.
 sed -i 's/"localhost, 127.0.0.1, ::1"/"127.0.0.2"/' "$incoming"
 install -d -o news -g news /run/news
@@ -92,4 +114,8 @@ EOF
 su -s /bin/sh news -c "$bin/rc.news" >/dev/null 2>&1
 for _ in $(seq 100); do "$bin/ctlinnd" -t 5 mode >/dev/null 2>&1 && break; sleep 0.2; done
 "$bin/ctlinnd" -t 5 mode >/dev/null 2>&1 || skip "INN2 did not start"
+setsid su -s /bin/sh news -c "exec $bin/nnrpd -D -f -b 127.0.0.1 -p $tlsport -S" >/dev/null 2>&1 &
+nnrpds=$!
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$tlsport") 2>/dev/null && break; sleep 0.1; done
+export PEER_CA=$certs/ca.pem NNTPS_PORT=$tlsport
 WM_NEWS_READER="$reader" WM_NEWS_PASSWORD="$password" python3 "$here/news_peers.py" "$winmorlo" "$port" "$prefix" "$bin"

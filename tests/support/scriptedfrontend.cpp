@@ -107,6 +107,16 @@ bool ScriptedFrontEnd::doconfirm(const String& question)
     return yes;
 }
 
+CertChoice ScriptedFrontEnd::docertificate(const CertQuestion& question)
+{
+    certquestions.push_back(question);
+    if (certchoices.empty())
+        throw std::logic_error("unexpected certificate question: " + question.host.str());
+    CertChoice c = certchoices.front();
+    certchoices.pop_front();
+    return c;
+}
+
 bool ScriptedFrontEnd::dosavedialog(String& name)
 {
     offerednames.push_back(name.str());

@@ -66,6 +66,7 @@ public:
     void answersave(std::optional<std::string> path) { saves.push_back(std::move(path)); }
     void answerstartup(StartupChoice c) { startups.push_back(c); }
     void answerhosts(std::optional<HostFields> fields) { hosts.push_back(std::move(fields)); }
+    void answercertificate(CertChoice c) { certchoices.push_back(c); }
 
     // Makes a window showing node as its menu and makes it active, as a location command would.
     ScriptedWindow* show(Node* root);
@@ -83,6 +84,7 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> statuses;
     std::vector<std::string> offerednames;
+    std::vector<CertQuestion> certquestions;
     // Runs wherever the real window system would deliver events (busy ticks,
     // blocked network waits), so a test can press Cancel mid-transfer.
     std::function<void()> onevents;
@@ -108,6 +110,7 @@ public:
     std::deque<std::optional<std::string>> saves;
     std::deque<StartupChoice> startups;
     std::deque<std::optional<HostFields>> hosts;
+    std::deque<CertChoice> certchoices;
 
 protected:
     void waitevent() override;
@@ -132,6 +135,7 @@ protected:
     StartupChoice dostartupform() override;
     void doconfigdialog(const std::function<void()>& hostsbutton) override;
     bool dohostsdialog(HostFields& fields) override;
+    CertChoice docertificate(const CertQuestion& question) override;
 
 private:
     ScriptedWindow* m_active = nullptr;

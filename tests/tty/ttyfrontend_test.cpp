@@ -639,6 +639,29 @@ TEST(TtyDialogs, ConfirmTakesYOrYesAsYes)
     }
 }
 
+TEST(TtyDialogs, ACertificateQuestionShowsHostReasonAndFingerprintAndRefusesUnlessTold)
+{
+    struct Case {
+        const char* input;
+        CertChoice choice;
+    } cases[] = {
+        {"o\n", CertChoice::once}, {"a\n", CertChoice::remember}, {" Once \n", CertChoice::once},
+        {"r\n", CertChoice::refuse}, {"\n", CertChoice::refuse}, {"yes\n", CertChoice::refuse},
+        {"\x03", CertChoice::refuse},
+    };
+    CertQuestion q{"news.example.edu", 563, "self-signed", "AB:CD"};
+    for (const Case& c : cases) {
+        Session s(c.input);
+        EXPECT_EQ(s.fe.askcertificate(q), c.choice) << c.input;
+        EXPECT_EQ(s.output().rfind("The certificate of news.example.edu:563 could not be verified (self-signed).\n"
+                                   "SHA-256 fingerprint: AB:CD\n"
+                                   "Refuse, accept Once, or Accept and remember? (r/o/a) ",
+                                   0),
+                  0u)
+            << s.output();
+    }
+}
+
 TEST(TtyDialogs, MessagesAreOneErrorLine)
 {
     Session s("");

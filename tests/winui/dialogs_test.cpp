@@ -389,6 +389,31 @@ TEST_F(DialogTest, ConfirmAndMessageBoxesCarryTheirTitles)
     EXPECT_EQ(icon, QMessageBox::Warning);
 }
 
+TEST_F(DialogTest, TheCertificateBoxOffersRefuseOnceAndRemember)
+{
+    CertQuestion q{"localhost", 8563, "unknown issuer", "01:02"};
+    const struct {
+        const char* button;
+        CertChoice choice;
+    } cases[] = {{"&Refuse", CertChoice::refuse},
+                 {"Accept &Once", CertChoice::once},
+                 {"&Accept and Remember", CertChoice::remember}};
+    for (const auto& c : cases) {
+        QString text;
+        whenmodal([&](QWidget* box) {
+            auto* m = static_cast<QMessageBox*>(box);
+            text = m->text();
+            for (QAbstractButton* b : m->buttons())
+                if (b->text() == c.button)
+                    b->click();
+        });
+        EXPECT_EQ(fe->askcertificate(q), c.choice) << c.button;
+        EXPECT_TRUE(text.contains("localhost:8563")) << text.toStdString();
+        EXPECT_TRUE(text.contains("unknown issuer"));
+        EXPECT_TRUE(text.contains("01:02"));
+    }
+}
+
 TEST_F(DialogTest, SaveDialogStartsWithTheOfferedNameAndAnswersThePath)
 {
     for (bool ok : {true, false}) {

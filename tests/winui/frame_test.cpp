@@ -143,6 +143,13 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
         {{"&Locations", "&Top"}, stores(op::top)},
         {{"&Locations", "&Go"}, stores(op::go)},
         {{"&Locations", "&Newsgroup"}, stores(op::newsgroup)},
+        {{"&Locations", "&Bookmark"}, stores(op::bookmarkrow)},
+        {{"&Locations", "Boo&kmarks"}, stores(op::bookmarks)},
+        {{"&Locations", "Move &Up"}, stores(op::moveup)},
+        {{"&Locations", "Move &Down"}, stores(op::movedown)},
+        {{"&Locations", "&Export Bookmarks..."}, stores(op::exportmarks)},
+        {{"&Locations", "&Import Bookmarks..."}, stores(op::importmarks)},
+        {{"&Locations", "&History"}, stores(op::history)},
         {{"&People", "&Who"}, stores(op::none)},
         {{"&People", "&Message"}, stores(op::none)},
         {{"&Help", "&Online Manual"}, stores(op::help)},
@@ -170,6 +177,7 @@ TEST_F(FrameTest, MenuItemsShowTheirKeys)
         {{"&Object", "Ju&nk"}, "Del"},         {{"&Object", "&Create"}, "Ins"},
         {{"&Locations", "&Top"}, "Ctrl+T"},    {{"&Locations", "&Go"}, "Ctrl+G"},
         {{"&Help", "&Online Manual"}, "F1"},   {{"&File", "&Print"}, ""},
+        {{"&Locations", "&Bookmark"}, "Ctrl+D"},
     };
     for (const Row& row : rows) {
         QAction* a = menuitem(row.path);

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -285,4 +286,43 @@ TEST_F(Session, APostAndANoteAreListedAtOnce)
     EXPECT_NE(std::find(news.begin(), news.end(), "Subject: Seminar room"), news.end());
 }
 
+}
+
+namespace {
+
+// The next prompt form gets text in its first line field and OK: a
+// password asked in the window.
+void password(const QString& text)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
+        auto* form = qobject_cast<PromptForm*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        form->edit(0)->setText(text);
+        form->accept();
+    });
+    poll->start(5);
+}
+
+}
+
+// Mail folders on the campus's IMAP server, in the window: the password asked
+// in a form, the folders with their counts, a message read and marked read on
+// the server.
+TEST_F(Session, MailFoldersOnTheServerBrowseAndAMessageReadIsMarkedThere)
+{
+    run({[this] {
+             password("morlo");
+             open("Mail folders on the server")();
+         },
+         expectrow("Archive  (2 messages"), open("Archive"), expectrow("Your poster proof"),
+         open("Your poster proof"), command(op::up), exitbymenu()});
+    EXPECT_TRUE(waitsent("imap", "Z LOGOUT"));
+    std::vector<std::string> imap = sent("imap");
+    EXPECT_TRUE(std::any_of(imap.begin(), imap.end(),
+                            [](const std::string& line) { return line.ends_with(" UID STORE 2 +FLAGS.SILENT (\\Seen)"); }))
+        << "the message read is marked on the server";
 }

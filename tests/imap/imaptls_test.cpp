@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/options.h"
+#include "net/certstore.h"
+#include "tests/imap/imapfixture.h"
+#include "tests/support/tlsserver.h"
+
+namespace {
+
+class ImapTLS : public ImapTest {
+protected:
+    void SetUp() override
+    {
+        ImapTest::SetUp();
+        options::clear();
+        options::store("tls.cafile", ca.writecafile("ca.pem"));
+    }
+    void TearDown() override
+    {
+        ImapTest::TearDown();
+        options::clear();
+    }
+
+    // A plain session that offers STARTTLS (or not) and takes one LOGIN,
+    // in TLS after the upgrade; every command line it read is kept.
+    TLSServer::Play session(bool offer)
+    {
+        return [this, offer](TLSPeer& peer) {
+            const std::string caps = offer ? "IMAP4rev1 STARTTLS" : "IMAP4rev1";
+            peer.send("* OK [CAPABILITY " + caps + "] ready\r\n");
+            for (std::string line; peer.readline(line);) {
+                heard.push_back(line.substr(line.find(' ') + 1));
+                const std::string tag = line.substr(0, line.find(' '));
+                if (line.ends_with(" STARTTLS") && offer) {
+                    if (!peer.send(tag + " OK begin TLS\r\n") || !peer.starttls())
+                        return;
+                } else if (line.ends_with(" CAPABILITY")) {
+                    peer.send("* CAPABILITY IMAP4rev1\r\n" + tag + " OK\r\n");
+                } else if (line.find(" LOGIN ") != std::string::npos) {
+                    peer.send(tag + " OK in\r\n");
+                } else if (line.ends_with(" LOGOUT")) {
+                    return;
+                }
+            }
+        };
+    }
+
+    ImapPlace place(const TLSServer& server) const
+    {
+        return *ImapPlace::parse(String("imap://ada@localhost:" + std::to_string(server.port()) + "/"));
+    }
+
+    std::vector<std::string> heard;
+    TestCA ca;
+};
+
+}
+
+TEST_F(ImapTLS, STARTTLSWhenOfferedComesBeforeThePasswordAndIsRemembered)
+{
+    std::uint16_t port = 0;
+    {
+        TLSServer server(ca.issue({"localhost"}), session(true));
+        port = server.port();
+        fe.answerform({1, {"secret"}, {}});
+        ImapCxn* cxn = getimapcxn(place(server));
+        ASSERT_NE(cxn, nullptr) << messagetext().str();
+        EXPECT_TRUE(cxn->stream().rdbuf()->protection().tls);
+        EXPECT_NE(place(server).protection().str().find("certificate verified"), std::string::npos)
+            << place(server).protection().str();
+        releaseimapcxn(cxn);
+        resetimap();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"STARTTLS", "CAPABILITY", "LOGIN ada secret", "CAPABILITY", "LOGOUT"}));
+    CertStore store;
+    store.load();
+    EXPECT_TRUE(store.spokestarttls("localhost", port));
+}
+
+TEST_F(ImapTLS, AServerThatOfferedSTARTTLSBeforeAndNoLongerDoesGetsNoPassword)
+{
+    {
+        TLSServer server(ca.issue({"localhost"}), session(false));
+        notestarttls("localhost", server.port());
+        EXPECT_EQ(getimapcxn(place(server)), nullptr);
+        ASSERT_GE(fe.messages.size(), 1u);
+        EXPECT_NE(fe.messages[0].find("offered STARTTLS before and does not now"), std::string::npos);
+        resetimap();
+    }
+    EXPECT_TRUE(fe.formsasked.empty());
+    for (const auto& line : heard)
+        EXPECT_EQ(line.find("LOGIN"), std::string::npos) << line;
+}
