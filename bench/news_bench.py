@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times WinMorlo's news reading: the thread list of a group of 100,000
 articles from a small NNTP server on loopback (newsthreads) against reading
-the same XHDR reply raw from the socket, in paired runs, and the load and
+the same reply raw from the socket, in paired runs, once from a server with
+an overview (OVER) and once from one without (XHDR Subject), and the load and
 save of a newsrc of 5,000 groups (newsrcbench). Run by hand; see README.md.
 
 usage: news_bench.py BENCH-DIR      (the build's bench folder, with both programs)
@@ -57,9 +58,16 @@ class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, numbers, subjects):
+    def __init__(self, numbers, subjects, overview):
         super().__init__(("127.0.0.1", 0), Handler)
         self.first, self.last = numbers[0], numbers[-1]
+        self.overview = None
+        if overview:
+            # The fields a real overview holds, each article replying to the one before.
+            rows = [f"{n}\t{s}\tReader {n % 97} <r{n % 97}@campus.edu>\tMon, 6 Sep 1993 08:00:00 -0400\t"
+                    f"<{n}@campus.edu>\t<{n - 1}@campus.edu>\t{1200 + n % 800}\t{20 + n % 40}\r\n"
+                    for n, s in zip(numbers, subjects)]
+            self.overview = ("224 Overview information follows\r\n" + "".join(rows) + ".\r\n").encode("latin-1")
         # The whole reply is made once, so that the server sends at the
         # socket's speed and both readers wait for the same bytes.
         lines = [f"{n} {s}\r\n" for n, s in zip(numbers, subjects)]
@@ -80,6 +88,10 @@ class Handler(socketserver.StreamRequestHandler):
                 self.wfile.write(b"411 no such group\r\n")
             elif verb == "XHDR" and words[1:] == ["Subject", f"{server.first}-{server.last}"]:
                 self.wfile.write(server.xhdr)
+            elif verb == "CAPABILITIES" and server.overview:
+                self.wfile.write(b"101 Capability list:\r\nVERSION 2\r\nREADER\r\nOVER\r\n.\r\n")
+            elif verb == "OVER" and server.overview and words[1:] == [f"{server.first}-{server.last}"]:
+                self.wfile.write(server.overview)
             elif verb == "QUIT":
                 self.wfile.write(b"205 bye\r\n")
                 return
@@ -124,29 +136,31 @@ def main():
     keys = {}
     for s in subjects:
         keys.setdefault(subject_key(s), 0)
-    server = Server(numbers, subjects)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    try:
-        # The first pair warms the server and the caches; it is not counted.
-        rows = run(threads_program, server.server_address[1], GROUP, RUNS + 1)[1:]
-    finally:
-        server.shutdown()
-        server.server_close()
-    for row in rows:
-        if int(row[6]) != len(keys) or int(row[7]) != len(numbers):
-            sys.exit(f"the thread list has {row[6]} threads of {row[7]} articles; "
-                     f"expected {len(keys)} of {len(numbers)}")
-    raw = [float(r[1]) for r in rows]
-    lines = [float(r[3]) for r in rows]
-    ours = [float(r[5]) for r in rows]
-    ratios = [o / r for o, r in zip(ours, raw)]
-    line_ratios = [li / r for li, r in zip(lines, raw)]
-    print(f"group of {len(numbers)} articles in {len(keys)} threads, "
-          f"XHDR reply of {len(server.xhdr) / 1048576:.1f} MB, {RUNS} paired runs:")
-    print(f"  raw read {statistics.median(raw) * 1000:.1f} ms, thread list {statistics.median(ours) * 1000:.1f} ms, "
-          f"median ratio {statistics.median(ratios):.2f} (goal: at most 1.50)")
-    print(f"  the same reply through the program's line reader alone, nothing done with a line: "
-          f"{statistics.median(lines) * 1000:.1f} ms, median ratio {statistics.median(line_ratios):.2f}")
+    for overview in (True, False):
+        server = Server(numbers, subjects, overview)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            # The first pair warms the server and the caches; it is not counted.
+            rows = run(threads_program, server.server_address[1], GROUP, RUNS + 1)[1:]
+        finally:
+            server.shutdown()
+            server.server_close()
+        for row in rows:
+            if int(row[6]) != len(keys) or int(row[7]) != len(numbers):
+                sys.exit(f"the thread list has {row[6]} threads of {row[7]} articles; "
+                         f"expected {len(keys)} of {len(numbers)}")
+        raw = [float(r[1]) for r in rows]
+        lines = [float(r[3]) for r in rows]
+        ours = [float(r[5]) for r in rows]
+        ratios = [o / r for o, r in zip(ours, raw)]
+        line_ratios = [li / r for li, r in zip(lines, raw)]
+        reply = server.overview if overview else server.xhdr
+        print(f"group of {len(numbers)} articles in {len(keys)} threads, "
+              f"{'OVER' if overview else 'XHDR'} reply of {len(reply) / 1048576:.1f} MB, {RUNS} paired runs:")
+        print(f"  raw read {statistics.median(raw) * 1000:.1f} ms, thread list {statistics.median(ours) * 1000:.1f} ms, "
+              f"median ratio {statistics.median(ratios):.2f} (goal: at most 1.50)")
+        print(f"  the same reply through the program's line reader alone, nothing done with a line: "
+              f"{statistics.median(lines) * 1000:.1f} ms, median ratio {statistics.median(line_ratios):.2f}")
 
     with tempfile.TemporaryDirectory(prefix="wmnewsbench") as work:
         path = os.path.join(work, "newsrc.CNF")

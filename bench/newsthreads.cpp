@@ -1,6 +1,7 @@
-// newsthreads: times the thread list of one newsgroup (XHDR Subject over the
-// whole group and the threading) against reading the same XHDR reply raw
-// from a socket, in paired runs, behind a front end that shows nothing. Each
+// newsthreads: times the thread list of one newsgroup (the overview, OVER,
+// where the server offers it, else XHDR Subject, over the whole group, and
+// the threading) against reading the same reply raw from a socket, in
+// paired runs, behind a front end that shows nothing. Each
 // run also reads the reply through the program's line reader doing nothing
 // with the lines, the floor under any thread list.
 // Prints one line a run: "raw SECONDS lines SECONDS threads SECONDS THREADS ARTICLES".
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
 {
     if (argc != 4) {
         std::fputs("Usage: newsthreads PORT GROUP RUNS\n\nLists GROUP of the news server on 127.0.0.1:PORT\n"
-                   "as threads, and reads its XHDR Subject reply raw, RUNS times each.\n",
+                   "as threads, and reads its OVER (or XHDR Subject) reply raw, RUNS times each.\n",
                    stderr);
         return 2;
     }
@@ -121,16 +122,20 @@ int main(int argc, char** argv)
     NNTPCxn* cxn = getnewscxn();
     if (!cxn || !cxn->selectgroup(group))
         return fail("the group cannot be selected");
-    std::string xhdr = "XHDR Subject " + std::to_string(cxn->firstarticle()) + "-" + std::to_string(cxn->lastarticle());
+    const bool overview = cxn->capabilities().over;
+    std::string range = std::to_string(cxn->firstarticle()) + "-" + std::to_string(cxn->lastarticle());
+    std::string request = (overview ? "OVER " : "XHDR Subject ") + range;
 
     for (int run = 0; run < runs; ++run) {
         double t0 = now();
-        if (!raw.exchange(xhdr, true))
+        if (!raw.exchange(request, true))
             return fail("the raw read failed");
         double rawtime = now() - t0;
 
         t0 = now();
-        if (!cxn->xhdrsubject(cxn->firstarticle(), cxn->lastarticle()))
+        bool asked = overview ? cxn->overview(cxn->firstarticle(), cxn->lastarticle())
+                              : cxn->xhdrsubject(cxn->firstarticle(), cxn->lastarticle());
+        if (!asked)
             return fail("the line read failed");
         std::string_view line;
         while (cxn->replyline(line)) {

@@ -11,6 +11,8 @@
 #include "mail/mailfile.h"
 #include "mail/mailheader.h"
 #include "mail/mailmessage.h"
+#include "mail/smtpauth.h"
+#include "net/base64.h"
 
 namespace {
 
@@ -77,4 +79,21 @@ void fuzzmbox(std::string_view input)
     MailHeader head;
     head.field(value);
     promise(within(head.subject, value) && within(head.from, value) && within(head.replyaddress, value));
+}
+
+void fuzzsmtp(std::string_view input)
+{
+    SmtpOffers offers;
+    for (std::string_view rest = input; !rest.empty();) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        offers.take(line);
+        // Any bytes come back from their base64; a text taken as base64
+        // holds as many letters as its bytes encode to.
+        promise(base64decode(base64encode(line)) == std::string(line));
+        if (std::optional<std::string> bytes = base64decode(line))
+            promise(base64encode(*bytes).size() == line.size());
+    }
+    promise(offers.auth() == (offers.authplain || offers.authlogin));
 }

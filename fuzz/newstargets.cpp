@@ -8,6 +8,7 @@
 #include "engine/rangeset.h"
 #include "fuzz/promise.h"
 #include "fuzz/targets.h"
+#include "news/newscaps.h"
 #include "news/newsrc.h"
 #include "news/nntpcxn.h"
 
@@ -87,6 +88,25 @@ void fuzznntp(std::string_view input)
 
     String name = listedgroup(line);
     promise(name.find(' ') < 0 && text.substr(0, name.str().size()) == name.str());
+
+    // Overview fields are views into the line, none holding a tab.
+    OverviewLine o = OverviewLine::read(text);
+    promise(o.number >= 0 && o.lines >= 0);
+    for (std::string_view f : {o.subject, o.from, o.date, o.messageid, o.references}) {
+        promise(f.find('\t') == std::string_view::npos);
+        promise(f.empty() || (f.data() >= text.data() && f.data() + f.size() <= text.data() + text.size()));
+    }
+    if (text.find('\t') == std::string_view::npos)
+        promise(o.subject.empty());
+
+    // Every line of the input as a capabilities line.
+    NewsCapabilities caps;
+    for (std::string_view rest = input; !rest.empty();) {
+        std::size_t end = rest.find('\n');
+        caps.take(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    promise(!caps.wantslogin() || caps.authinfouser);
 
     // Numbers the server sends come back as sent when they fit in 32 bits.
     if (input.size() >= text.size() + 9) {

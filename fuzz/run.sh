@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(menuline rtf config questions rangeset url newsrc nntp mbox mime bellvar ftp imap settings certs)
+[ ${#names[@]} -eq 0 ] && names=(menuline rtf config questions rangeset url newsrc nntp mbox mime bellvar ftp imap smtp settings certs)
 
 if ! command -v clang++ >/dev/null; then
   if [ "$(id -u)" = 0 ]; then

@@ -24,7 +24,8 @@ void fuzzquestions(std::string_view input);
 void fuzzrangeset(std::string_view input);
 // A newsrc file read, written and read again.
 void fuzznewsrc(std::string_view input);
-// Lines of NNTP replies: GROUP replies, XHDR lines and LIST lines.
+// Lines of NNTP replies: GROUP replies, XHDR, overview and LIST lines, and
+// every line as a capabilities line.
 void fuzznntp(std::string_view input);
 // A mail file split into its messages, and header values reduced.
 void fuzzmbox(std::string_view input);
@@ -38,6 +39,8 @@ void fuzzurl(std::string_view input);
 // FTP server text: the first line as a passive reply (EPSV and PASV), a
 // PWD reply and a SIZE reply, every line as a FEAT line and an MLSD line.
 void fuzzftp(std::string_view input);
+// Every line as an EHLO keyword line, and as base64 decoded and encoded.
+void fuzzsmtp(std::string_view input);
 // IMAP server responses one after another, literals and nested lists
 // included; every string read back goes out as an argument and reads the same.
 void fuzzimap(std::string_view input);
@@ -62,5 +65,6 @@ inline constexpr FuzzTarget fuzztargets[] = {
     {"questions", fuzzquestions}, {"rangeset", fuzzrangeset}, {"newsrc", fuzznewsrc},
     {"nntp", fuzznntp},           {"mbox", fuzzmbox},         {"bellvar", fuzzbellvar},
     {"url", fuzzurl},           {"mime", fuzzmime},         {"ftp", fuzzftp},
-    {"imap", fuzzimap},         {"settings", fuzzsettings}, {"certs", fuzzcerts},
+    {"imap", fuzzimap},         {"smtp", fuzzsmtp},         {"settings", fuzzsettings},
+    {"certs", fuzzcerts},
 };

@@ -14,7 +14,10 @@
 #include "engine/frontend.h"
 #include "engine/localfiles.h"
 #include "engine/messages.h"
+#include "engine/options.h"
 #include "engine/settings.h"
+#include "mail/sentcopy.h"
+#include "mail/smtpauth.h"
 #include "mail/textlines.h"
 #include "mime/headertext.h"
 #include "mime/outgoingtext.h"
@@ -67,44 +70,41 @@ Endpoint mailendpoint(const Settings& s)
 }
 
 // EHLO and its reply, read to its last line; answers the reply code and
-// collects the extensions the server names (the first word of each line
-// after the first).
-int ehlo(Cxn& server, std::vector<String>& extensions)
+// what the lines after the first (which names the server) offer.
+int ehlo(Cxn& server, SmtpOffers& offers)
 {
     frontend().busy();
-    extensions.clear();
+    offers = SmtpOffers{};
     server.command("EHLO " + user().machinename, '2');
-    const Reply& reply = server.lastreply();
-    for (const String& line : reply.more)
+    for (const String& line : server.lastreply().more)
         if (line.length() > 4)
-            extensions.push_back(String(line.sub(4)).cuthead(' ').upper());
+            offers.take(std::string_view(line.str()).substr(4));
     return server.replycode();
-}
-
-bool offers(const std::vector<String>& extensions, const char* word)
-{
-    return std::find(extensions.begin(), extensions.end(), String(word)) != extensions.end();
 }
 
 // The greeting. Where the port or scheme says so (25, 587, smtp://,
 // submission://) it is EHLO, and the session turns to TLS when the server
-// offers STARTTLS; a submission port that does not is left before any mail
-// goes out. A text that goes as MIME greets with EHLO too, to learn whether
-// the server carries 8-bit text. Otherwise, and when EHLO is refused, it is
-// HELO as ever. Answers the error that ended it, or an empty text.
-String greet(Cxn& server, const Endpoint& e, bool mime, bool& eightbit)
+// offers STARTTLS, then greets again inside TLS; a submission port that does
+// not is left before any mail goes out. A text that goes as MIME greets with
+// EHLO too, to learn whether the server carries 8-bit text, and so does a
+// user name set for the mail host, to learn whether the server offers AUTH.
+// Otherwise, and when EHLO is refused, it is HELO as ever. offers holds what
+// the last EHLO offered (nothing after HELO). Answers the error that ended
+// it, or an empty text.
+String greet(Cxn& server, const Endpoint& e, bool mime, bool login, bool& eightbit, SmtpOffers& offers)
 {
     debug("Sending HELO command...");
     eightbit = false;
+    offers = SmtpOffers{};
     bool tlsport = !e.tls && (!e.scheme.empty() || e.port == 25 || e.port == submissionport);
-    std::vector<String> extensions;
-    int code = tlsport || mime ? ehlo(server, extensions) : 0;
+    int code = tlsport || mime || login ? ehlo(server, offers) : 0;
     if (tlsport) {
-        if (code == 250 && offers(extensions, "STARTTLS")) {
+        if (code == 250 && offers.starttls) {
             if (ask(server, "STARTTLS", '2') != 220 || !server.stream().starttls())
                 return "Cannot connect to mail server";
             notestarttls(e.host, e.port);
-            code = ehlo(server, extensions);
+            // What the server offered in the clear no longer counts.
+            code = ehlo(server, offers);
             if (code != 250)
                 return "Bad response from mail server: EHLO";
         } else if (downgraded(e.host, e.port)) {
@@ -114,9 +114,10 @@ String greet(Cxn& server, const Endpoint& e, bool mime, bool& eightbit)
         }
     }
     if (code == 250) {
-        eightbit = mime && offers(extensions, "8BITMIME");
+        eightbit = mime && offers.eightbit;
         return String();
     }
+    offers = SmtpOffers{};
     int helo = ask(server, "HELO " + user().machinename, '2');
     if (helo != 250 && helo != 553) {
         debug("Response from mail server was " + server.lastresponse().str());
@@ -126,9 +127,11 @@ String greet(Cxn& server, const Endpoint& e, bool mime, bool& eightbit)
 }
 
 // The dialogue up to the server's 354; answers the error that ended it, or
-// an empty text. greeted: the server's greeting came.
+// an empty text. greeted: the server's greeting came. A user name set for
+// the mail host logs in where the server's last EHLO offers AUTH.
 String opening(Cxn& server, const Endpoint& e, const Outgoing& mail, bool mime, bool& eightbit, bool& greeted)
 {
+    const String account = options::text("mail.user");
     const User& u = user();
     debug("Reading connection string...");
     frontend().busy();
@@ -137,9 +140,16 @@ String opening(Cxn& server, const Endpoint& e, const Outgoing& mail, bool mime, 
         return "Bad response from mail server";
     greeted = true;
 
-    String greeting = greet(server, e, mime, eightbit);
+    SmtpOffers offers;
+    String greeting = greet(server, e, mime, !account.empty(), eightbit, offers);
     if (!greeting.empty())
         return greeting;
+    // A server that offers no AUTH may take the mail all the same.
+    if (!account.empty() && (offers.auth() || offers.starttls)) {
+        String refused = smtplogin(server, offers, account);
+        if (!refused.empty())
+            return refused;
+    }
     debug("Sending VRFY command...");
     if (!verified(ask(server, "VRFY " + mail.recipient, '2')))
         return "Unknown recipient: " + mail.recipient;
@@ -158,7 +168,31 @@ String opening(Cxn& server, const Endpoint& e, const Outgoing& mail, bool mime, 
     return String();
 }
 
-void sendheaders(sockstream& out, const Outgoing& mail, const OutgoingText& text, bool eightbit)
+// Sends lines and keeps each, as a mail folder holds it, in the copy.
+class Wire {
+public:
+    Wire(sockstream& out, bool keep) : m_out(out), m_keep(keep) {}
+    bool sendline(const String& line)
+    {
+        keep(line);
+        return m_out.sendline(line);
+    }
+    // A line that goes by another way (the text's dot writer).
+    void keep(const String& line)
+    {
+        if (m_keep)
+            m_copy.append(line.str()).push_back('\n');
+    }
+    sockstream& stream() { return m_out; }
+    const std::string& copy() const { return m_copy; }
+
+private:
+    sockstream& m_out;
+    bool m_keep;
+    std::string m_copy;
+};
+
+void sendheaders(Wire& out, const Outgoing& mail, const OutgoingText& text, bool eightbit)
 {
     const User& u = user();
     debug("Sending headers...");
@@ -183,7 +217,7 @@ void sendheaders(sockstream& out, const Outgoing& mail, const OutgoingText& text
 // The text, each line escaped so that it can neither end the text early nor
 // pass for the start of another message, and the end of the text; false
 // when it could not all go.
-bool sendtext(sockstream& out, const String& textfile)
+bool sendtext(Wire& out, const String& textfile)
 {
     debug("Sending data...");
     std::ifstream in(textfile.str(), std::ios::binary);
@@ -191,7 +225,7 @@ bool sendtext(sockstream& out, const String& textfile)
         reporterror("Could not open temp file");
         return false;
     }
-    DotWriter body(out);
+    DotWriter body(out.stream());
     bool sent = true;
     eachline(in, [&](const String& text) {
         if (cancel::pressed()) {
@@ -200,12 +234,14 @@ bool sendtext(sockstream& out, const String& textfile)
         }
         String line = text.startswith("From") ? ">" + text : text;
         debug("Sending: " + line.str());
+        out.keep(line);
         return sent = body.line(line);
     });
     if (!sent || in.bad())
         return false;
     debug("Sending final dot...");
     frontend().busy();
+    out.keep("");
     body.line("");
     return body.end();
 }
@@ -247,7 +283,9 @@ Delivery deliver(const Outgoing& mail)
             return {"Sending mail cancelled"};
         return {failure, greeted, server.dropped()};
     }
-    sockstream& out = server.stream();
+    // The Sent folder, where a copy of each message sent is kept.
+    const String sentfolder = options::text("mail.sent");
+    Wire out(server.stream(), !sentfolder.empty());
     sendheaders(out, mail, text, eightbit);
     String body = text.ascii() ? String() : text.bodyfile(eightbit);
     struct Remove {
@@ -263,6 +301,9 @@ Delivery deliver(const Outgoing& mail)
     // answer may have delivered it: it is not sent twice.
     server.okayresp('2');
     if (server.replycode() == 250) {
+        String kept;
+        if (!sentfolder.empty() && !appendmessage(s.mailpath + sentfolder, out.copy(), kept))
+            return {"Mail message has been sent, but no copy was kept: " + kept};
         showstatus("Mail message has been sent");
         return {};
     }

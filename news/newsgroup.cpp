@@ -37,7 +37,8 @@ NewsGroup::NewsGroup(Node* parent, const String& name, std::int16_t mode, NNTPCx
     // After a Cancel the server is not asked again: a group that a listing
     // cut short brought is kept as listed.
     if (!rc.hasgroup(name) && !cancel::pressed() && !m_cxn->selectgroup(name)) {
-        reporterror("Invalid newsgroup " + name);
+        if (!m_cxn->loginfailed())
+            reporterror("Invalid newsgroup " + name);
         setvalid(false);
         return;
     }
@@ -226,7 +227,8 @@ bool NewsGroup::fetch()
     showstatus("Receiving articles... -");
     setcurrentrow(0);
     if (!m_cxn || !m_cxn->selectgroup(m_groupname)) {
-        reporterror("Cannot select newsgroup \"" + m_groupname + "\"");
+        if (!m_cxn || !m_cxn->loginfailed())
+            reporterror("Cannot select newsgroup \"" + m_groupname + "\"");
         return false;
     }
     RangeSet read = entry.read;
@@ -239,8 +241,13 @@ bool NewsGroup::fetch()
     std::int32_t last = m_cxn->lastarticle();
     if (last < first)
         first = last;
-    if (!m_cxn->xhdrsubject(first, last)) {
-        reporterror("Cannot get subject lines from newsgroup");
+    // One overview reply carries every subject where the server keeps one;
+    // XHDR is the way of the servers that do not. A log-in that failed on
+    // the overview is not tried again for XHDR.
+    bool overview = m_cxn->overview(first, last);
+    if (!overview && (m_cxn->loginfailed() || !m_cxn->xhdrsubject(first, last))) {
+        if (!m_cxn->loginfailed())
+            reporterror("Cannot get subject lines from newsgroup");
         return false;
     }
     std::int64_t prev = static_cast<std::int64_t>(first) - 1;
@@ -254,7 +261,14 @@ bool NewsGroup::fetch()
     // costs no tick of its own.
     std::string_view line;
     while (m_cxn->replyline(line)) {
-        XhdrLine x = XhdrLine::read(line);
+        XhdrLine x;
+        if (overview) {
+            OverviewLine o = OverviewLine::read(line, OverviewLine::Fields::subject);
+            x.number = o.number;
+            x.subject = o.subject;
+        } else {
+            x = XhdrLine::read(line);
+        }
         std::int32_t n = x.number;
         if (n > prev + 1)
             read.insert(static_cast<std::int32_t>(prev + 1), n - 1);

@@ -1,7 +1,6 @@
 #include "news/nntpcxn.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -11,10 +10,13 @@
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/options.h"
+#include "engine/passwords.h"
 #include "engine/settings.h"
 #include "net/certstore.h"
 #include "net/endpoint.h"
 #include "net/lineproto.h"
+#include "net/plainlogin.h"
 #include "news/newsrc.h"
 
 namespace {
@@ -52,17 +54,6 @@ std::unique_ptr<sockstream> opennews(const Endpoint& e)
     if (!stream->failed() && e.tls)
         stream->starttls();
     return stream;
-}
-
-bool capability(std::string_view line, std::string_view word)
-{
-    std::string_view first = line.substr(0, line.find(' '));
-    if (first.size() != word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(first[i])) != word[i])
-            return false;
-    return true;
 }
 
 }
@@ -105,6 +96,29 @@ XhdrLine XhdrLine::read(std::string_view line)
     return x;
 }
 
+OverviewLine OverviewLine::read(std::string_view line, Fields fields)
+{
+    OverviewLine o;
+    // Each field up to the next tab; past the last tab every field is empty.
+    auto field = [&line]() {
+        std::size_t tab = line.find('\t');
+        std::string_view f = line.substr(0, tab);
+        line.remove_prefix(tab == std::string_view::npos ? line.size() : tab + 1);
+        return f;
+    };
+    o.number = leadingnumber(field());
+    o.subject = field();
+    if (fields == Fields::subject)
+        return o;
+    o.from = field();
+    o.date = field();
+    o.messageid = field();
+    o.references = field();
+    field();
+    o.lines = leadingnumber(field());
+    return o;
+}
+
 String listedgroup(const String& line)
 {
     long blank = line.find(' ');
@@ -131,24 +145,20 @@ bool NNTPCxn::ready()
 
 bool NNTPCxn::secure()
 {
+    learncapabilities();
+    if (abandoned())
+        return false;
     if (stream().rdbuf()->tls())
         return true;
     Endpoint e = newsendpoint(name());
-    bool offered = false;
-    stream().sendline("CAPABILITIES");
-    if (okayresp('1') && replycode() == 101) {
-        std::string_view line;
-        while (replyline(line))
-            offered = offered || capability(line, "STARTTLS");
-        if (abandoned())
-            return false;
-    }
-    if (!offered || !command("STARTTLS", '3') || replycode() != 382)
+    if (!m_capabilities.starttls || !command("STARTTLS", '3') || replycode() != 382)
         return !downgraded(e.host, e.port);
     if (!stream().starttls())
         return false;
     notestarttls(e.host, e.port);
-    return true;
+    // What the server said in the clear no longer counts: it is asked again.
+    learncapabilities();
+    return !abandoned();
 }
 
 bool NNTPCxn::opened()
@@ -171,8 +181,95 @@ bool NNTPCxn::reconnect()
 
 bool NNTPCxn::ask(const String& text, char expected)
 {
-    return ready() && again([&] { return command(text, expected); });
+    return ready() && again([&] { return send(text, expected); });
 }
+bool NNTPCxn::send(const String& text, char expected)
+{
+    m_loginfailed = false;
+    if (command(text, expected))
+        return true;
+    // A refusal while logging in is the log-in's own failure, not a reason
+    // to log in once more.
+    if (replycode() != 480 || m_loggingin)
+        return false;
+    if (!login()) {
+        m_loginfailed = true;
+        return false;
+    }
+    return command(text, expected);
+}
+
+void NNTPCxn::learncapabilities()
+{
+    m_capabilities = NewsCapabilities{};
+    if (!command("CAPABILITIES", '1'))
+        return;
+    m_capabilities.listed = true;
+    std::string_view line;
+    while (replyline(line))
+        m_capabilities.take(line);
+}
+
+bool NNTPCxn::login()
+{
+    constexpr int tries = 3;
+    const String account = options::text("news.user", user().loginname);
+    const String server = "news server " + name();
+    // Inside TLS the password is safe on the way; in the clear it goes only
+    // where no encryption is to be had, and where the user agrees.
+    if (!stream().rdbuf()->tls()) {
+        if (m_capabilities.starttls) {
+            reporterror("The news server " + name() +
+                        " offers encryption this connection lacks: the password is not sent");
+            return false;
+        }
+        if (!m_plainallowed && !maysendplain(stream(), name())) {
+            reporterror("Log-in to the news server " + name() + " cancelled");
+            return false;
+        }
+        m_plainallowed = true;
+    }
+    m_loggingin = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_loggingin};
+    // What a server offers may change once it knows who reads: it is asked again.
+    auto loggedin = [this] {
+        learncapabilities();
+        return true;
+    };
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (command("AUTHINFO USER " + account, '2'))
+            return loggedin();
+        if (replycode() != 381) {
+            reporterror("The news server refused the log-in: " + lastresponse());
+            return false;
+        }
+        String password;
+        if (!passwords::ask(server, account, password, attempt > 0)) {
+            reporterror("Log-in to the news server " + name() + " cancelled");
+            return false;
+        }
+        String line = "AUTHINFO PASS " + password;
+        passwords::wipe(password);
+        bool accepted = command(line, '2');
+        passwords::wipe(line);
+        if (accepted)
+            return loggedin();
+        if (replycode() == 381) {
+            reporterror("The news server asked for more than a password: " + lastresponse());
+            return false;
+        }
+        if (replycode() != 481) {
+            reporterror("The news server refused the log-in: " + lastresponse());
+            return false;
+        }
+    }
+    reporterror("The news server refused the password for " + account + " " + std::to_string(tries) + " times");
+    return false;
+}
+
 
 bool NNTPCxn::replyline(String& line)
 {
@@ -203,7 +300,7 @@ bool NNTPCxn::selectgroup(const String& name)
     GroupReply r;
     again([&] {
         m_currentgroup = "none";
-        command("GROUP " + name, '2');
+        send("GROUP " + name, '2');
         r = GroupReply::read(lastresponse());
         return r.selected;
     });
@@ -218,6 +315,14 @@ bool NNTPCxn::selectgroup(const String& name)
 bool NNTPCxn::xhdrsubject(std::int32_t first, std::int32_t last)
 {
     return ask("XHDR Subject " + std::to_string(first) + "-" + std::to_string(last), '2');
+}
+
+bool NNTPCxn::overview(std::int32_t first, std::int32_t last)
+{
+    if (!m_capabilities.over && !m_capabilities.xover)
+        return false;
+    String range = std::to_string(first) + "-" + std::to_string(last);
+    return ask((m_capabilities.over ? "OVER " : "XOVER ") + range, '2');
 }
 
 bool NNTPCxn::listgroups()
@@ -251,7 +356,7 @@ bool NNTPCxn::newgroups()
         return false;
     String since = newgroupsdate(rc.timestamp());
     rc.settimestamp(static_cast<std::int32_t>(std::time(nullptr)));
-    return again([&] { return command("NEWGROUPS " + since, '2'); });
+    return again([&] { return send("NEWGROUPS " + since, '2'); });
 }
 
 bool NNTPCxn::article(std::int32_t number)
@@ -308,6 +413,9 @@ NNTPCxn* getnewscxn()
         reportnow("Could not connect to news server " + host);
         return nullptr;
     }
+    // A server that reads to nobody unknown is logged in to at once.
+    if (cxn->m_capabilities.wantslogin() && !cxn->login())
+        return nullptr;
     if (!errorpending())
         showstatus("");
     return static_cast<NNTPCxn*>(sharedlist().link(std::move(cxn)));

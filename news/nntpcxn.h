@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "net/cxn.h"
+#include "news/newscaps.h"
 
 // The one connection to the news server that every newsgroup menu, group,
 // thread, article and post in progress shares by reference count. It
@@ -21,6 +22,9 @@ public:
     // Each of these sends its command and judges the reply; on true the
     // caller reads the lines that follow from stream().
     bool xhdrsubject(std::int32_t first, std::int32_t last);
+    // OVER (or XOVER) for the range, where the server offers either; false
+    // without a word to the server when it offers neither.
+    bool overview(std::int32_t first, std::int32_t last);
     bool listgroups();
     // Asks for the groups created since the newsrc's time stamp, which then
     // becomes now.
@@ -39,6 +43,17 @@ public:
     // sockstream::readview), for a reply of many lines.
     bool replyline(std::string_view& line);
 
+    const NewsCapabilities& capabilities() const { return m_capabilities; }
+    // Asks CAPABILITIES and keeps what the reply offers; a server that does
+    // not know the command offers nothing beyond the commands of old.
+    void learncapabilities();
+    // AUTHINFO USER and PASS, asking the user for the password (again after
+    // a refusal, three tries in all); false after reporting why not.
+    bool login();
+    // The last command failed because the log-in it needed failed, which
+    // has reported why.
+    bool loginfailed() const { return m_loginfailed; }
+
     const String& currentgroup() const { return m_currentgroup; }
     std::int32_t firstarticle() const { return m_first; }
     std::int32_t lastarticle() const { return m_last; }
@@ -48,15 +63,25 @@ private:
     // Connects afresh in place of an abandoned or failed connection, so the
     // objects that hold this one go on working; false when that failed.
     bool ready();
-    // After the greeting on a plain connection: asks CAPABILITIES and turns
-    // to TLS when STARTTLS is offered, before anything else is said. False
-    // when the connection cannot go on (TLS failed, or a server that
-    // offered STARTTLS before no longer does).
+    // After the greeting: asks CAPABILITIES and, on a plain connection,
+    // turns to TLS when STARTTLS is offered, before anything else is said,
+    // then asks CAPABILITIES again inside TLS. False when the connection
+    // cannot go on (TLS failed, or a server that offered STARTTLS before no
+    // longer does).
     bool secure();
     // A new stream to the server in place of the old one, greeted.
     bool opened();
     bool reconnect() override;
     bool ask(const String& text, char expected);
+    // Sends text and reads its reply; a "480" logs in and sends text once
+    // more. True when the reply's first digit is expected.
+    bool send(const String& text, char expected);
+
+    NewsCapabilities m_capabilities;
+    bool m_loggingin = false;
+    bool m_loginfailed = false;
+    // The user agreed to send the password without encryption.
+    bool m_plainallowed = false;
 
     bool m_greeted = false;
     String m_currentgroup;
@@ -91,6 +116,25 @@ struct XhdrLine {
     std::int32_t number = 0;
     std::string_view subject;
     static XhdrLine read(std::string_view line);
+};
+
+// One line of an OVER or XOVER reply: the article number and the fields
+// after it, separated by tabs (subject, from, date, message-id, references,
+// bytes, lines, then any extra headers the server adds, which are ignored).
+// Each field is a view into the line read; a field the line lacks is empty,
+// and the number is held from 0 to INT32_MAX.
+struct OverviewLine {
+    std::int32_t number = 0;
+    std::string_view subject;
+    std::string_view from;
+    std::string_view date;
+    std::string_view messageid;
+    std::string_view references;
+    std::int32_t lines = 0;
+    // A thread list needs the number and the subject alone: the rest of a
+    // long line is then not split.
+    enum class Fields { all, subject };
+    static OverviewLine read(std::string_view line, Fields fields = Fields::all);
 };
 
 // The group a LIST or NEWGROUPS line names: the text before its first blank.

@@ -9,6 +9,8 @@
 #include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
+#include "engine/options.h"
+#include "engine/passwords.h"
 #include "engine/settings.h"
 #include "news/nntpcxn.h"
 #include "tests/support/fakeserver.h"
@@ -27,6 +29,8 @@ protected:
         cancel::reset();
         setplaceholderuser();
         setcurrentobject(nullptr);
+        options::clear();
+        passwords::forgetall();
         m_host = settings().nntphost;
     }
     void TearDown() override
@@ -39,6 +43,8 @@ protected:
         settings().nntphost = m_host;
         fe.onevents = nullptr;
         cancel::reset();
+        options::clear();
+        passwords::forgetall();
     }
 
     // Hands root to a new window, which owns it from here on.
@@ -54,15 +60,12 @@ protected:
     void newsrcfile(const std::string& text) { writefile("newsrc.CNF", text); }
     std::string savednewsrc() { return readfile("newsrc.CNF"); }
 
-    // What the client sent on connection i, once it has closed it, after
-    // the question for capabilities every session opens with (which
-    // greet() checks).
+    // What the client sent on connection i, once it has closed it, the
+    // CAPABILITIES every session opens with included.
     static std::string sent(const FakeServer& server, std::size_t i = 0)
     {
         server.waitdone();
-        std::string all = server.received(i);
-        const std::string opening = "CAPABILITIES\r\n";
-        return all.rfind(opening, 0) == 0 ? all.substr(opening.size()) : all;
+        return server.received(i);
     }
 
     TempDir dir;
@@ -74,18 +77,38 @@ private:
 
 namespace newsscript {
 
+// The server's greeting alone.
+inline FakeStep greeting() { return fake::send("200 campus news ready (posting ok)\r\n"); }
+
 // The greeting and the client's question for the server's capabilities,
-// answered without STARTTLS, which is how every plain session starts.
+// answered as a reader without STARTTLS or a log-in, which is how every
+// plain session starts.
 inline std::vector<FakeStep> greet()
 {
-    return {fake::send("200 campus news ready (posting ok)\r\n"), fake::expect("CAPABILITIES"),
+    return {greeting(), fake::expect("CAPABILITIES"),
             fake::sendlines({"101 Capability list:", "VERSION 2", "READER", "."})};
 }
+
+// The answer of a server older than CAPABILITIES, which the client asks
+// first on every connection.
+inline std::vector<FakeStep> oldserver() { return {fake::expect("CAPABILITIES"), fake::send("500 What?\r\n")}; }
 
 // Expects command, answers with the lines (each CR LF).
 inline std::vector<FakeStep> ask(const std::string& command, const std::vector<std::string>& lines)
 {
     return {fake::expect(command), fake::sendlines(lines)};
+}
+
+// A server whose CAPABILITIES reply is capabilities (the "101" line and the
+// "." added), then the exchanges.
+inline FakeScript offering(const std::vector<std::string>& capabilities,
+                           std::initializer_list<std::vector<FakeStep>> exchanges)
+{
+    FakeScript s{greeting(), fake::expect("CAPABILITIES"), fake::send("101 Capability list:\r\n"),
+                 fake::sendlines(capabilities), fake::send(".\r\n")};
+    for (const auto& e : exchanges)
+        s.insert(s.end(), e.begin(), e.end());
+    return s;
 }
 
 inline FakeScript script(std::initializer_list<std::vector<FakeStep>> exchanges)

@@ -115,7 +115,7 @@ TEST_P(NewsReplyFlood, StopsKeepsWhatArrivedAndTheNextCommandWorks)
     opened.reset();
     // A listing's file and an article's copy go with their objects.
     EXPECT_EQ(written(), before);
-    EXPECT_EQ(sent(server, 1), "GROUP comp.ai\r\nXHDR Subject 1-1\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server, 1), "CAPABILITIES\r\nGROUP comp.ai\r\nXHDR Subject 1-1\r\nQUIT\r\n");
     EXPECT_EQ(server.accepted(), 2u);
 }
 

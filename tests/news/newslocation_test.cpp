@@ -62,6 +62,6 @@ TEST_F(NewsTest, NewsgroupCommandOpensTheGroupInANewWindow)
         EXPECT_EQ(menu->name(), c.argument);
         while (!fe.windows.empty())
             fe.closewindow(fe.windows.front().get());
-        EXPECT_EQ(sent(server), "GROUP local.talk\r\nXHDR Subject 1-2\r\nQUIT\r\n");
+        EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP local.talk\r\nXHDR Subject 1-2\r\nQUIT\r\n");
     }
 }

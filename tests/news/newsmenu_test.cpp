@@ -81,7 +81,7 @@ TEST_F(NewsTest, UnreadListingHoldsJoinedGroupsWithSomethingToRead)
     EXPECT_EQ(titles(*menu), (std::vector<std::string>{"comp.ai (2 unread notes)", "local.talk (7 unread notes)"}));
     EXPECT_EQ(menu->item(1)->number(), 2);
     menu.reset();
-    EXPECT_EQ(sent(server), "GROUP comp.ai\r\nGROUP comp.lang.c\r\nGROUP misc.gone\r\nGROUP local.talk\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP comp.ai\r\nGROUP comp.lang.c\r\nGROUP misc.gone\r\nGROUP local.talk\r\nQUIT\r\n");
 }
 
 TEST_F(NewsTest, ListingsWithNothingToShowSaySo)
@@ -140,7 +140,7 @@ TEST_F(NewsTest, BranchesFoldGroupsBelowThePrefixAndShareOneListing)
     EXPECT_EQ(tempfiles(), 1) << "one listing file for the whole tree";
     menu.reset();
     EXPECT_EQ(tempfiles(), 0) << "the listing goes with the menu that made it";
-    EXPECT_EQ(sent(server), "LIST\r\nGROUP comp.ai\r\nGROUP comp.lang.c\r\nGROUP comp.lang.misc\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nLIST\r\nGROUP comp.ai\r\nGROUP comp.lang.c\r\nGROUP comp.lang.misc\r\nQUIT\r\n");
 }
 
 TEST_F(NewsTest, AllGroupsListingCountsWhatItReadsAndAsksOnlyAboutUnknownGroups)
@@ -159,7 +159,7 @@ TEST_F(NewsTest, AllGroupsListingCountsWhatItReadsAndAsksOnlyAboutUnknownGroups)
     EXPECT_NE(std::find(fe.statuses.begin(), fe.statuses.end(), "Read 200 groups..."), fe.statuses.end());
     EXPECT_EQ(std::find(fe.statuses.begin(), fe.statuses.end(), "Read 300 groups..."), fe.statuses.end());
     menu.reset();
-    EXPECT_EQ(sent(server), "LIST\r\nGROUP g.j1\r\nQUIT\r\n") << "a known group is not checked first";
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nLIST\r\nGROUP g.j1\r\nQUIT\r\n") << "a known group is not checked first";
 }
 
 TEST_F(NewsTest, NewGroupsAreListedOnceUnderTheirNameAndNotSaved)
@@ -174,7 +174,7 @@ TEST_F(NewsTest, NewGroupsAreListedOnceUnderTheirNameAndNotSaved)
     ASSERT_TRUE(menu->fetch());
     EXPECT_EQ(titles(*menu), std::vector<std::string>{"local.new (unsubscribed)"});
     menu.reset();
-    EXPECT_EQ(sent(server), "NEWGROUPS 700101 000000\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nNEWGROUPS 700101 000000\r\nQUIT\r\n");
     std::string saved = savednewsrc();
     EXPECT_EQ(saved.rfind("alt.lastnew! ", 0), 0u) << saved;
     EXPECT_NE(saved.find("\ncomp.ai: 1-3\n"), std::string::npos) << saved;
@@ -226,7 +226,7 @@ TEST_F(NewsTest, JoinAndForgetChangeTheGroupAndSayWhy)
     }
     EXPECT_EQ(newsrc().entryfor("comp.ai").read.write(), "0-4") << "numbers below the first count as read";
     owned.reset();
-    EXPECT_EQ(sent(server), "GROUP comp.ai\r\nQUIT\r\n") << "the group stays selected";
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP comp.ai\r\nQUIT\r\n") << "the group stays selected";
 }
 
 TEST_F(NewsTest, NextInAListGoesBackToAnEarlierGroupWithUnreadNotes)

@@ -123,7 +123,7 @@ TEST_F(NewsTest, PostsAndFollowUpsBeyondAsciiGoAsUtf8Mime)
     const std::string mime = "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
                              "Content-Transfer-Encoding: 8bit\r\n\r\n";
     EXPECT_EQ(sent.substr(0, sent.find("ARTICLE 1")),
-              "GROUP comp.ai\r\nPOST\r\n" + header +
+              "CAPABILITIES\r\nGROUP comp.ai\r\nPOST\r\n" + header +
                   "Subject: =?UTF-8?b?R3LDvMOfZQ==?=\r\nOrganization: Morlo\r\nMessage-ID: <ID>\r\n"
                   "Reply-To: Ada Lovelace <ada@campus>\r\n" +
                   mime + "Schöne Grüße\r\n..aus Köln\r\n.\r\nGROUP comp.ai\r\n");

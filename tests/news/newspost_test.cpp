@@ -73,7 +73,7 @@ TEST_F(NewsTest, ANewPostSendsTheHeaderInOrderAndStuffsDots)
     std::vector<std::string> ids;
     const std::string header = "Path: morlo\r\nFrom: Ada Lovelace <ada@campus>\r\nNewsgroups: comp.ai\r\n";
     EXPECT_EQ(masked(sent(server), ids),
-              "GROUP comp.ai\r\nPOST\r\n" + header +
+              "CAPABILITIES\r\nGROUP comp.ai\r\nPOST\r\n" + header +
                   "Subject: Lunch plans\r\nOrganization: Morlo\r\nMessage-ID: <ID>\r\n"
                   "Reply-To: Ada Lovelace <ada@campus>\r\nKeywords: food, campus\r\n\r\n..sig line\r\nsecond\r\n.\r\n"
                   "GROUP comp.ai\r\nPOST\r\n" +
@@ -113,7 +113,7 @@ TEST_F(NewsTest, AFollowUpQuotesTheArticleAndNamesWhatItAnswers)
         fe.closewindow(fe.windows.front().get());
     std::vector<std::string> ids;
     EXPECT_EQ(masked(sent(server), ids),
-              "GROUP comp.ai\r\nARTICLE 7\r\nPOST\r\nPath: morlo\r\nFrom: Unknown_DOS_User <>\r\n"
+              "CAPABILITIES\r\nGROUP comp.ai\r\nARTICLE 7\r\nPOST\r\nPath: morlo\r\nFrom: Unknown_DOS_User <>\r\n"
               "Newsgroups: comp.ai\r\nSubject: Re: RE: lunch\r\nOrganization: Morlo\r\nMessage-ID: <ID>\r\n"
               "Reply-To: Unknown_DOS_User <>\r\nReferences:  <m7@campus>\r\n\r\n"
               "In note <m7@campus>, Ada Lovelace  writes: \r\n>Noon?\r\n>.at the pond\r\n>\r\n.\r\nQUIT\r\n");
@@ -158,7 +158,7 @@ TEST_F(NewsTest, PostsThatGoNowhereSayWhy)
         EXPECT_TRUE(errorpending()) << c.name;
         EXPECT_EQ(sharednewscxn()->references(), 1) << c.name;
         fe.closewindow(fe.active());
-        EXPECT_EQ(sent(server), "GROUP comp.ai\r\n" + c.tail + "QUIT\r\n") << c.name;
+        EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP comp.ai\r\n" + c.tail + "QUIT\r\n") << c.name;
         int left = 0;
         for (const auto& f : std::filesystem::directory_iterator("."))
             left += f.path().filename().string().rfind("tmp", 0) == 0;

@@ -52,7 +52,7 @@ TEST_F(NewsTest, SubjectsAreThreadedByKeyAndMissingNumbersCountAsRead)
     EXPECT_EQ(group->name(), "comp.ai (6 unread notes)");
     EXPECT_EQ(fe.active()->caption, "comp.ai (6 unread notes)");
     fe.closewindow(fe.active());
-    EXPECT_EQ(sent(server), "GROUP comp.ai\r\nXHDR Subject 100-108\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP comp.ai\r\nXHDR Subject 100-108\r\nQUIT\r\n");
 }
 
 TEST(SubjectKey, OneLeadingReInAnyCaseGoes)
@@ -97,7 +97,7 @@ TEST_F(NewsTest, UnreadGroupsListOnlyWhatIsLeftToRead)
         }
         while (!fe.windows.empty())
             fe.closewindow(fe.windows.front().get());
-        EXPECT_EQ(sent(server), "GROUP comp.ai\r\n" + std::string(c.xhdr) + "\r\nQUIT\r\n") << c.read;
+        EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP comp.ai\r\n" + std::string(c.xhdr) + "\r\nQUIT\r\n") << c.read;
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(NewsTest, TwoGroupWindowsAndAnArticleShareOneConnection)
     EXPECT_EQ(cxn->references(), 1);
     fe.closewindow(fe.windows.front().get());
     EXPECT_EQ(sharednewscxn(), nullptr);
-    EXPECT_EQ(sent(server), "GROUP comp.ai\r\nGROUP local.talk\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP comp.ai\r\nGROUP local.talk\r\nQUIT\r\n");
     EXPECT_EQ(server.accepted(), 1u);
 }
 
@@ -287,7 +287,7 @@ TEST_F(NewsTest, ADroppedConnectionComesBackWithItsGroupSelected)
         EXPECT_EQ(newsrc().entryfor("comp.ai").read.write(), "0-104");
         while (!fe.windows.empty())
             fe.closewindow(fe.windows.front().get());
-        EXPECT_EQ(sent(server, 1), "GROUP comp.ai\r\nARTICLE 102\r\nQUIT\r\n");
+        EXPECT_EQ(sent(server, 1), "CAPABILITIES\r\nGROUP comp.ai\r\nARTICLE 102\r\nQUIT\r\n");
         EXPECT_EQ(server.failures(), std::vector<std::string>{});
     }
 }

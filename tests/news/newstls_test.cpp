@@ -22,24 +22,36 @@ protected:
     }
 
     // Plays a plain session that offers STARTTLS (or not) and, once in TLS,
-    // answers one GROUP; records every line it read.
-    TLSServer::Play session(bool offer, bool implicit = false)
+    // answers one GROUP; records every line it read. Inside TLS the
+    // capabilities no longer offer STARTTLS; with login they offer AUTHINFO
+    // USER without READER, so a reader logs in first (password "s3cret").
+    TLSServer::Play session(bool offer, bool implicit = false, bool login = false)
     {
-        return [this, offer, implicit](TLSPeer& peer) {
+        return [this, offer, implicit, login](TLSPeer& peer) {
+            bool intls = implicit;
             if (implicit && !peer.starttls())
                 return;
             peer.send("200 news ready\r\n");
             for (std::string line; peer.readline(line);) {
                 heard.push_back(line);
                 if (line == "CAPABILITIES")
-                    peer.send(std::string("101 Capability list:\r\nVERSION 2\r\nREADER\r\n") +
-                              (offer ? "STARTTLS\r\n" : "") + ".\r\n");
-                else if (line == "STARTTLS" && offer && peer.send("382 go ahead\r\n") && !peer.starttls())
-                    return;
+                    peer.send(std::string("101 Capability list:\r\nVERSION 2\r\n") +
+                              (login ? "AUTHINFO USER\r\n" : "READER\r\n") +
+                              (offer && !intls ? "STARTTLS\r\n" : "") + ".\r\n");
+                else if (line == "STARTTLS" && offer && !intls) {
+                    if (!peer.send("382 go ahead\r\n") || !peer.starttls())
+                        return;
+                    intls = true;
+                } else if (line.rfind("AUTHINFO USER ", 0) == 0)
+                    peer.send("381 password please\r\n");
+                else if (line == "AUTHINFO PASS s3cret")
+                    peer.send("281 welcome\r\n");
                 else if (line == "GROUP comp.ai")
                     peer.send("211 1 1 1 comp.ai\r\n");
                 else if (line == "QUIT")
                     return;
+                else
+                    peer.send("500 what?\r\n");
             }
         };
     }
@@ -50,7 +62,7 @@ protected:
 
 }
 
-TEST_F(NewsTLS, ImplicitTLSByTheSchemeAsksNoCapabilities)
+TEST_F(NewsTLS, ImplicitTLSByTheSchemeAsksCapabilitiesInsideTLS)
 {
     {
         TLSServer server(ca.issue({"localhost"}), session(false, true));
@@ -64,7 +76,7 @@ TEST_F(NewsTLS, ImplicitTLSByTheSchemeAsksNoCapabilities)
         releasenewscxn(cxn);
         resetnews();
     }
-    EXPECT_EQ(heard, (std::vector<std::string>{"GROUP comp.ai", "QUIT"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"CAPABILITIES", "GROUP comp.ai", "QUIT"}));
 }
 
 TEST_F(NewsTLS, STARTTLSWhenOfferedComesBeforeAnyOtherCommandAndIsRemembered)
@@ -81,7 +93,9 @@ TEST_F(NewsTLS, STARTTLSWhenOfferedComesBeforeAnyOtherCommandAndIsRemembered)
         releasenewscxn(cxn);
         resetnews();
     }
-    EXPECT_EQ(heard, (std::vector<std::string>{"CAPABILITIES", "STARTTLS", "GROUP comp.ai", "QUIT"}));
+    // What was said in the clear is asked again inside TLS.
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"CAPABILITIES", "STARTTLS", "CAPABILITIES", "GROUP comp.ai", "QUIT"}));
     CertStore store;
     store.load();
     EXPECT_TRUE(store.spokestarttls("localhost", port));
@@ -99,4 +113,24 @@ TEST_F(NewsTLS, AServerThatOfferedSTARTTLSBeforeAndNoLongerDoesIsRefused)
         resetnews();
     }
     EXPECT_EQ(heard, (std::vector<std::string>{"CAPABILITIES", "QUIT"}));
+}
+
+TEST_F(NewsTLS, AfterSTARTTLSTheLogInGoesInsideTLSWithoutAsking)
+{
+    {
+        TLSServer server(ca.issue({"localhost"}), session(true, false, true));
+        settings().nntphost = "localhost:" + std::to_string(server.port());
+        options::store("news.user", "ada");
+        fe.answerform({1, {"s3cret"}, {}});
+        NNTPCxn* cxn = getnewscxn();
+        ASSERT_NE(cxn, nullptr);
+        EXPECT_TRUE(cxn->stream().rdbuf()->protection().tls);
+        EXPECT_FALSE(errorpending()) << messagetext().str();
+        EXPECT_TRUE(cxn->selectgroup("comp.ai"));
+        releasenewscxn(cxn);
+        resetnews();
+    }
+    EXPECT_EQ(fe.formsasked.size(), 1u);
+    EXPECT_EQ(heard, (std::vector<std::string>{"CAPABILITIES", "STARTTLS", "CAPABILITIES", "AUTHINFO USER ada",
+                                               "AUTHINFO PASS s3cret", "CAPABILITIES", "GROUP comp.ai", "QUIT"}));
 }

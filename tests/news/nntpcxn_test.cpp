@@ -58,7 +58,7 @@ TEST_F(NewsTest, SelectingTheSameGroupAgainSendsNothingAndAFailureForgetsTheGrou
     EXPECT_EQ(cxn->lastarticle(), 13);
     releasenewscxn(cxn);
     EXPECT_EQ(sharednewscxn(), nullptr);
-    EXPECT_EQ(sent(server), "GROUP comp.ai\r\nGROUP misc.none\r\nGROUP comp.ai\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP comp.ai\r\nGROUP misc.none\r\nGROUP comp.ai\r\nQUIT\r\n");
 }
 
 TEST_F(NewsTest, CommandsSendTheirLinesAndJudgeTheReply)
@@ -84,7 +84,7 @@ TEST_F(NewsTest, CommandsSendTheirLinesAndJudgeTheReply)
     EXPECT_TRUE(cxn->post());
     EXPECT_FALSE(cxn->post());
     releasenewscxn(cxn);
-    EXPECT_EQ(sent(server), "XHDR Subject 10-12\r\nLIST\r\nARTICLE 11\r\nHEAD 12\r\nPOST\r\nPOST\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nXHDR Subject 10-12\r\nLIST\r\nARTICLE 11\r\nHEAD 12\r\nPOST\r\nPOST\r\nQUIT\r\n");
 }
 
 TEST(NewGroupsDate, SixTwoDigitFieldsInLocalTime)
@@ -124,7 +124,7 @@ TEST_F(NewsTest, NewGroupsAsksSinceTheTimeStampWhichBecomesNow)
     cxn->stream().readline(end);
     EXPECT_GE(newsrc().timestamp(), before);
     releasenewscxn(cxn);
-    EXPECT_EQ(sent(server), "NEWGROUPS 930305 140709\r\nQUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nNEWGROUPS 930305 140709\r\nQUIT\r\n");
 }
 
 TEST_F(NewsTest, HoldersShareOneConnectionAndOnlyTheLastReleaseSaves)
@@ -147,7 +147,7 @@ TEST_F(NewsTest, HoldersShareOneConnectionAndOnlyTheLastReleaseSaves)
     EXPECT_EQ(savednewsrc(), "comp.ai: 1-3\n") << "saved only by the last release";
     releasenewscxn(first);
     EXPECT_EQ(savednewsrc(), "comp.ai: 1-4\n");
-    EXPECT_EQ(sent(server), "QUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nQUIT\r\n");
     EXPECT_EQ(server.accepted(), 1u);
 }
 
@@ -179,5 +179,5 @@ TEST_F(NewsTest, AGreetingThatForbidsPostingStillConnects)
     ASSERT_NE(cxn, nullptr);
     EXPECT_FALSE(errorpending());
     releasenewscxn(cxn);
-    EXPECT_EQ(sent(server), "QUIT\r\n");
+    EXPECT_EQ(sent(server), "CAPABILITIES\r\nQUIT\r\n");
 }

@@ -26,6 +26,10 @@ MAILBOX = Path("/var/mail") / USER
 SUBMISSION = int(os.environ["SUBMISSION_PORT"])
 PEER_CA = os.environ["PEER_CA"]
 PORT25_CERT = os.environ.get("PORT25_CERT", "")
+# A service of its own that takes mail only from a user logged in with AUTH.
+LOGIN_PORT = int(os.environ["LOGIN_PORT"])
+SUBMISSION_USER = os.environ["LOGIN_USER"]
+SUBMISSION_PASSWORD = os.environ["LOGIN_PASSWORD"]
 
 
 def fingerprint(pem):
@@ -55,11 +59,11 @@ class Postfix(unittest.TestCase):
         cls.campus.stop()
         cls.tmp.cleanup()
 
-    def session(self, *script, workdir=None, mail_host=None):
+    def session(self, *script, workdir=None, port=25, mail_host=None):
         workdir = workdir or Path(tempfile.mkdtemp(dir=self.tmp.name))
-        democampus.write_workdir(workdir, {**self.campus.ports, "smtp": 25}, maildir="/var/mail",
+        democampus.write_workdir(workdir, {**self.campus.ports, "smtp": port}, maildir="/var/mail",
                                  mail_host=mail_host)
-        (workdir / "settings.CNF").write_text(f"tls.cafile = {PEER_CA}\n")
+        democampus.write_setting(workdir / "settings.CNF", "tls.cafile", PEER_CA)
         # Port 25 turns to TLS with Debian's own certificate, made for the
         # machine's name: accepted for good beforehand, as a user would.
         if PORT25_CERT and os.path.exists(PORT25_CERT):
@@ -156,6 +160,48 @@ class Postfix(unittest.TestCase):
     def test_vrfy_of_an_unknown_user_is_refused(self):
         out = self.session("mail", "nosuchuser@localhost", "Lost", "", "Nobody reads this.", ".", "y")
         self.assertIn("Error! Unknown recipient: nosuchuser@localhost\n", out)
+
+    def submission(self, *typed, sent=None):
+        """A mail sent through the submission service as its user, with the
+        passwords typed; answers the output and the working directory."""
+        workdir = Path(tempfile.mkdtemp(dir=self.tmp.name))
+        settings = f"mail.user = {SUBMISSION_USER}\n" + (f"mail.sent = {sent}\n" if sent else "")
+        (workdir / "settings.CNF").write_text(settings)
+        subject = f"Submitted {os.getpid()} {len(typed)}"
+        out = self.session("mail", f"{USER}@localhost", subject, "", "Sent with a log-in.", ".", "y", *typed,
+                           workdir=workdir, port=LOGIN_PORT)
+        return out, workdir, subject
+
+    def assertNoPassword(self, out, workdir):
+        self.assertNotIn(SUBMISSION_PASSWORD, out)
+        for f in workdir.rglob("*"):
+            if f.is_file():
+                self.assertNotIn(SUBMISSION_PASSWORD.encode(), f.read_bytes(), f"the password is in {f}")
+        self.assertTrue((workdir / "debug.out").exists())
+
+    def test_submission_1_with_a_log_in_delivers_and_keeps_a_sent_copy(self):
+        out, workdir, subject = self.submission(SUBMISSION_PASSWORD, sent="Sent")
+        self.assertIn(f"Password for {SUBMISSION_USER} on mail server 127.0.0.1", out)
+        self.assertNotIn("Error!", out)
+        self.delivered(subject)
+        self.assertNoPassword(out, workdir)
+        copy = Path("/var/mail/Sent")
+        self.addCleanup(lambda: copy.unlink(missing_ok=True))
+        text = copy.read_text("latin-1")
+        self.assertTrue(text.startswith(f"From {USER}@localhost "), text[:200])
+        self.assertIn(f"\nSubject: {subject}\n\nSent with a log-in.\n", text)
+
+    def test_submission_2_refuses_a_wrong_password_three_times_with_its_message(self):
+        out, workdir, subject = self.submission("wrong-1", "wrong-2", "wrong-3")
+        self.assertEqual(out.count(f"Password for {SUBMISSION_USER}"), 3)
+        self.assertIn(f"Error! The mail server refused the password for {SUBMISSION_USER}: 535 ", out)
+        self.assertNoPassword(out, workdir)
+
+    def test_submission_3_without_a_log_in_is_refused(self):
+        workdir = Path(tempfile.mkdtemp(dir=self.tmp.name))
+        out = self.session("mail", f"{USER}@localhost", "No log-in", "", "x", ".", "y", workdir=workdir,
+                           port=LOGIN_PORT)
+        self.assertIn("Error! ", out)
 
 
 if __name__ == "__main__":

@@ -43,15 +43,75 @@ cat >> /etc/postfix/master.cf <<EOF
   -o smtpd_tls_key_file=$certs/server.key
 EOF
 
+# A submission service of this run's own on a free port: AUTH through the
+# auth socket of a Dovecot that does nothing else, its passwd-file holding
+# one user, and no mail relayed for anybody who has not logged in.
+command -v dovecot >/dev/null || skip "dovecot is not installed"
+subport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+subuser=wmsender
+subpassword="pw$RANDOM$RANDOM$$"
+authdir=$(mktemp -d /tmp/wmsasl.XXXXXX)
+chmod 755 "$authdir"
+socketname="wmauth$$"
+printf '%s:{PLAIN}%s::::\n' "$subuser" "$subpassword" > "$authdir/passwd"
+cat > "$authdir/dovecot.conf" <<EOF
+protocols =
+base_dir = $authdir/run
+state_dir = $authdir/state
+log_path = $authdir/dovecot.log
+ssl = no
+disable_plaintext_auth = no
+auth_mechanisms = plain login
+# Refusals are answered at once: a test refuses three in a row from loopback.
+auth_failure_delay = 0
+login_trusted_networks = 127.0.0.0/8
+passdb {
+  driver = passwd-file
+  args = scheme=PLAIN $authdir/passwd
+}
+userdb {
+  driver = static
+  args = uid=65534 gid=65534 home=/nonexistent
+}
+service auth {
+  unix_listener /var/spool/postfix/private/$socketname {
+    mode = 0660
+    user = postfix
+    group = postfix
+  }
+}
+service anvil {
+  chroot =
+}
+EOF
+dovecotpid=
+service="127.0.0.1:$subport/inet"
+
 started=0
 cleanup() {
+    [ -n "$dovecotpid" ] && kill "$dovecotpid" 2>/dev/null && wait "$dovecotpid" 2>/dev/null
     cp -p "$certs/master.cf.saved" /etc/postfix/master.cf
-    if [ "$started" -eq 1 ]; then postfix stop >/dev/null 2>&1; else postfix reload >/dev/null 2>&1; fi
-    rm -rf "$certs"
+    postconf -MX "$service" >/dev/null 2>&1
+    if [ "$started" -eq 1 ]; then
+        postfix stop >/dev/null 2>&1
+    else
+        postfix reload >/dev/null 2>&1
+    fi
+    rm -rf "$authdir" "$certs"
+    rm -f "/var/spool/postfix/private/$socketname"
     rm -f "/var/mail/$user"
 }
 trap cleanup EXIT INT TERM
 rm -f "/var/mail/$user"
+dovecot -F -c "$authdir/dovecot.conf" >/dev/null 2>&1 &
+dovecotpid=$!
+postconf -M "$service=127.0.0.1:$subport inet n - n - - smtpd"
+for option in smtpd_sasl_auth_enable=yes smtpd_sasl_type=dovecot "smtpd_sasl_path=private/$socketname" \
+    smtpd_tls_security_level=none smtpd_client_restrictions=permit_sasl_authenticated,reject \
+    smtpd_relay_restrictions=permit_sasl_authenticated,reject \
+    smtpd_recipient_restrictions=permit_sasl_authenticated,reject; do
+    postconf -P "$service/$option"
+done
 if ! postfix status >/dev/null 2>&1; then
     postfix start >/dev/null 2>&1 || { tail -20 /var/log/postfix.log; echo "postfix did not start"; exit 1; }
     started=1
@@ -67,11 +127,17 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 (exec 3<>/dev/tcp/127.0.0.1/25) 2>/dev/null || { tail -20 /var/log/postfix.log; echo "postfix does not listen on 25"; exit 1; }
+[ "$started" -eq 1 ] || postfix reload >/dev/null 2>&1
+for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$subport") 2>/dev/null && [ -S "/var/spool/postfix/private/$socketname" ] && break
+    sleep 0.1
+done
 
 # Port 25 offers STARTTLS with Debian's own certificate when it has one.
 port25cert=$(postconf -h smtpd_tls_cert_file 2>/dev/null)
 WINMORLO=$winmorlo PEER_USER=$user SUBMISSION_PORT=$submission PEER_CA=$certs/ca.pem \
-    PORT25_CERT=$port25cert python3 "$here/mail_peers.py"
+    PORT25_CERT=$port25cert LOGIN_PORT=$subport LOGIN_USER=$subuser LOGIN_PASSWORD=$subpassword \
+    python3 "$here/mail_peers.py"
 status=$?
-[ "$status" -ne 0 ] && tail -20 /var/log/postfix.log
+[ "$status" -ne 0 ] && tail -20 /var/log/postfix.log && tail -20 "$authdir/dovecot.log"
 exit "$status"

@@ -24,6 +24,7 @@ import democampus  # noqa: E402
 
 WINMORLO, PORT, PREFIX, BIN = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 del sys.argv[1:5]
+READER, PASSWORD = os.environ["WM_NEWS_READER"], os.environ["WM_NEWS_PASSWORD"]
 # The CA of INN2's certificate, which every working directory trusts, and
 # the port of its nnrpd that speaks TLS from the first byte.
 PEER_CA = os.environ["PEER_CA"]
@@ -96,7 +97,7 @@ class AgainstINN(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.campus = Campus().__enter__()
-        for group in ("talk", "lists"):
+        for group in ("talk", "lists", "members"):
             ctlinnd("newgroup", f"{PREFIX}.{group}", "y", "admin@localdomain")
         root = f"<{PREFIX}.talk.1@localdomain>"
         feed([
@@ -107,6 +108,8 @@ class AgainstINN(unittest.TestCase):
             ("talk", 5, "Re: Re: Tea on the lawn", root, "Both."),
             ("talk", 6, "Exams", "", "When do they start?"),
             ("lists", 1, "Reading list", "", "Knuth, volume one."),
+            ("members", 1, "Members only", "", "Welcome."),
+            ("members", 2, "Re: Members only", f"<{PREFIX}.members.1@localdomain>", "Thanks."),
         ])
 
     @classmethod
@@ -218,6 +221,32 @@ class AgainstINN(unittest.TestCase):
         out = run(self.workdir(), "public", f'" {PREFIX}.lists', "n", row.group(1), "quit")
         # The form's text starts with an empty line, and so does the article.
         self.assertIn(shown(f"\nSubject: Grüße aus Köln\n\n\nSchöne Grüße\n.aus Köln\n"), out)
+
+    def test_7_a_members_group_logs_in_once_and_threads_come_from_the_overview(self):
+        # INN2 offers STARTTLS here: the log-in goes inside TLS.
+        self.assertIn("\r\nSTARTTLS", nntp("CAPABILITIES"))
+        self.assertIn("\r\nOVER", nntp("CAPABILITIES"), "the server offers its overview")
+        self.assertIn("480 ", nntp(f"GROUP {PREFIX}.members"), "strangers are asked to log in")
+        d = self.workdir()
+        democampus.write_setting(d / "settings.CNF", "news.user", READER)
+        out = run(d, "public", f'" {PREFIX}.members', PASSWORD, "n", "1", "quit")
+        self.assertIn(f"Password for {READER} on news server 127.0.0.1:{PORT}", out)
+        self.assertRegex(out, r"-->  1\. Members only +2 notes\n")
+        self.assertIn("Welcome.", out)
+        self.assertEqual(out.count("Password for"), 1, "asked once a run")
+        self.assertNotIn(PASSWORD, out)
+        for f in d.rglob("*"):
+            if f.is_file():
+                self.assertNotIn(PASSWORD.encode(), f.read_bytes(), f"the password is in {f}")
+        self.assertTrue((d / "debug.out").exists())
+
+    def test_8_a_wrong_password_is_asked_again_three_times_and_then_refused(self):
+        d = self.workdir()
+        democampus.write_setting(d / "settings.CNF", "news.user", READER)
+        out = run(d, "public", f'" {PREFIX}.members', "wrong1", "wrong2", "wrong3", "quit")
+        self.assertEqual(out.count("Password for"), 3)
+        self.assertIn(f"refused the password for {READER} 3 times", out)
+        self.assertNotIn("Members only", out)
 
 
 if __name__ == "__main__":
