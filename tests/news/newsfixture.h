@@ -89,10 +89,6 @@ inline std::vector<FakeStep> greet()
             fake::sendlines({"101 Capability list:", "VERSION 2", "READER", "."})};
 }
 
-// The answer of a server older than CAPABILITIES, which the client asks
-// first on every connection.
-inline std::vector<FakeStep> oldserver() { return {fake::expect("CAPABILITIES"), fake::send("500 What?\r\n")}; }
-
 // Expects command, answers with the lines (each CR LF).
 inline std::vector<FakeStep> ask(const std::string& command, const std::vector<std::string>& lines)
 {
