@@ -27,7 +27,7 @@ bool enterdesktopdir(std::string& reason)
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    // The base directory specification ignores a relative path.
+    // A relative XDG_CONFIG_HOME is to be ignored, as desktops do.
     if (config && config[0] == '/') {
         base = config;
     } else {

@@ -224,9 +224,9 @@ class ImapHandler(LineHandler):
                 tokens.append(out.decode("latin-1"))
                 i = j + 1
             elif c == b"{" and data.endswith(b"}") and data.rfind(b"{") == i:
-                spec = data[i + 1:-1]
-                plus = spec.endswith(b"+")
-                count = int(spec.rstrip(b"+"))
+                announced = data[i + 1:-1]
+                plus = announced.endswith(b"+")
+                count = int(announced.rstrip(b"+"))
                 if count > 1 << 20:
                     raise ValueError("literal too long")
                 if not plus:

@@ -17,6 +17,8 @@ enum class Charset { utf8, latin1, cp437 };
 // so that a text read in blocks is checked block by block.
 bool validutf8(std::string_view bytes, std::size_t* tail = nullptr);
 bool isascii(std::string_view bytes);
+// Appends the character of code point code (below 0x10000) in UTF-8.
+void appendutf8(std::string& out, unsigned code);
 Charset guesscharset(std::string_view bytes);
 // bytes in UTF-8, read in the character set given.
 std::string decodetext(std::string bytes, Charset charset);

@@ -254,3 +254,27 @@ void unixlines(std::string& text)
     if (to != std::string::npos)
         text.resize(to);
 }
+
+bool sameword(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string_view nextword(std::string_view& text)
+{
+    std::size_t start = text.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) {
+        text = {};
+        return {};
+    }
+    text.remove_prefix(start);
+    std::size_t end = text.find_first_of(" \t\r");
+    std::string_view word = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+    return word;
+}

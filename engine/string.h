@@ -115,3 +115,10 @@ String withoutcontrols(const String& text);
 // memory in use); a lone CR stays. The engine separates lines with CR LF, a
 // terminal wants line feeds, and a mail file or the wire may have either.
 void unixlines(std::string& text);
+
+// Whether a and b are the same word whatever the case of their ASCII letters
+// (protocol keywords).
+bool sameword(std::string_view a, std::string_view b);
+// The first word of text (blanks, tabs and CRs apart), and text moved past it;
+// empty when none is left.
+std::string_view nextword(std::string_view& text);

@@ -1,5 +1,7 @@
 #include "ftp/ftpreplies.h"
 
+#include "engine/string.h"
+
 #include <cctype>
 
 namespace {
@@ -30,16 +32,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
     return text;
-}
-
-bool sameword(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 bool startsword(std::string_view text, std::string_view word)

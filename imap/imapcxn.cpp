@@ -8,6 +8,7 @@
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "engine/passwords.h"
+#include "net/base64.h"
 #include "net/certstore.h"
 
 namespace {
@@ -41,31 +42,6 @@ constexpr int passwordtries = 3;
 bool loopback(const String& host)
 {
     return host == "localhost" || host.startswith("127.");
-}
-
-std::string base64(std::string_view bytes)
-{
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
 }
 
 }
@@ -290,7 +266,7 @@ bool ImapCxn::authenticate(const String& password)
     }
     std::string plain = '\0' + user.str() + '\0' + password.str();
     ImapCommand cmd("AUTHENTICATE PLAIN", true);
-    std::string answer = base64(plain);
+    std::string answer = base64encode(plain);
     passwords::wipe(plain);
     if (has("SASL-IR")) {
         cmd.word(answer);

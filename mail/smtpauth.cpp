@@ -12,30 +12,6 @@
 
 namespace {
 
-std::string_view nextword(std::string_view& text)
-{
-    std::size_t start = text.find_first_not_of(" \t\r");
-    if (start == std::string_view::npos) {
-        text = {};
-        return {};
-    }
-    text.remove_prefix(start);
-    std::size_t end = text.find_first_of(" \t\r");
-    std::string_view word = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end);
-    return word;
-}
-
-bool same(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // The text a "334 challenge" reply carries, which must be base64 (though
 // what it says does not matter): false for any other reply.
 bool challenged(Cxn& server, String& failure)
@@ -86,14 +62,14 @@ bool attempt(Cxn& server, const SmtpOffers& offers, const String& account, Strin
 void SmtpOffers::take(std::string_view keywords)
 {
     std::string_view word = nextword(keywords);
-    if (same(word, "8BITMIME"))
+    if (sameword(word, "8BITMIME"))
         eightbit = true;
-    else if (same(word, "STARTTLS"))
+    else if (sameword(word, "STARTTLS"))
         starttls = true;
-    else if (same(word, "AUTH"))
+    else if (sameword(word, "AUTH"))
         for (std::string_view m = nextword(keywords); !m.empty(); m = nextword(keywords)) {
-            authplain = authplain || same(m, "PLAIN");
-            authlogin = authlogin || same(m, "LOGIN");
+            authplain = authplain || sameword(m, "PLAIN");
+            authlogin = authlogin || sameword(m, "LOGIN");
         }
 }
 

@@ -15,20 +15,6 @@ constexpr char16_t windows1252[32] = {
     0x2039, 0x0152, 0,      0x017d, 0,      0,      0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
     0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178};
 
-void appendcode(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xc0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-        out += static_cast<char>(0xe0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    }
-}
-
 std::string fromwindows1252(std::string_view bytes)
 {
     std::string out;
@@ -36,7 +22,7 @@ std::string fromwindows1252(std::string_view bytes)
     for (char c : bytes) {
         unsigned byte = static_cast<unsigned char>(c);
         unsigned code = byte >= 0x80 && byte < 0xa0 && windows1252[byte - 0x80] ? windows1252[byte - 0x80] : byte;
-        appendcode(out, code);
+        appendutf8(out, code);
     }
     return out;
 }
