@@ -450,12 +450,15 @@ void MainFrame::retitle()
 {
     std::map<QString, int> seen;
     for (ListWindow* w : m_windows) {
-        QString title = w->menucaption();
+        // A document opened with no menu before it (an address given at the
+        // start) names the window alone: "Wait..." is over once it shows.
+        QString shown = w->documentname();
+        bool alone = !shown.isEmpty() && !w->captioned();
+        QString title = alone ? shown : w->menucaption();
         int n = ++seen[title];
         if (n > 1)
             title += QStringLiteral(":%1").arg(n);
-        QString shown = w->documentname();
-        if (!shown.isEmpty())
+        if (!alone && !shown.isEmpty())
             title += QStringLiteral(" - ") + shown;
         w->setWindowTitle(title);
     }
