@@ -19,11 +19,11 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from run_bench import fail, freeport, install, makefiles, measure, waitport, workdir  # noqa: E402
+from run_bench import fail, freeport, gophernicus, install, makefiles, measure, workdir  # noqa: E402
 
 import run_bench  # noqa: E402
 
-PACKAGES = ("gophernicus", "socat", "time", "xvfb", "openbox", "xdotool")
+PACKAGES = ("gophernicus", "socat", "curl", "time", "xvfb", "openbox", "xdotool")
 MENUROWS = 200000
 
 
@@ -125,10 +125,12 @@ def window(env, winmorlo, cwd, caption, url=None):
         # user's answer; from the key on the time is the program's again.
         subprocess.run(["xdotool", "windowactivate", "--sync", form], env=env, check=True)
         answered = time.perf_counter()
-        subprocess.run(["xdotool", "key", "--delay", "0", "alt+p"], env=env, check=True)
+        # Tab to "&Public" and Space, as a keyboard user answers: Alt+P would
+        # show the button pressed for Qt's 100 ms first.
+        subprocess.run(["xdotool", "key", "--delay", "0", "Tab", "space"], env=env, check=True)
         shown, _ = findwindow(env, caption, process)
         settle()
-        return (asked - start) + (shown - answered), peakmb(process)
+        return (asked - start) + (shown - answered), peakmb(process), asked - start
     finally:
         stop(process)
 
@@ -141,11 +143,13 @@ def tty(winmorlo, cwd, url, out):
 
 class Series:
     def __init__(self, name):
-        self.name, self.times, self.memory = name, [], []
+        # parts: of a window's time, the part before the start-up form showed.
+        self.name, self.times, self.memory, self.parts = name, [], [], []
 
     def add(self, result):
         self.times.append(result[0])
         self.memory.append(result[1])
+        self.parts.append(result[2] if len(result) > 2 else 0)
 
     def median(self):
         return statistics.median(self.times)
@@ -181,11 +185,7 @@ def bench(work, winmorlo, qtsmallest, runs, processes):
     print("Making the files ...", flush=True)
     makefiles(root, port)
     subprocess.run(["chmod", "-R", "a+rX", str(work)], check=True)
-    processes.append(started(
-        ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "socat",
-         f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr,fork",
-         f"EXEC:/usr/sbin/gophernicus -h 127.0.0.1 -p {port} -r {root} -nm -ns -nf -nh,nofork"], None))
-    waitport(port)
+    processes.append(gophernicus(root, port))
     run = work / "run"
     workdir(run, port)
     env = display(work, processes)
@@ -195,6 +195,8 @@ def bench(work, winmorlo, qtsmallest, runs, processes):
 
     qt, start, listed, shown = Series("Qt smallest"), Series("start"), Series("menu"), Series("text")
     ttymenu, ttytext = Series("terminal menu"), Series("terminal text")
+    # What one connection to the server costs: gophernicus starts anew for each.
+    server = Series("curl, the Main Menu")
     print(f"Measuring ({runs} paired runs after one warm-up) ...", flush=True)
     for i in range(runs + 1):
         results = [
@@ -204,6 +206,7 @@ def bench(work, winmorlo, qtsmallest, runs, processes):
             (ttymenu, tty(winmorlo, run, menu, out)),
             (shown, window(env, winmorlo, run, r"\[big.txt\]", text)),
             (ttytext, tty(winmorlo, run, text, out)),
+            (server, measure(["curl", "-s", "-o", "menu.curl", f"{url}/1/"], run)),
         ]
         if i > 0:
             for series, result in results:
@@ -225,9 +228,14 @@ def bench(work, winmorlo, qtsmallest, runs, processes):
         above = statistics.median(series.memory) - base
         met = series.median() <= allowed and (room is None or above < room)
         goal = f"2 x terminal + start = {allowed:.3f} s" + (f", under {room} MB above base" if room else "")
-        print(f"| {name} | {series.text()} | terminal {terminal.text()} | {goal} | "
+        print(f"| {name} | {series.text()} | terminal {terminal.text()}, {statistics.median(terminal.memory):.0f} MB | "
+              f"{goal} | "
               f"{series.median() / allowed:.2f} | {statistics.median(series.memory):.0f} MB | {above:.0f} MB | "
               f"{'yes' if met else 'no'} |")
+    print()
+    print(f"Of the start, until the start-up form shows: {statistics.median(start.parts):.3f} s; after its answer: "
+          f"{start.median() - statistics.median(start.parts):.3f} s, of which the server's connection and menu "
+          f"(curl's whole fetch of it) {server.text()}.")
 
 
 if __name__ == "__main__":
