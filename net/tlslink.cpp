@@ -211,6 +211,18 @@ void noteprotection(const String& host, std::uint16_t port, const Protection& pr
     protections()[where(host, port).str()] = protection;
 }
 
+String protectiontext(const String& host, std::uint16_t port)
+{
+    std::optional<Protection> p = protectionof(host, port);
+    return p ? p->describe() : String();
+}
+
+String connectionline(const String& host, std::uint16_t port)
+{
+    std::optional<Protection> p = protectionof(host, port);
+    return p && p->tls ? "     Connection  : " + p->describe() : String();
+}
+
 String fingerprinttext(const unsigned char* digest, std::size_t length)
 {
     static const char hex[] = "0123456789ABCDEF";
