@@ -18,6 +18,7 @@ struct ImapValue;
 class ImapMessage final : public LeafFile {
 public:
     String protection() const override;
+    Node* info(const Command& cmd) override;
     // from: the sender whole, as sender() gives it; row: as row() makes it.
     ImapMessage(ImapFolder* folder, const String& row, String from, std::uint32_t uid, bool seen);
     ~ImapMessage() override;
