@@ -33,6 +33,7 @@
 #include "winui/listwindow.h"
 #include "winui/remembered.h"
 #include "winui/resources.h"
+#include "winui/svgicon.h"
 #include "winui/windowhelp.h"
 
 namespace {
@@ -152,7 +153,7 @@ void MainFrame::buildactions()
         }
         a->setData(row.number);
         if (row.icon)
-            a->setIcon(QIcon(iconpath(QLatin1String(row.icon))));
+            a->setIcon(svgicon(iconpath(QLatin1String(row.icon))));
         // A menu shows the first key beside its item; the keys themselves
         // are taken by the accelerator table, wherever the focus is.
         a->setShortcuts(QList<QKeySequence>(row.keys.begin(), row.keys.end()));

@@ -553,6 +553,36 @@ TEST_F(FrameTest, RendersTheMainWindowToAPicture)
     EXPECT_EQ(QImage(path).size(), frame().size());
 }
 
+// The icons are read from their files only when drawn; each must still come
+// out as a picture, greyed where the command is.
+TEST_F(FrameTest, IconsAreDrawnFromTheirFilesWhenAsked)
+{
+    auto opaque = [](const QPixmap& pixmap) {
+        QImage image = pixmap.toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0;
+        return count;
+    };
+    int drawn = 0;
+    for (QAction* a : frame().findChildren<QAction*>()) {
+        if (a->icon().isNull())
+            continue;
+        SCOPED_TRACE(a->text().toStdString());
+        QPixmap normal = a->icon().pixmap(16, 16);
+        EXPECT_EQ(normal.size(), QSize(16, 16));
+        EXPECT_GT(opaque(normal), 16) << "a face, not an empty square";
+        QImage greyed = a->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+        EXPECT_NE(greyed, normal.toImage()) << "a greyed command's icon looks greyed";
+        ++drawn;
+    }
+    EXPECT_GE(drawn, 10) << "the commands of the icon bar have icons";
+    QPixmap program = programicon().pixmap(48, 48);
+    EXPECT_EQ(program.size(), QSize(48, 48));
+    EXPECT_GT(opaque(program), 48 * 4);
+}
+
 TEST_F(FrameTest, CascadedWindowsKeepAUsableSize)
 {
     frame().show();
