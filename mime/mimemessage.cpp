@@ -9,6 +9,7 @@
 #include "mime/gmimesetup.h"
 #include "mime/headertext.h"
 #include "mime/htmltext.h"
+#include "mime/rangestream.h"
 
 namespace {
 
@@ -266,10 +267,9 @@ private:
 std::unique_ptr<MimeMessage> MimeMessage::read(const String& path, std::int64_t start, std::int64_t end)
 {
     mimeoptions();
-    int descriptor = ::open(path.text(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    GMimeStream* stream = rangestream(path, start, end);
+    if (!stream)
         return nullptr;
-    GMimeStream* stream = g_mime_stream_fs_new_with_bounds(descriptor, start, end);
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
     // The parts refer to their place in the file instead of holding copies.
