@@ -110,16 +110,23 @@ std::int64_t MailFile::skiptofrom()
         std::size_t left = m_end - m_pos;
         if (std::memcmp(start, fromline, fromlength) == 0)
             return passed;
-        const char* hit = static_cast<const char*>(memmem(start, left, "\nFrom ", fromlength + 1));
-        if (hit) {
-            passed += std::count(start, hit + 1, '\n');
-            m_pos += static_cast<std::size_t>(hit + 1 - start);
-            return passed;
+        // Line by line, in one pass that counts the lines as it looks at
+        // their starts; a line whose start is too near the buffer's end to
+        // tell is looked at again once the buffer has been filled on.
+        const char* end = start + left;
+        const char* next = start;
+        while (const char* feed = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)))) {
+            ++passed;
+            next = feed + 1;
+            if (static_cast<std::size_t>(end - next) < fromlength)
+                break;
+            if (std::memcmp(next, fromline, fromlength) == 0) {
+                m_pos += static_cast<std::size_t>(next - start);
+                return passed;
+            }
         }
-        const char* last = static_cast<const char*>(memrchr(start, '\n', left));
-        if (last) {
-            passed += std::count(start, last + 1, '\n');
-            m_pos += static_cast<std::size_t>(last + 1 - start);
+        if (next != start) {
+            m_pos += static_cast<std::size_t>(next - start);
             continue;
         }
         // One line longer than the buffer: pass over it to its end.
