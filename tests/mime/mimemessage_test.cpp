@@ -224,3 +224,21 @@ TEST_F(MimeMessageTest, AMessageLargerThanTheReadBlockKeepsItsPartsWhole)
         EXPECT_TRUE(readfile("raw") == message) << shift;
     }
 }
+
+// An attachment too large to count is sized from its encoded length and its
+// line length, whichever line ends the file has.
+TEST_F(MimeMessageTest, ALargeAttachmentIsSizedWithinALine)
+{
+    std::string binary(5 * 1024 * 1024 + 100, '\x5a');
+    const std::string message = "Subject: big\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
+                                "--m\nContent-Type: text/plain\n\nthe text\n"
+                                "--m\nContent-Type: application/zip\nContent-Transfer-Encoding: base64\n\n" +
+                                base64lines(binary) + "--m--\n";
+    for (bool wire : {false, true}) {
+        auto read = this->read(wire ? crlf(message) : message);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->attachments().size(), 1u);
+        EXPECT_NEAR(static_cast<double>(read->attachments()[0].size), static_cast<double>(binary.size()), 57.0)
+            << (wire ? "CR LF lines" : "LF lines");
+    }
+}
