@@ -3,15 +3,21 @@
 // attachment rows written to the local copy), behind a front end that shows
 // nothing; prints the seconds the listing and the opening took and the bytes
 // of the local copy, for the benchmark of a message with a large attachment.
+// Then it reads the mailbox once more as cat does (256 KB at a time into one
+// buffer on a page boundary) and prints the seconds that took, the floor in the same process.
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/families.h"
 #include "bench/headless.h"
 #include "bench/mailboxinbox.h"
+#include "engine/ioblock.h"
 #include "engine/messages.h"
 #include "mail/mailmessage.h"
 
@@ -19,7 +25,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fputs("Usage: mailopen MAILBOX\n\nOpens the first message of MAILBOX and prints: SECONDS seconds "
-                   "listing, SECONDS opening, BYTES bytes shown.\n",
+                   "listing, SECONDS opening, BYTES bytes shown, SECONDS reading the file.\n",
                    stderr);
         return 2;
     }
@@ -40,7 +46,17 @@ int main(int argc, char** argv)
     std::chrono::duration<double> opening = Clock::now() - listed;
     struct stat copy {};
     ::stat(message->filename().text(), &copy);
-    std::printf("%.3f seconds listing, %.3f seconds opening, %lld bytes shown\n", listing.count(), opening.count(),
-                static_cast<long long>(copy.st_size));
+
+    auto reading = Clock::now();
+    int file = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+    constexpr std::size_t block = 256 * 1024;
+    IoBlock buffer = ioblock(block);
+    while (file >= 0 && ::read(file, buffer.get(), block) > 0) {
+    }
+    std::chrono::duration<double> read = Clock::now() - reading;
+    if (file >= 0)
+        ::close(file);
+    std::printf("%.4f seconds listing, %.4f seconds opening, %lld bytes shown, %.4f seconds reading the file\n",
+                listing.count(), opening.count(), static_cast<long long>(copy.st_size), read.count());
     return 0;
 }

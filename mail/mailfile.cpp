@@ -17,7 +17,7 @@ constexpr std::size_t fromlength = 5;
 
 }
 
-MailFile::MailFile(const String& path) : m_path(path), m_buffer(new char[buffersize])
+MailFile::MailFile(const String& path) : m_path(path), m_buffer(ioblock(buffersize))
 {
     m_descriptor = ::open(path.text(), O_RDONLY | O_CLOEXEC);
 }
@@ -34,11 +34,15 @@ bool MailFile::ensure(std::size_t n)
         return true;
     if (m_descriptor < 0 || m_eof)
         return false;
-    if (m_pos > 0) {
-        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, m_end - m_pos);
-        m_base += static_cast<std::int64_t>(m_pos);
-        m_end -= m_pos;
-        m_pos = 0;
+    // What is left goes just before a 64-byte boundary, where the read
+    // then lands: the kernel copies to such a place at full speed.
+    std::size_t left = m_end - m_pos;
+    std::size_t to = (left + 63) / 64 * 64 - left;
+    if (m_pos != to) {
+        std::memmove(m_buffer.get() + to, m_buffer.get() + m_pos, left);
+        m_base += static_cast<std::int64_t>(m_pos) - static_cast<std::int64_t>(to);
+        m_pos = to;
+        m_end = to + left;
     }
     while (m_end - m_pos < n && m_end < buffersize) {
         ssize_t got = ::read(m_descriptor, m_buffer.get() + m_end, buffersize - m_end);

@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/ioblock.h"
+
 namespace {
 
 // The descriptor and the one block every stream over the file reads through.
 struct RangeSource {
     int descriptor = -1;
-    std::unique_ptr<char[]> block;
+    IoBlock block;
     // File position of the block's first byte and how many bytes it holds.
     std::int64_t blockstart = 0;
     std::size_t blocklength = 0;
@@ -213,7 +215,7 @@ GMimeStream* rangestream(const String& path, std::int64_t start, std::int64_t en
     ::posix_fadvise(descriptor, static_cast<off_t>(start), static_cast<off_t>(end - start), POSIX_FADV_SEQUENTIAL);
     auto* source = new RangeSource;
     source->descriptor = descriptor;
-    source->block.reset(new char[rangeblock]);
+    source->block = ioblock(rangeblock);
     source->end = end;
     GMimeStream* made = newstream(source, start, end);
     // The stream holds the source now.
