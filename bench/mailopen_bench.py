@@ -12,9 +12,10 @@ runs. The Main Menu and the inbox alias come from a small Gopher server of
 this script's own on loopback. The engine alone: `mailopen`, whose opening
 (the message read into its parts, its text and attachment rows written) is
 timed in the same process as a read of the mailbox 256 KB at a time. Peak
-resident memory of each run comes from wait4. With --cold, the mailbox's
+resident memory of each run comes from /usr/bin/time. With --cold, the mailbox's
 pages are dropped from the page cache (posix_fadvise) before every run of
-either side; else one warm-up pair goes first and both sides run warm."""
+either side, and within mailopen before the listing, the opening and the
+read; else one warm-up pair goes first and both sides run warm."""
 
 import argparse
 import base64
@@ -86,15 +87,15 @@ def dropcache(path):
 
 
 def timed(argv, cwd=None, stdin=None, stdout=None):
-    """Wall seconds, peak resident MB and exit status of one run."""
-    start = time.perf_counter()
-    child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+    """Wall seconds, peak resident MB (by /usr/bin/time: a forked copy of
+    this script would count in the child's own figure) and exit status of
+    one run."""
+    with tempfile.NamedTemporaryFile("r", prefix="peak") as peak:
+        start = time.perf_counter()
+        run = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, *argv], cwd=cwd, input=stdin,
                              stdout=stdout or subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if stdin:
-        child.stdin.write(stdin)
-        child.stdin.close()
-    _, status, usage = os.wait4(child.pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss / 1024, os.waitstatus_to_exitcode(status)
+        seconds = time.perf_counter() - start
+        return seconds, int(peak.read().split()[-1]) / 1024, run.returncode
 
 
 def spread(values):
@@ -137,10 +138,11 @@ def main():
                 if args.cold:
                     dropcache(mbox)
                 cat, _, _ = timed(["cat", str(mbox)])
-                if args.cold:
-                    dropcache(mbox)
-                engine = subprocess.run([mailopen, str(mbox)], capture_output=True, text=True, check=True)
-                words = engine.stdout.split()
+                with open(run / "engine", "wb") as out:
+                    _, enginepeak, code = timed([mailopen, str(mbox)] + (["--cold"] if args.cold else []), stdout=out)
+                words = (run / "engine").read_text().split()
+                if code != 0 or len(words) < 10:
+                    sys.exit(f"mailopen failed (exit {code}): {' '.join(words)}")
                 if pair > 0 or args.cold:
                     figures["ours"].append(ours)
                     figures["cat"].append(cat)
@@ -148,6 +150,7 @@ def main():
                     figures["listing"].append(float(words[0]))
                     figures["opening"].append(float(words[3]))
                     figures["reading"].append(float(words[9]))
+                    figures["enginepeak"].append(enginepeak)
         finally:
             server.shutdown()
 
@@ -160,7 +163,8 @@ def main():
           f"cat > /dev/null {spread(f['cat'])}; ratio {ratio:.2f}")
     ratio = statistics.median(a / b for a, b in zip(f["opening"], f["reading"]))
     print(f"  engine: opening {spread(f['opening'])} (listing before it {spread(f['listing'])}); "
-          f"reading the file {spread(f['reading'])}; ratio {ratio:.2f} (goal at most 1.5)")
+          f"reading the file {spread(f['reading'])}; ratio {ratio:.2f} (goal at most 1.5); "
+          f"peak {statistics.median(f['enginepeak']):.0f} MB")
 
 
 if __name__ == "__main__":
