@@ -29,6 +29,7 @@
 #include "engine/settings.h"
 #include "winui/about.h"
 #include "winui/actions.h"
+#include "winui/deferredicons.h"
 #include "winui/iconbar.h"
 #include "winui/listwindow.h"
 #include "winui/remembered.h"
@@ -179,7 +180,7 @@ void MainFrame::buildmenus()
     m_windowmenu = menus[Place::window];
     connect(m_windowmenu, &QMenu::aboutToShow, this, &MainFrame::fillwindowmenu);
 
-    auto* style = new HelpOnTheRight(QApplication::style()->name());
+    auto* style = new HelpOnTheRight(basestylename(QApplication::style()));
     style->setParent(menuBar());
     menuBar()->setStyle(style);
     menuBar()->addSeparator();

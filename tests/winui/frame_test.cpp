@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStyleFactory>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "engine/settings.h"
 #include "engine/options.h"
 #include "winui/about.h"
+#include "winui/deferredicons.h"
 #include "winui/startupform.h"
 #include "tests/winui/guitest.h"
 #include "winui/hostsdialog.h"
@@ -581,6 +584,28 @@ TEST_F(FrameTest, IconsAreDrawnFromTheirFilesWhenAsked)
     QPixmap program = programicon().pixmap(48, 48);
     EXPECT_EQ(program.size(), QSize(48, 48));
     EXPECT_GT(opaque(program), 48 * 4);
+}
+
+// The style's own icons, made only when drawn, come out as the style draws
+// them, also when the widget that asked is gone by then.
+TEST(DeferredIconStyle, IconsAreTheStylesOwnWhenDrawn)
+{
+    DeferredIconStyle deferred(QStringLiteral("Fusion"));
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_TRUE(fusion);
+    for (QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_TitleBarCloseButton,
+                                         QStyle::SP_TitleBarMaxButton, QStyle::SP_DialogOkButton}) {
+        SCOPED_TRACE(int(which));
+        QIcon icon;
+        {
+            QWidget asker;
+            icon = deferred.standardIcon(which, nullptr, &asker);
+        }
+        QImage expected = fusion->standardIcon(which).pixmap(16, 16).toImage();
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(icon.pixmap(16, 16).toImage(), expected);
+        EXPECT_FALSE(icon.isNull());
+    }
 }
 
 TEST_F(FrameTest, CascadedWindowsKeepAUsableSize)
