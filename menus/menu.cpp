@@ -47,7 +47,9 @@ void Menu::setasideitems()
     for (std::unique_ptr<Node>& it : m_items)
         if (it)
             setaside(std::move(it));
-    release();
+    m_items.clear();
+    droplines();
+    m_overflowed = false;
 }
 
 Node* Menu::item(int index) const
