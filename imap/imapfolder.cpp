@@ -6,10 +6,12 @@
 
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
+#include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "imap/imapcxn.h"
 #include "imap/imapmessage.h"
+#include "menus/fetchsteps.h"
 
 namespace {
 
@@ -111,4 +113,12 @@ bool ImapFolder::list()
 String ImapFolder::protection() const
 {
     return m_place.protection();
+}
+
+Node* ImapFolder::info(const Command& cmd)
+{
+    if (currentobject() == this)
+        return Menu::info(cmd);
+    return showlocation(this, "Information on an IMAP Folder",
+                        m_place.location("This item is a folder of mail messages"));
 }

@@ -13,6 +13,8 @@ class ImapCxn;
 class ImapFolder final : public Menu {
 public:
     String protection() const override;
+    bool takes(std::int16_t code) const override { return among(code, {op::info}) || Menu::takes(code); }
+    Node* info(const Command& cmd) override;
     ImapFolder(Node* parent, const String& descriptor, const ImapPlace& place);
     ~ImapFolder() override;
 

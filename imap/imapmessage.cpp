@@ -16,6 +16,7 @@
 #include "mime/headertext.h"
 #include "mime/mimemessage.h"
 #include "mime/partsave.h"
+#include "menus/fetchsteps.h"
 
 namespace {
 
@@ -219,4 +220,10 @@ Node* ImapMessage::reply(const Command&)
 String ImapMessage::protection() const
 {
     return folder()->place().protection();
+}
+
+Node* ImapMessage::info(const Command&)
+{
+    return showlocation(this, "Information on an IMAP Message",
+                        folder()->place().location("This item is a mail message"));
 }

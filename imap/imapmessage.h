@@ -17,6 +17,7 @@ struct ImapValue;
 class ImapMessage final : public LeafFile {
 public:
     String protection() const override;
+    Node* info(const Command& cmd) override;
     ImapMessage(ImapFolder* folder, const String& row, std::uint32_t uid, bool seen);
     ~ImapMessage() override;
 

@@ -203,6 +203,9 @@ Node* NewsGroup::describe()
 {
     String text = String(usenetparagraph) + "\n\nThis item is a menu of Usenet articles from the group \"" +
                   m_groupname + "\"" + ((m_mode & newsmode::unread) ? " that you have not yet read." : ".");
+    String connection = newsconnectionline();
+    if (!connection.empty())
+        text += "\n\n" + connection + "\n";
     Node* target = currentobject() ? currentobject() : this;
     return target->adopt(std::make_unique<LeafRAM>(target, "Info on newsgroup " + m_groupname, text));
 }

@@ -255,6 +255,11 @@ Node* NewsNote::info(const Command&)
             }
             writeline(out, line);
         }
+        String connection = newsconnectionline();
+        if (!connection.empty()) {
+            writeline(out, String());
+            writeline(out, connection);
+        }
         if (!errorpending())
             showstatus("");
         std::fclose(out);
