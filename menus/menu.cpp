@@ -79,7 +79,7 @@ std::unique_ptr<Node> Menu::remake(int index) const
         made->setnumber(n);
     }
     if (m_decodenames && !validutf8(made->name()))
-        made->setname(shownname(made->name()));
+        made->setname(String(decodetext(made->name().str(), m_namecharset)));
     return made;
 }
 
@@ -103,11 +103,12 @@ std::string_view Menu::rowname(int index) const
     return line.substr(0, line.find('\t'));
 }
 
-String Menu::shownname(std::string_view name) const
+void Menu::appendname(std::string& out, std::string_view name) const
 {
     if (m_decodenames && !validutf8(name))
-        return String(decodetext(std::string(name), m_namecharset));
-    return String(name);
+        out += decodetext(std::string(name), m_namecharset);
+    else
+        out += name;
 }
 
 Node* Menu::currentitem() const
@@ -308,7 +309,7 @@ void Menu::display()
                 if (it)
                     line += it->name();
                 else
-                    line += shownname(rowname(i));
+                    appendname(line.str(), rowname(i));
                 line += it ? it->annotation() : std::string_view(shape->annotation);
                 if (fielded)
                     w->addrow(line, item(i)->fields());
@@ -318,7 +319,10 @@ void Menu::display()
                     selected = row;
             } else {
                 block += '\n';
-                block += it ? String(it->name()) : shownname(rowname(i));
+                if (it)
+                    block += it->name();
+                else
+                    appendname(block.str(), rowname(i));
             }
         }
         w->selectrow(selected);

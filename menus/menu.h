@@ -110,8 +110,9 @@ private:
     void alignrows();
     void droplines();
     std::string_view rowname(int index) const;
-    // A compact row's name as shown (decoded when the menu's names are not UTF-8).
-    String shownname(std::string_view name) const;
+    // Appends a compact row's name as shown (decoded when the menu's names
+    // are not UTF-8; an object's name is decoded already).
+    void appendname(std::string& out, std::string_view name) const;
     std::unique_ptr<Node> remake(int index) const;
 
     using ItemOp = Node* (Node::*)(const Command&);
