@@ -20,6 +20,7 @@ public:
 
     bool fetch() override;
     void release() override;
+    Columns columns() const override;
 
     // The connection while the folder is listed; null before and after.
     ImapCxn* cxn() const { return m_cxn; }

@@ -212,7 +212,7 @@ Node* NewsGroup::describe()
 
 Node* NewsGroup::shorthelp(const Command&)
 {
-    String text = String(menuhelptext) + "\n\n" + newsgrouphelptext + "\n";
+    String text = menuhelp(*this) + "\n\n" + newsgrouphelphead + helpcommands(*this, newsgroupcommands) + "\n";
     return adopt(std::make_unique<LeafRAM>(this, "Short Help on UseNet Menus", text));
 }
 

@@ -116,7 +116,7 @@ TEST_F(ImapTLS, InfoOnFoldersAndAMessageSaysWhereAndWhatProtectsTheConnection)
         setcurrentobject(nullptr);
         ImapFolders level(nullptr, "Folders", place(server), "Work/");
         ImapFolder folder(nullptr, "INBOX", place(server).at("INBOX"));
-        ImapMessage message(&folder, "Ada  Hello", 7, false);
+        ImapMessage message(&folder, "Ada  Hello", String("Ada"), 7, false);
         const struct {
             Node* item;
             const char* title;
