@@ -156,6 +156,9 @@ TEST(GopherMenuRows, ARowMadeFromItsKeptLineEqualsTheObjectTheReplyLineMakes)
         "9\t/nameless@",
         "0Extra\t/e@\t+\textra\tmore",
         "sSound\t/s.au@",
+        "hPage\t/page.html@",
+        "hOther web\tURL:gopher://example.org/",
+        "1Second menu\t/s2@",
     };
     std::string reply;
     for (const std::string& l : lines)
