@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,42 @@ TEST_P(SmtpAuthDialogue, AUserNameSetLogsInWhereAuthIsOffered)
 
 INSTANTIATE_TEST_SUITE_P(Servers, SmtpAuthDialogue, ::testing::ValuesIn(authcases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A server elsewhere on the network, without TLS: the user is asked before
+// the password goes out in the clear, and a refusal sends no AUTH at all.
+TEST_F(SmtpAuth, APasswordGoesInTheClearToAServerOffLoopbackOnlyWhenTheUserAgrees)
+{
+    std::optional<std::string> outside = FakeServer::outsideaddress();
+    if (!outside)
+        GTEST_SKIP() << "this machine has no address but loopback to play a server elsewhere";
+    options::store("mail.user", "jdoe");
+    for (bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed ? "agreed" : "refused");
+        passwords::forgetall();
+        clearmessages();
+        fe.questions.clear();
+        fe.formsasked.clear();
+        FakeServer server({dialogue({"AUTH PLAIN"}, agreed ? std::vector<Say>{{"AUTH PLAIN AGpkb2UAczNjcmV0", "235 ok"}}
+                                                            : std::vector<Say>{},
+                                    agreed)},
+                          {.address = *outside});
+        use(server);
+        fe.answerconfirm(agreed);
+        if (agreed)
+            fe.answerform({1, {"s3cret"}, {}});
+        sendsmtp(mail("Hi Alice\n"));
+        ASSERT_TRUE(server.waitdone());
+        EXPECT_EQ(server.failures(), std::vector<std::string>{});
+        EXPECT_EQ(fe.questions, std::vector<std::string>{"The server " + server.hostport() +
+                                                         " offers no encryption. Send your password in the clear?"});
+        EXPECT_EQ(messagetext(), agreed ? "Mail message has been sent"
+                                        : "Log-in to the mail server " + server.hostport() + " cancelled");
+        EXPECT_EQ(fe.formsasked.size(), agreed ? 1u : 0u) << "no password is asked for that cannot go";
+        if (!agreed) {
+            EXPECT_EQ(server.received(), "EHLO pc7.campus\r\n") << "nothing after the greeting";
+        }
+    }
+}
 
 TEST_F(SmtpAuth, ASentCopyIsTheMessageAsItWentOutWithItsFromLine)
 {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,45 @@ TEST_F(NewsTest, AServerReadingOnlyToKnownUsersIsLoggedInAtOnceAndAFreshConnecti
                                    "GROUP comp.ai\r\n");
     EXPECT_EQ(sent(server, 1), "CAPABILITIES\r\nGROUP comp.ai\r\nAUTHINFO USER DOS_User\r\nAUTHINFO PASS "
                                "s3cret\r\n" + asked + "GROUP comp.ai\r\nQUIT\r\n");
+}
+
+// A server elsewhere on the network, without TLS: the user is asked before
+// the log-in goes out in the clear, and a refusal sends none of it.
+TEST_F(NewsTest, APasswordGoesInTheClearToAServerOffLoopbackOnlyWhenTheUserAgrees)
+{
+    std::optional<std::string> outside = FakeServer::outsideaddress();
+    if (!outside)
+        GTEST_SKIP() << "this machine has no address but loopback to play a server elsewhere";
+    options::store("news.user", "ada");
+    for (bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed ? "agreed" : "refused");
+        passwords::forgetall();
+        clearmessages();
+        fe.questions.clear();
+        fe.formsasked.clear();
+        auto login = agreed ? join({say("AUTHINFO USER ada", "381 password please"), say("AUTHINFO PASS s3cret", "281 ok"),
+                                    again, say("GROUP comp.ai", "211 3 1 3 comp.ai")})
+                            : std::vector<FakeStep>{};
+        FakeServer server({offering(plain, {say("GROUP comp.ai", "480 Authentication required"), login})},
+                          {.address = *outside});
+        use(server);
+        fe.answerconfirm(agreed);
+        if (agreed)
+            fe.answerform({1, {"s3cret"}, {}});
+        NNTPCxn* cxn = getnewscxn();
+        ASSERT_NE(cxn, nullptr);
+        EXPECT_EQ(cxn->selectgroup("comp.ai"), agreed);
+        EXPECT_EQ(fe.questions, std::vector<std::string>{"The server " + server.hostport() +
+                                                         " offers no encryption. Send your password in the clear?"});
+        EXPECT_EQ(errorpending() ? messagetext().str() : "",
+                  agreed ? "" : "Log-in to the news server " + server.hostport() + " cancelled");
+        EXPECT_EQ(fe.formsasked.size(), agreed ? 1u : 0u) << "no password is asked for that cannot go";
+        releasenewscxn(cxn);
+        EXPECT_EQ(sent(server), "CAPABILITIES\r\n" + group +
+                                    (agreed ? "AUTHINFO USER ada\r\nAUTHINFO PASS s3cret\r\n" + asked + group : "") +
+                                    "QUIT\r\n");
+        EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    }
 }
 
 namespace {
