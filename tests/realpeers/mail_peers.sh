@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # WinMorlo's mail against Debian's Postfix on 127.0.0.1:25: a message sent
 # through it comes back in the inbox it delivers to, and VRFY of an unknown
-# user is refused. Installs Postfix without questions ("Local only"), adds a
+# user is refused; and through submission services of its own, with AUTH
+# by Dovecot's auth socket, one in the clear and one that takes the log-in
+# only after STARTTLS. Installs Postfix without questions ("Local only"), adds a
 # local user for the mail, and stops Postfix again if it started it. Skips
 # with exit 77 when it cannot have the server.
 set -u
@@ -80,18 +82,28 @@ service auth {
     group = postfix
   }
 }
+# No growing wait after refusals either: the refusals of one test would
+# otherwise hold the next log-in from loopback past Postfix's patience.
 service anvil {
   chroot =
+  unix_listener anvil-auth-penalty {
+    mode = 0
+  }
 }
 EOF
 dovecotpid=
 service="127.0.0.1:$subport/inet"
+# And one that takes the log-in only inside TLS: AUTH is not even offered
+# before STARTTLS, and no mail goes in the clear.
+tlsauthport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+tlsauthservice="127.0.0.1:$tlsauthport/inet"
 
 started=0
 cleanup() {
     [ -n "$dovecotpid" ] && kill "$dovecotpid" 2>/dev/null && wait "$dovecotpid" 2>/dev/null
     cp -p "$certs/master.cf.saved" /etc/postfix/master.cf
     postconf -MX "$service" >/dev/null 2>&1
+    postconf -MX "$tlsauthservice" >/dev/null 2>&1
     if [ "$started" -eq 1 ]; then
         postfix stop >/dev/null 2>&1
     else
@@ -111,6 +123,15 @@ for option in smtpd_sasl_auth_enable=yes smtpd_sasl_type=dovecot "smtpd_sasl_pat
     smtpd_relay_restrictions=permit_sasl_authenticated,reject \
     smtpd_recipient_restrictions=permit_sasl_authenticated,reject; do
     postconf -P "$service/$option"
+done
+postconf -M "$tlsauthservice=127.0.0.1:$tlsauthport inet n - n - - smtpd"
+for option in syslog_name=postfix/wmtlsauth smtpd_sasl_auth_enable=yes smtpd_sasl_type=dovecot \
+    "smtpd_sasl_path=private/$socketname" smtpd_tls_security_level=encrypt smtpd_tls_auth_only=yes \
+    "smtpd_tls_cert_file=$certs/server.pem" "smtpd_tls_key_file=$certs/server.key" \
+    smtpd_client_restrictions=permit_sasl_authenticated,reject \
+    smtpd_relay_restrictions=permit_sasl_authenticated,reject \
+    smtpd_recipient_restrictions=permit_sasl_authenticated,reject; do
+    postconf -P "$tlsauthservice/$option"
 done
 if ! postfix status >/dev/null 2>&1; then
     postfix start >/dev/null 2>&1 || { tail -20 /var/log/postfix.log; echo "postfix did not start"; exit 1; }
@@ -132,12 +153,16 @@ for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$subport") 2>/dev/null && [ -S "/var/spool/postfix/private/$socketname" ] && break
     sleep 0.1
 done
+for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$tlsauthport") 2>/dev/null && break
+    sleep 0.1
+done
 
 # Port 25 offers STARTTLS with Debian's own certificate when it has one.
 port25cert=$(postconf -h smtpd_tls_cert_file 2>/dev/null)
 WINMORLO=$winmorlo PEER_USER=$user SUBMISSION_PORT=$submission PEER_CA=$certs/ca.pem \
     PORT25_CERT=$port25cert LOGIN_PORT=$subport LOGIN_USER=$subuser LOGIN_PASSWORD=$subpassword \
-    python3 "$here/mail_peers.py"
+    TLS_LOGIN_PORT=$tlsauthport python3 "$here/mail_peers.py"
 status=$?
 [ "$status" -ne 0 ] && tail -20 /var/log/postfix.log && tail -20 "$authdir/dovecot.log"
 exit "$status"
