@@ -264,7 +264,7 @@ def winmorlo_index(binary, port, group, work):
     t.waitfor(b"Login, Public, Config or Quit")
     start = time.perf_counter()
     t.type(b"p\r")
-    index = t.waitfor(b"unread notes)\r\n-->     1. ")
+    index = t.waitfor(b"unread notes)\r\n-->")
     t.waitfor(b"\r\n> ", index)
     took = time.perf_counter() - start
     return took, t.kill()
