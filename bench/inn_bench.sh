@@ -9,6 +9,7 @@
 #   bench/inn_bench.sh [PATH-TO-WINMORLO]     (default: winmorlo on the PATH)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/peers.sh"
 winmorlo=$(readlink -f "${1:-$(command -v winmorlo)}")
 [ -x "$winmorlo" ] || { echo "no winmorlo binary (pass its path)"; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "INN2 is started as root; run as root"; exit 2; }
@@ -44,19 +45,7 @@ stop() {
 }
 trap stop EXIT INT TERM
 
-# setkey FILE KEY VALUE: INN2 takes a key's first line, so it is replaced.
-setkey() {
-    if grep -q "^$2:" "$1"; then
-        sed -i "s|^$2:.*|$2: $3|" "$1"
-    else
-        echo "$2: $3" >> "$1"
-    fi
-}
-setkey "$conf" port "$port"
-setkey "$conf" pathhost news.localdomain
-setkey "$conf" doinnwatch false
-setkey "$conf" nnrpdloadlimit 0
-setkey "$conf" bindaddress 127.0.0.1
+innreader "$conf" "$port"
 # Otherwise 127.0.0.1 is taken for a feed rather than a reader.
 sed -i 's/"localhost, 127.0.0.1, ::1"/"127.0.0.2"/' "$incoming"
 cat > "$readers" <<EOF
@@ -84,21 +73,14 @@ for _ in $(seq 100); do "$bin/ctlinnd" -t 5 mode >/dev/null 2>&1 && break; sleep
 tlsport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 certs="$work/certs"
 mkdir "$certs"
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/ca.key" \
-    -out "$certs/ca.pem" -days 3 -subj "/CN=bench CA" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
-openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/server.key" \
-    -out "$certs/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' > "$certs/server.ext"
-openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial \
-    -days 3 -extfile "$certs/server.ext" -out "$certs/server.pem" 2>/dev/null || { echo "openssl failed"; exit 1; }
+peercerts "$certs" "bench CA" || { echo "openssl could not make a certificate"; exit 1; }
 chmod 755 "$work" "$certs"
 chown news:news "$certs/server.key" "$certs/server.pem"
 chmod 600 "$certs/server.key"
 chmod a+r "$certs/ca.pem" "$certs/server.pem"
 cp "$conf" "$certs/inn.conf"
-setkey "$certs/inn.conf" tlscertfile "$certs/server.pem"
-setkey "$certs/inn.conf" tlskeyfile "$certs/server.key"
+innkey "$certs/inn.conf" tlscertfile "$certs/server.pem"
+innkey "$certs/inn.conf" tlskeyfile "$certs/server.key"
 chmod a+r "$certs/inn.conf"
 setsid su -s /bin/sh news -c "INNCONF=$certs/inn.conf exec $bin/nnrpd -D -f -b 127.0.0.1 -p $tlsport -S" \
     >/dev/null 2>&1 &
@@ -110,6 +92,7 @@ started=$(date +%s)
 python3 "$here/news_bench.py" --batch "$group" > "$work/batch" || exit 1
 su -s /bin/sh news -c "$bin/rnews -N" < "$work/batch" || { echo "rnews failed"; exit 1; }
 rm -f "$work/batch"
+echo "fed in $(( $(date +%s) - started )) s"
 python3 "$here/news_bench.py" --pty "$winmorlo" "$port" "$group"
 status=$?
 if command -v strace >/dev/null; then
@@ -117,5 +100,4 @@ if command -v strace >/dev/null; then
 else
     echo "no strace: the waits inside replies are not measured (apt-get install strace)"
 fi
-echo "(fed in $(( $(date +%s) - started )) s with the runs)"
 exit "$status"
