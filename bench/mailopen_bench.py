@@ -125,7 +125,7 @@ def main():
             run = work / "run"
             democampus.write_workdir(run, {"gopher": server.server_address[1], "account": 9, "nntp": 9, "smtp": 9},
                                      maildir=box)
-            script = b"public\ninbox\n1\n1\nquit\n"
+            script = b"public\ninbox\n1\nquit\n"
             figures = {k: [] for k in ("ours", "cat", "ourspeak", "opening", "reading", "listing", "enginepeak")}
             for pair in range(args.runs + (0 if args.cold else 1)):
                 if args.cold:

@@ -75,7 +75,7 @@ String GopherLeaf::protection() const
     return gopherprotection(m_address);
 }
 
-bool GopherLeaf::fetch(bool)
+bool GopherLeaf::fetch(bool forviewing)
 {
     if (!filename().empty())
         return true;
@@ -135,7 +135,7 @@ bool GopherLeaf::fetch(bool)
             return false;
         }
     }
-    if (!store(server, binary, first, total))
+    if (!store(server, binary, first, total, forviewing))
         return false;
     // A copy cut off by a reset keeps the copier's word in the status line.
     if (!errorpending() && !server.rdbuf()->wasreset())
@@ -143,7 +143,7 @@ bool GopherLeaf::fetch(bool)
     return true;
 }
 
-bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total)
+bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total, bool forviewing)
 {
     showstatus("Receiving file...");
     LocalCopy copy;
@@ -155,6 +155,7 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total)
     // in, and its status stays as it was.
     Progress progress(total);
     bool written = true;
+    TextSink* sink = nullptr;
     if (binary) {
         // Blocks go to the file as they come; a file buffer would only split them.
         std::setvbuf(out, nullptr, _IONBF, 0);
@@ -180,9 +181,15 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total)
             return false;
         if (kind() == dockind::text && line.length() > 5 && line.startswith("{\\rtf"))
             setkind(dockind::richtext);
-        written = copytext(in, std::move(line), have, out);
+        // A plain text to be shown may go to the front end as it comes.
+        sink = forviewing && kind() == dockind::text ? frontend().textsink() : nullptr;
+        if (sink)
+            sink->begin();
+        written = copytext(in, std::move(line), have, out, true, nullptr, sink);
     }
     String file = copy.keep(written);
+    if (sink)
+        sink->end(file);
     if (file.empty())
         return false;
     setfilename(file);

@@ -24,8 +24,9 @@ protected:
 
 private:
     // Copies the reply into a new local copy; false after reporting why not.
-    // total: the size a Gopher+ header told, negative when none.
-    bool store(sockstream& in, bool binary, int first, long long total = -1);
+    // total: the size a Gopher+ header told, negative when none; forviewing:
+    // the copy is fetched to be shown.
+    bool store(sockstream& in, bool binary, int first, long long total, bool forviewing);
 
     ItemAddress m_address;
     // The menu line's type character, which the document kind alone does not tell apart.
