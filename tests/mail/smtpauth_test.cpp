@@ -12,6 +12,7 @@
 #include "mail/smtpauth.h"
 #include "net/base64.h"
 #include "tests/mail/mailfixture.h"
+#include "tests/support/cleartext.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
 
@@ -156,10 +157,7 @@ TEST_F(SmtpAuth, APasswordGoesInTheClearToAServerOffLoopbackOnlyWhenTheUserAgree
     options::store("mail.user", "jdoe");
     for (bool agreed : {false, true}) {
         SCOPED_TRACE(agreed ? "agreed" : "refused");
-        passwords::forgetall();
-        clearmessages();
-        fe.questions.clear();
-        fe.formsasked.clear();
+        forgetround(fe);
         FakeServer server({dialogue({"AUTH PLAIN"}, agreed ? std::vector<Say>{{"AUTH PLAIN AGpkb2UAczNjcmV0", "235 ok"}}
                                                             : std::vector<Say>{},
                                     agreed)},
@@ -171,8 +169,7 @@ TEST_F(SmtpAuth, APasswordGoesInTheClearToAServerOffLoopbackOnlyWhenTheUserAgree
         sendsmtp(mail("Hi Alice\n"));
         ASSERT_TRUE(server.waitdone());
         EXPECT_EQ(server.failures(), std::vector<std::string>{});
-        EXPECT_EQ(fe.questions, std::vector<std::string>{"The server " + server.hostport() +
-                                                         " offers no encryption. Send your password in the clear?"});
+        EXPECT_EQ(fe.questions, std::vector<std::string>{cleartextquestion(server.hostport())});
         EXPECT_EQ(messagetext(), agreed ? "Mail message has been sent"
                                         : "Log-in to the mail server " + server.hostport() + " cancelled");
         EXPECT_EQ(fe.formsasked.size(), agreed ? 1u : 0u) << "no password is asked for that cannot go";

@@ -8,6 +8,7 @@
 #include "news/newsgroup.h"
 #include "news/newsthread.h"
 #include "tests/news/newsfixture.h"
+#include "tests/support/cleartext.h"
 #include "tests/support/zone.h"
 
 using namespace newsscript;
@@ -164,10 +165,7 @@ TEST_F(NewsTest, APasswordGoesInTheClearToAServerOffLoopbackOnlyWhenTheUserAgree
     options::store("news.user", "ada");
     for (bool agreed : {false, true}) {
         SCOPED_TRACE(agreed ? "agreed" : "refused");
-        passwords::forgetall();
-        clearmessages();
-        fe.questions.clear();
-        fe.formsasked.clear();
+        forgetround(fe);
         auto login = agreed ? join({say("AUTHINFO USER ada", "381 password please"), say("AUTHINFO PASS s3cret", "281 ok"),
                                     again, say("GROUP comp.ai", "211 3 1 3 comp.ai")})
                             : std::vector<FakeStep>{};
@@ -180,8 +178,7 @@ TEST_F(NewsTest, APasswordGoesInTheClearToAServerOffLoopbackOnlyWhenTheUserAgree
         NNTPCxn* cxn = getnewscxn();
         ASSERT_NE(cxn, nullptr);
         EXPECT_EQ(cxn->selectgroup("comp.ai"), agreed);
-        EXPECT_EQ(fe.questions, std::vector<std::string>{"The server " + server.hostport() +
-                                                         " offers no encryption. Send your password in the clear?"});
+        EXPECT_EQ(fe.questions, std::vector<std::string>{cleartextquestion(server.hostport())});
         EXPECT_EQ(errorpending() ? messagetext().str() : "",
                   agreed ? "" : "Log-in to the news server " + server.hostport() + " cancelled");
         EXPECT_EQ(fe.formsasked.size(), agreed ? 1u : 0u) << "no password is asked for that cannot go";
