@@ -101,6 +101,8 @@ private:
     bool waitfor(short events);
     // One receive into area; the byte count, 0 at end of input or failure.
     std::streamsize receive(char* area, std::streamsize length);
+    // After bytes came in: the next ones are acknowledged at once.
+    void ackquickly();
     bool sendall(const char* s, std::streamsize n);
 
     int m_descriptor = -1;
