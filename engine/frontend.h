@@ -87,6 +87,10 @@ struct Form {
     // What the button that takes the form says, when not "Ok" (a search
     // form's "Search"); "&" marks its key letter.
     String action;
+    // A yes-or-no choice after the fields when chosen is set: a check box in
+    // the window, a question in the terminal. It starts as *chosen says.
+    String choice;
+    bool* chosen = nullptr;
 
     bool hastextfield() const;
     // The label shown for field i (the marker dropped from a text field).

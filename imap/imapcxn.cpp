@@ -332,6 +332,7 @@ bool ImapCxn::login()
         const bool accepted = authenticate(password);
         passwords::wipe(password);
         if (accepted) {
+            passwords::accepted(m_place.server(), m_place.user);
             m_loggedin = true;
             // A server may say more after a log-in than before it.
             m_capabilities.clear();

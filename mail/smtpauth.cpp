@@ -95,8 +95,10 @@ String smtplogin(Cxn& server, const SmtpOffers& offers, const String& account)
         passwords::wipe(password);
         if (!answered)
             return failure;
-        if (server.replycode() == 235)
+        if (server.replycode() == 235) {
+            passwords::accepted("mail server " + host, account);
             return String();
+        }
         if (server.replycode() != 535)
             return "The mail server refused the log-in: " + server.lastresponse();
     }

@@ -255,8 +255,10 @@ bool NNTPCxn::login()
         passwords::wipe(password);
         bool accepted = command(line, '2');
         passwords::wipe(line);
-        if (accepted)
+        if (accepted) {
+            passwords::accepted(server, account);
             return loggedin();
+        }
         if (replycode() == 381) {
             reporterror("The news server asked for more than a password: " + lastresponse());
             return false;

@@ -65,8 +65,9 @@ DEBCONF_ANSWERS=(
 
 # What building WinMorlo needs, and a font for the window and its tests to
 # draw with (a minimal system has none, and then shows no text at all).
-BUILD_PACKAGES=(cmake ninja-build ccache g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev libgmime-3.0-dev python3 fonts-dejavu-core libssl-dev ca-certificates openssl)
+BUILD_PACKAGES=(cmake ninja-build ccache g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev libgmime-3.0-dev python3 fonts-dejavu-core libssl-dev ca-certificates openssl libsecret-1-dev)
 # What the tests need beyond the build: servers to talk to, tools to drive the
 # program, and the desktop tools that check what cmake --install puts in place.
 TEST_PACKAGES=(socat curl xvfb xauth gophernicus pygopherd vsftpd postfix inn2 dovecot-imapd
-               xdg-utils desktop-file-utils man-db groff-base bsdextrautils)
+               xdg-utils desktop-file-utils man-db groff-base bsdextrautils
+               dbus gnome-keyring)

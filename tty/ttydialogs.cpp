@@ -137,6 +137,9 @@ int TtyDialogs::form(const String& title, Form& form)
         if (r != Read::line)
             return 0;
     }
+    bool chosen = form.chosen && *form.chosen;
+    if (form.chosen && askyes(form.choice.str() + "?", chosen) != Read::line)
+        return 0;
     if (hastext) {
         m_screen.print() << m_screen.safe(form.visiblelabel(count - 1).str()) << '\n' << m_screen.safe(body)
                          << "(End the text with a line holding only \".\"; Esc cancels.)\n";
@@ -145,18 +148,27 @@ int TtyDialogs::form(const String& title, Form& form)
     }
     for (std::size_t i = 0; i < values.size(); ++i)
         *form.fields[i].value = values[i];
+    if (form.chosen)
+        *form.chosen = chosen;
     if (hastext)
         FrontEnd::storeformtext(*form.fields.back().value, body);
     return 1;
 }
 
-bool TtyDialogs::confirm(const String& question)
+TtyDialogs::Read TtyDialogs::askyes(const std::string& question, bool& yes)
 {
     std::string line;
-    if (ask(question.str() + " (y/n) ", line) != Read::line)
-        return false;
+    Read r = ask(question + " (y/n) ", line);
     std::string answer = lowered(trimmed(line));
-    return answer == "y" || answer == "yes";
+    yes = r == Read::line && (answer == "y" || answer == "yes");
+    return r;
+}
+
+bool TtyDialogs::confirm(const String& question)
+{
+    bool yes = false;
+    askyes(question.str(), yes);
+    return yes;
 }
 
 CertChoice TtyDialogs::certificate(const CertQuestion& question)

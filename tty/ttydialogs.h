@@ -32,6 +32,8 @@ private:
     Read ask(const std::string& prompt, std::string& line, bool hidden = false);
     // Reads the lines of a multi-line text up to a line holding only ".".
     Read asktext(std::string& text);
+    // A y/n question: yes only for "y" or "yes".
+    Read askyes(const std::string& question, bool& yes);
 
     Screen& m_screen;
     KeyInput& m_keys;

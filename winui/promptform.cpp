@@ -1,5 +1,6 @@
 #include "winui/promptform.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +50,7 @@ int PromptForm::formheight(const Form& form)
 {
     int fields = static_cast<int>(form.fields.size());
     int lines = static_cast<int>(form.lines.size());
-    return 30 * fields + 20 * lines + (form.hastextfield() ? 100 : 0) + 60;
+    return 30 * fields + 20 * lines + (form.hastextfield() ? 100 : 0) + (form.chosen ? 30 : 0) + 60;
 }
 
 PromptForm::PromptForm(const String& title, Form& form, QWidget* parent)
@@ -99,6 +100,11 @@ PromptForm::PromptForm(const String& title, Form& form, QWidget* parent)
         }
     }
 
+    if (form.chosen) {
+        m_choice = new QCheckBox(toqt(form.choice), this);
+        m_choice->setChecked(*form.chosen);
+    }
+
     m_ok = new QPushButton(form.action.empty() ? tr("Ok") : toqt(form.action), this);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -142,6 +148,10 @@ int PromptForm::relayout(int width, int height)
         m_text->setGeometry(10, y + h + 5, width - 30, textheight + extra);
         y += h + 5 + textheight + extra + 5;
     }
+    if (m_choice) {
+        m_choice->setGeometry(10 + m_labelcolumn, y, editwidth + wider, 20);
+        y += 30;
+    }
     const int centre = wider / 2;
     m_ok->setGeometry(110 + centre, y, 70, 20);
     m_cancel->setGeometry(290 + centre, y, 70, 20);
@@ -172,5 +182,7 @@ void PromptForm::accept()
         FrontEnd::storeformtext(*m_form.fields.back().value,
                                 std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
+    if (m_choice)
+        *m_form.chosen = m_choice->isChecked();
     QDialog::accept();
 }
