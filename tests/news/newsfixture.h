@@ -95,6 +95,12 @@ inline std::vector<FakeStep> ask(const std::string& command, const std::vector<s
     return {fake::expect(command), fake::sendlines(lines)};
 }
 
+// One command expected and its one-line reply.
+inline std::vector<FakeStep> say(const std::string& command, const std::string& reply)
+{
+    return {fake::expect(command), fake::send(reply + "\r\n")};
+}
+
 // A server whose CAPABILITIES reply is capabilities (the "101" line and the
 // "." added), then the exchanges.
 inline FakeScript offering(const std::vector<std::string>& capabilities,

@@ -13,19 +13,6 @@ using namespace newsscript;
 
 namespace {
 
-std::vector<FakeStep> say(const std::string& command, const std::string& reply)
-{
-    return {fake::expect(command), fake::send(reply + "\r\n")};
-}
-
-std::vector<FakeStep> join(std::initializer_list<std::vector<FakeStep>> parts)
-{
-    std::vector<FakeStep> all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 const std::vector<std::string> plain{"VERSION 2", "READER", "AUTHINFO USER"};
 const std::vector<FakeStep> again{fake::expect("CAPABILITIES"),
                                   fake::sendlines({"101 Capability list:", "VERSION 2", "READER", "."})};

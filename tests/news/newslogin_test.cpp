@@ -29,11 +29,6 @@ struct LoginCase {
     std::string sent;
 };
 
-std::vector<FakeStep> say(const std::string& command, const std::string& reply)
-{
-    return {fake::expect(command), fake::send(reply + "\r\n")};
-}
-
 std::vector<FakeStep> join(std::initializer_list<std::vector<FakeStep>> parts)
 {
     std::vector<FakeStep> all;
