@@ -956,6 +956,38 @@ TEST(TtyForms, AHiddenFieldIsNotEchoedOnATerminal)
     EXPECT_EQ(password.str(), "hunter2");
 }
 
+// The form's choice is one y/n question after the fields; Esc there cancels
+// the whole form and leaves both the field and the choice as they were.
+TEST(TtyForms, AChoiceIsAskedAfterTheFields)
+{
+    struct Case {
+        const char* input;
+        int button;
+        bool chosen;
+        const char* password;
+    } cases[] = {
+        {"hunter2\ny\n", 1, true, "hunter2"},
+        {"hunter2\nYes\n", 1, true, "hunter2"},
+        {"hunter2\n\n", 1, false, "hunter2"},
+        {"hunter2\nn\n", 1, false, "hunter2"},
+        {"hunter2\n\033\n", 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        Session s(c.input);
+        String password;
+        bool chosen = false;
+        Form form;
+        form.fields = {{"Password:", &password, true}};
+        form.choice = "Keep the password in the keyring";
+        form.chosen = &chosen;
+        EXPECT_EQ(s.fe.promptform("Log in", form), c.button) << c.input;
+        EXPECT_EQ(chosen, c.chosen) << c.input;
+        EXPECT_EQ(password.str(), c.password) << c.input;
+        EXPECT_NE(s.output().find("Password: \nKeep the password in the keyring? (y/n) "), std::string::npos)
+            << s.output();
+    }
+}
+
 TEST(TtyForms, LongFieldsKeepTheirFirst98Bytes)
 {
     Session s(std::string(120, 'a') + "\n");

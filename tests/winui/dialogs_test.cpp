@@ -1,4 +1,5 @@
 #include <QAbstractProxyModel>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -139,6 +140,37 @@ TEST_F(DialogTest, FormWithoutTextHasItsButtonsBelowTheLastField)
     EXPECT_EQ(buttonnamed(&box, "Ok")->geometry().top(), 5 + 60);
     EXPECT_EQ(box.edit(0)->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(box.edit(1)->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(DialogTest, AChoiceIsACheckBoxBelowTheFieldsTakenOnOkOnly)
+{
+    for (bool ok : {true, false}) {
+        String password;
+        bool chosen = false;
+        Form form;
+        form.fields = {{"Password:", &password, true}};
+        form.choice = "Keep the password in the keyring";
+        form.chosen = &chosen;
+        PromptForm box("Log in", form, &frame());
+        ASSERT_NE(box.choice(), nullptr);
+        EXPECT_EQ(box.choice()->text(), "Keep the password in the keyring");
+        EXPECT_FALSE(box.choice()->isChecked());
+        EXPECT_EQ(box.size(), QSize(500, PromptForm::formheight(form)));
+        EXPECT_GT(box.choice()->geometry().top(), box.edit(0)->geometry().bottom());
+        EXPECT_GT(buttonnamed(&box, "Ok")->geometry().top(), box.choice()->geometry().bottom());
+        box.choice()->setChecked(true);
+        if (ok)
+            box.accept();
+        else
+            box.reject();
+        EXPECT_EQ(chosen, ok);
+    }
+    String name;
+    Form plain;
+    plain.fields = {{"Name:", &name}};
+    PromptForm box("Who", plain, &frame());
+    EXPECT_EQ(box.choice(), nullptr);
+    EXPECT_TRUE(box.findChildren<QCheckBox*>().isEmpty());
 }
 
 // Nothing of the label's text is cut: every word fits its width and every
