@@ -1,6 +1,7 @@
 #include "gopher/gopherleaf.h"
 
 #include <charconv>
+#include <memory>
 #include <cstdio>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "gopher/gopherquery.h"
 #include "engine/localcopy.h"
 #include "engine/localfiles.h"
+#include "engine/chosenfile.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -75,11 +77,90 @@ String GopherLeaf::protection() const
     return gopherprotection(m_address);
 }
 
+// The server's answer to a request, once its header has been read.
+struct GopherLeaf::Reply {
+    std::unique_ptr<sockstream> server;
+    bool binary = false;
+    // The plain reply's first byte, read ahead to look for an error.
+    int first = nofirst;
+    // The size a Gopher+ header told, negative when none.
+    long long total = -1;
+};
+
+Node* GopherLeaf::current(const Command& cmd)
+{
+    if (showable() || !kindbinary(kind()))
+        return LeafFile::current(cmd);
+    save(nocommand());
+    if (!hasparent()) {
+        release();
+        return nullptr;
+    }
+    return up(nocommand());
+}
+
+Node* GopherLeaf::save(const Command& cmd)
+{
+    if (!filename().empty() || !kindbinary(kind()))
+        return LeafFile::save(cmd);
+    bool named = !cmd.argument().empty();
+    String chosen = offeredname(named ? cmd.argument() : savename(), named);
+    if (!frontend().savedialog(chosen))
+        return this;
+    savestraight(chosen);
+    return this;
+}
+
 bool GopherLeaf::fetch(bool)
 {
     if (!filename().empty())
         return true;
+    Reply reply;
+    if (!request(reply))
+        return false;
+    showstatus("Receiving file...");
+    LocalCopy copy;
+    if (!copy.out())
+        return false;
+    const char* cutshort = nullptr;
+    bool written = receive(reply, copy.out(), cutshort);
+    // An overlong first line was told already; the copy goes unkept.
+    if (reply.server->refusedoverlong())
+        return false;
+    String file = copy.keep(written);
+    if (file.empty())
+        return false;
+    setfilename(file);
+    // A copy cut off by a reset keeps the copier's word in the status line.
+    if (!errorpending() && !reply.server->rdbuf()->wasreset())
+        showstatus("");
+    return true;
+}
 
+bool GopherLeaf::savestraight(const String& chosen)
+{
+    Reply reply;
+    if (!request(reply)) {
+        reportnow("Could not fetch file.");
+        return false;
+    }
+    showstatus("Receiving file...");
+    ChosenFile file(chosen);
+    if (!file.out())
+        return false;
+    const char* cutshort = nullptr;
+    bool written = receive(reply, file.out(), cutshort);
+    if (reply.server->refusedoverlong())
+        return false;
+    if (!file.keep(written, cutshort))
+        return false;
+    if (!errorpending())
+        showstatus("");
+    return true;
+}
+
+bool GopherLeaf::request(Reply& reply)
+{
     String request = sockstream::oneline(m_address.selector);
     if (m_address.query) {
         if (!process_query(m_address, request))
@@ -89,17 +170,16 @@ bool GopherLeaf::fetch(bool)
     }
 
     showstatus("Opening connection...");
-    sockstream server(gopherendpoint(m_address));
+    reply.server = std::make_unique<sockstream>(gopherendpoint(m_address));
+    sockstream& server = *reply.server;
     if (server.fail()) {
         reporterror(connectfailure(m_address));
         return false;
     }
     showstatus("Sending request...");
-    bool binary = kindbinary(kind());
+    reply.binary = kindbinary(kind());
     sendrequest(server, request);
 
-    int first = nofirst;
-    long long total = -1;
     if (m_address.gopherplus) {
         String header;
         server.readline(header);
@@ -115,47 +195,38 @@ bool GopherLeaf::fetch(bool)
             reportnow("Could not retrieve item: " + reason);
             return false;
         }
-        binary = !header.startswith("+-1");
+        reply.binary = !header.startswith("+-1");
         // "+" and a byte count: the size the wait window measures against
         // ("+-1" and "+-2" tell none).
         std::string_view size = std::string_view(header.str()).substr(1);
         long long told = -1;
         std::from_chars(size.data(), size.data() + size.size(), told);
-        total = told >= 0 ? told : -1;
+        reply.total = told >= 0 ? told : -1;
     } else {
-        first = server.rdbuf()->sbumpc();
-        if (first == std::char_traits<char>::eof() && cancel::pressed()) {
+        reply.first = server.rdbuf()->sbumpc();
+        if (reply.first == std::char_traits<char>::eof() && cancel::pressed()) {
             reporterror("Retrieval aborted by user.");
             return false;
         }
-        if (first == '-') {
+        if (reply.first == '-') {
             String reason;
             server.readline(reason);
             reporterror("Could not retrieve file " + reason);
             return false;
         }
     }
-    if (!store(server, binary, first, total))
-        return false;
-    // A copy cut off by a reset keeps the copier's word in the status line.
-    if (!errorpending() && !server.rdbuf()->wasreset())
-        showstatus("");
     return true;
 }
 
-bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total)
+bool GopherLeaf::receive(Reply& reply, std::FILE* out, const char*& cutshort)
 {
-    showstatus("Receiving file...");
-    LocalCopy copy;
-    std::FILE* out = copy.out();
-    if (!out)
-        return false;
-
+    sockstream& in = *reply.server;
+    int first = reply.first;
     // A binary's count shows in the wait window; a text is shown when it is
     // in, and its status stays as it was.
-    Progress progress(total);
+    Progress progress(reply.total);
     bool written = true;
-    if (binary) {
+    if (reply.binary) {
         // Blocks go to the file as they come; a file buffer would only split them.
         std::setvbuf(out, nullptr, _IONBF, 0);
         frontend().busy();
@@ -182,9 +253,11 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total)
             setkind(dockind::richtext);
         written = copytext(in, std::move(line), have, out);
     }
-    String file = copy.keep(written);
-    if (file.empty())
-        return false;
-    setfilename(file);
-    return true;
+    if (cancel::pressed())
+        cutshort = "The transfer was cancelled";
+    else if (in.rdbuf()->wasreset())
+        cutshort = "The server broke the connection off";
+    else if (reply.binary && reply.total >= 0 && progress.sofar() != reply.total)
+        cutshort = "The server sent a different length than it announced";
+    return written;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "engine/descriptor.h"
 #include "menus/leaf.h"
 
@@ -12,7 +14,12 @@ public:
     GopherLeaf(Node* parent, const String& descriptor, char type);
 
     void release() override;
+    // A binary is saved rather than shown: choosing one asks for the name.
+    Node* current(const Command& cmd) override;
     Node* info(const Command& cmd) override;
+    // A binary without a local copy asks for the name first and goes from
+    // the server straight into that file.
+    Node* save(const Command& cmd) override;
     String protection() const override;
     bool fetch(bool interactive) override;
     String descriptor() const override;
@@ -23,9 +30,15 @@ protected:
     String savename() const override;
 
 private:
-    // Copies the reply into a new local copy; false after reporting why not.
-    // total: the size a Gopher+ header told, negative when none.
-    bool store(sockstream& in, bool binary, int first, long long total = -1);
+    struct Reply;
+    // Connects, sends the request and reads the reply's header; false after
+    // reporting why not.
+    bool request(Reply& reply);
+    // Copies the rest of the reply to out; false when out could not be
+    // written. A reply cut short says so in cutshort.
+    bool receive(Reply& reply, std::FILE* out, const char*& cutshort);
+    // The reply into the file the user chose; true when it holds it whole.
+    bool savestraight(const String& chosen);
 
     ItemAddress m_address;
     // The menu line's type character, which the document kind alone does not tell apart.

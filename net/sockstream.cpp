@@ -184,15 +184,15 @@ bool sockbuf::waitfor(short events)
     return waitsocket(m_descriptor, events);
 }
 
-std::streamsize sockbuf::receive(char* area, std::streamsize length)
+bool sockbuf::mayreceive()
 {
     if (m_descriptor < 0)
-        return 0;
+        return false;
     // A server that sends as fast as we read never lets a receive wait, so
     // the interrupt and the front end's tick are looked after here as well.
     if (cancel::pressed()) {
         debug("Receive interrupted by the user");
-        return 0;
+        return false;
     }
     auto now = std::chrono::steady_clock::now();
     if (now - m_lasttick >= std::chrono::milliseconds(waitslicems)) {
@@ -200,13 +200,17 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
         frontend().busy();
         if (cancel::pressed()) {
             debug("Receive interrupted by the user");
-            return 0;
+            return false;
         }
     }
-    if (m_tls)
-        return m_tls->read(area, length, m_reset);
+    return true;
+}
+
+template <typename Call>
+std::streamsize sockbuf::receivewith(Call call)
+{
     for (;;) {
-        ssize_t n = ::recv(m_descriptor, area, static_cast<std::size_t>(length), 0);
+        ssize_t n = call();
         if (n > 0) {
             // The client sends nothing while it reads a reply, so a delayed
             // acknowledgement would hold back a server's last small part
@@ -232,6 +236,34 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
         debug("Error during read on " + std::to_string(m_descriptor));
         return 0;
     }
+}
+
+std::streamsize sockbuf::receive(char* area, std::streamsize length)
+{
+    if (!mayreceive())
+        return 0;
+    if (m_tls)
+        return m_tls->read(area, length, m_reset);
+    return receivewith([&] { return ::recv(m_descriptor, area, static_cast<std::size_t>(length), 0); });
+}
+
+std::streamsize sockbuf::receiveinto(int pipefd, std::size_t n)
+{
+    if (m_tls || gptr() < egptr())
+        return -1;
+    if (!mayreceive())
+        return 0;
+    bool refused = false;
+    std::streamsize got = receivewith([&]() -> ssize_t {
+        ssize_t moved = ::splice(m_descriptor, nullptr, pipefd, nullptr, n, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        // A socket the kernel cannot splice from says so on the first call.
+        if (moved < 0 && (errno == EINVAL || errno == ENOSYS)) {
+            refused = true;
+            return 0;
+        }
+        return moved;
+    });
+    return refused ? -1 : got;
 }
 
 sockbuf::int_type sockbuf::underflow()

@@ -78,6 +78,12 @@ public:
     // n of them: for a reader that takes lines in place.
     std::string_view unread();
     void consume(std::size_t n) { gbump(static_cast<int>(n)); }
+    // One receive of at most n bytes moved by the kernel straight into the
+    // pipe pipefd (its write end), never through this process: the byte
+    // count, 0 at end of input, on failure or on Cancel, as readblock. -1,
+    // with nothing moved, when this connection cannot go that way (TLS, or
+    // received bytes still unread in the buffer) or the kernel refuses.
+    std::streamsize receiveinto(int pipefd, std::size_t n);
 
 protected:
     // Refused with "Returning NULL from sockbuf::setbuf" once a buffer is set;
@@ -101,6 +107,12 @@ private:
     bool waitfor(short events);
     // One receive into area; the byte count, 0 at end of input or failure.
     std::streamsize receive(char* area, std::streamsize length);
+    // The Cancel test and the front end's tick every receive makes first;
+    // false when the receive is not to be made.
+    bool mayreceive();
+    // Runs call (a receive: recv or splice) until it moves bytes, waiting
+    // while the socket has none; the byte count, 0 at end of input or failure.
+    template <typename Call> std::streamsize receivewith(Call call);
     bool sendall(const char* s, std::streamsize n);
 
     int m_descriptor = -1;
