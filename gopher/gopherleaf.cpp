@@ -139,15 +139,16 @@ bool GopherLeaf::fetch(bool)
 
 bool GopherLeaf::savestraight(const String& chosen)
 {
+    // Opened first, so a name that cannot be written costs no connection.
+    ChosenFile file(chosen);
+    if (!file.out())
+        return false;
     Reply reply;
     if (!request(reply)) {
         reportnow("Could not fetch file.");
         return false;
     }
     showstatus("Receiving file...");
-    ChosenFile file(chosen);
-    if (!file.out())
-        return false;
     const char* cutshort = nullptr;
     bool written = receive(reply, file.out(), cutshort);
     if (reply.server->refusedoverlong())
