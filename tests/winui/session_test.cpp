@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -307,6 +308,52 @@ void password(const QString& text)
     poll->start(5);
 }
 
+}
+
+// A binary chosen in the window asks for its name before anything is
+// fetched; Cancel there fetches nothing, and OK sends the file straight to
+// the name chosen.
+TEST_F(Session, ABinaryAsksForItsNameFirstAndGoesStraightThere)
+{
+    const std::string saved = (dir.path() / "timetable.bin").string();
+    int asked = 0;
+    auto answersave = [this, &asked](const std::string& path) {
+        whenmodal("File Save As", [this, &asked, path](QWidget* box) {
+            ++asked;
+            std::vector<std::string> now = sent("gopher");
+            EXPECT_EQ(std::count(now.begin(), now.end(), "/files/timetable.bin"), 0) << "fetched before the name";
+            auto* files = static_cast<QFileDialog*>(box);
+            if (path.empty()) {
+                files->reject();
+                return;
+            }
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path));
+            for (QPushButton* b : files->findChildren<QPushButton*>())
+                if (b->text() == "&OK")
+                    b->click();
+        });
+    };
+    run({open("Documents and Files"),
+         [&] {
+             answersave("");
+             open("Timetable data for the Registrar")();
+         },
+         [&] {
+             answersave(saved);
+             open("Timetable data for the Registrar")();
+         },
+         expectrow("Timetable data (Gopher+)"), exitbymenu()});
+    EXPECT_EQ(asked, 2);
+    std::ifstream want(DemoCampus::datadir() + "/gopher/files/timetable.bin", std::ios::binary);
+    std::ifstream got(saved, std::ios::binary);
+    std::stringstream wantbytes, gotbytes;
+    wantbytes << want.rdbuf();
+    gotbytes << got.rdbuf();
+    EXPECT_FALSE(wantbytes.str().empty());
+    EXPECT_TRUE(gotbytes.str() == wantbytes.str()) << "the saved file holds the document exactly";
+    std::vector<std::string> gopher = sent("gopher");
+    EXPECT_EQ(std::count(gopher.begin(), gopher.end(), "/files/timetable.bin"), 1) << "fetched once, for the OK";
+    EXPECT_TRUE(temporaries().empty());
 }
 
 // Mail folders on the campus's IMAP server, in the window: the password asked
