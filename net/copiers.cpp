@@ -191,6 +191,7 @@ Spliced splicebinary(sockstream& in, std::FILE* out, char* block, Progress* prog
         return Spliced::refused;
     // As large as the kernel lets it be, so one receive takes what the socket holds.
     ::fcntl(pipefd[1], F_SETPIPE_SZ, static_cast<int>(copyblock));
+    bool batched = buf.batchreceive(true);
     Spliced result = Spliced::done;
     bool bykernel = true;
     while (!cancel::pressed()) {
@@ -220,6 +221,8 @@ Spliced splicebinary(sockstream& in, std::FILE* out, char* block, Progress* prog
         if (progress)
             progress->add(n);
     }
+    if (batched)
+        buf.batchreceive(false);
     ::close(pipefd[0]);
     ::close(pipefd[1]);
     return result;

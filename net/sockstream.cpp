@@ -206,19 +206,27 @@ bool sockbuf::mayreceive()
     return true;
 }
 
-template <typename Call>
-std::streamsize sockbuf::receivewith(Call call)
+void sockbuf::ackquickly()
 {
+    // The client sends nothing while it reads a reply, so a delayed
+    // acknowledgement would hold back a server's last small part behind its
+    // Nagle wait (40 ms here). The kernel leaves quick mode by itself, so it
+    // is asked for again after every receive.
+    int on = 1;
+    if (m_ackquickly && ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0)
+        m_ackquickly = false;
+}
+
+std::streamsize sockbuf::receive(char* area, std::streamsize length)
+{
+    if (!mayreceive())
+        return 0;
+    if (m_tls)
+        return m_tls->read(area, length, m_reset);
     for (;;) {
-        ssize_t n = call();
+        ssize_t n = ::recv(m_descriptor, area, static_cast<std::size_t>(length), 0);
         if (n > 0) {
-            // The client sends nothing while it reads a reply, so a delayed
-            // acknowledgement would hold back a server's last small part
-            // behind its Nagle wait (40 ms here). The kernel leaves quick
-            // mode by itself, so it is asked for again after every receive.
-            int on = 1;
-            if (m_ackquickly && ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0)
-                m_ackquickly = false;
+            ackquickly();
             return n;
         }
         if (n == 0)
@@ -238,32 +246,43 @@ std::streamsize sockbuf::receivewith(Call call)
     }
 }
 
-std::streamsize sockbuf::receive(char* area, std::streamsize length)
-{
-    if (!mayreceive())
-        return 0;
-    if (m_tls)
-        return m_tls->read(area, length, m_reset);
-    return receivewith([&] { return ::recv(m_descriptor, area, static_cast<std::size_t>(length), 0); });
-}
-
 std::streamsize sockbuf::receiveinto(int pipefd, std::size_t n)
 {
     if (m_tls || gptr() < egptr())
         return -1;
-    if (!mayreceive())
-        return 0;
-    bool refused = false;
-    std::streamsize got = receivewith([&]() -> ssize_t {
-        ssize_t moved = ::splice(m_descriptor, nullptr, pipefd, nullptr, n, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-        // A socket the kernel cannot splice from says so on the first call.
-        if (moved < 0 && (errno == EINVAL || errno == ENOSYS)) {
-            refused = true;
+    for (;;) {
+        if (!mayreceive())
             return 0;
+        ssize_t moved = ::splice(m_descriptor, nullptr, pipefd, nullptr, n, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (moved > 0)
+            ackquickly();
+        if (moved >= 0)
+            return moved;
+        if (errno == EINVAL || errno == ENOSYS)
+            return -1;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Woken when a batch is in (SO_RCVLOWAT) or after a short slice,
+            // whichever comes first: each wake-up costs the sender too, so a
+            // fast server is taken in batches, while a slow one's bytes (and
+            // the last few, which the server may hold back until they are
+            // acknowledged) are taken as they stand after a slice.
+            pollfd p{m_descriptor, POLLIN, 0};
+            if (::poll(&p, 1, batchslicems) >= 0 || errno == EINTR)
+                continue;
         }
-        return moved;
-    });
-    return refused ? -1 : got;
+        if (errno == ECONNRESET)
+            m_reset = true;
+        debug("Error during read on " + std::to_string(m_descriptor));
+        return 0;
+    }
+}
+
+bool sockbuf::batchreceive(bool on)
+{
+    int lowat = on ? static_cast<int>(batchbytes) : 1;
+    return ::setsockopt(m_descriptor, SOL_SOCKET, SO_RCVLOWAT, &lowat, sizeof lowat) == 0;
 }
 
 sockbuf::int_type sockbuf::underflow()

@@ -83,7 +83,16 @@ public:
     // count, 0 at end of input, on failure or on Cancel, as readblock. -1,
     // with nothing moved, when this connection cannot go that way (TLS, or
     // received bytes still unread in the buffer) or the kernel refuses.
+    // With batchreceive on it waits for a batch or a short slice.
     std::streamsize receiveinto(int pipefd, std::size_t n);
+    // For a bulk copy to the end of the connection: the socket wakes the
+    // program only once batchbytes are in (or the connection ends), so a
+    // fast sender is not woken for every segment; off again for replies.
+    // False when the socket does not take it.
+    bool batchreceive(bool on);
+    static constexpr std::size_t batchbytes = 4 * 1024 * 1024;
+    // How long receiveinto waits for a batch before it takes what is there.
+    static constexpr int batchslicems = 10;
 
 protected:
     // Refused with "Returning NULL from sockbuf::setbuf" once a buffer is set;
@@ -110,9 +119,8 @@ private:
     // The Cancel test and the front end's tick every receive makes first;
     // false when the receive is not to be made.
     bool mayreceive();
-    // Runs call (a receive: recv or splice) until it moves bytes, waiting
-    // while the socket has none; the byte count, 0 at end of input or failure.
-    template <typename Call> std::streamsize receivewith(Call call);
+    // Sends an acknowledgement the kernel holds back, after a receive.
+    void ackquickly();
     bool sendall(const char* s, std::streamsize n);
 
     int m_descriptor = -1;
