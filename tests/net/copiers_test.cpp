@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -92,4 +94,33 @@ TEST_F(Copiers, ABinaryEndsOnCancelAndTellsAReset)
         EXPECT_TRUE(s.rdbuf()->wasreset());
         EXPECT_EQ(fe.statuses.empty() ? "" : fe.statuses.back(), cutoffstatus);
     }
+}
+
+// A fast copy waits for bytes in batches, but a slow server's few bytes are
+// taken (and counted for the wait window) within a moment, not when a batch
+// would be full.
+TEST_F(Copiers, ASlowServersBytesAreCountedAsTheyCome)
+{
+    FakeServer server({FakeScript{fake::send("a few bytes"), fake::hang()}});
+    sockstream s("127.0.0.1", server.port());
+    std::FILE* out = std::fopen("slow.bin", "wb");
+    Progress progress;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::optional<Clock::duration> seen;
+    fe.onevents = [&] {
+        if (progress.sofar() > 0 && !seen)
+            seen = Clock::now() - start;
+        // Pressed in any case after a while, so a copy that never counts still ends.
+        if (seen || Clock::now() - start > std::chrono::seconds(3))
+            cancel::press();
+    };
+    EXPECT_TRUE(copybinary(s, out, &progress));
+    fe.onevents = nullptr;
+    std::fclose(out);
+    EXPECT_EQ(progress.sofar(), 11);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_LT(*seen, std::chrono::milliseconds(500));
+    EXPECT_EQ(readfile("slow.bin"), "a few bytes");
+    server.release();
 }
