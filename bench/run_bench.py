@@ -61,6 +61,19 @@ def waitport(port):
     fail(f"gophernicus did not start on port {port}")
 
 
+def gophernicus(root, port):
+    """gophernicus serving root on loopback under socat as nobody, ready."""
+    # Throttling off: without shared memory (-nm) there is no hit counter to
+    # sleep on, and without syslog (-ns) nothing is logged a request.
+    server = subprocess.Popen(
+        ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "socat",
+         f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr,fork",
+         f"EXEC:/usr/sbin/gophernicus -h 127.0.0.1 -p {port} -r {root} -nm -ns -nf -nh,nofork"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    waitport(port)
+    return server
+
+
 def measure(argv, cwd, stdin_text=b"", stdout_path=os.devnull):
     """Wall seconds and peak resident memory (MB) of one run; the output goes to
     stdout_path. The peak comes from /usr/bin/time, whose child starts as a copy
@@ -178,15 +191,7 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
     print("Making the files ...", flush=True)
     makefiles(root, port)
     subprocess.run(["chmod", "-R", "a+rX", str(work)], check=True)
-    # Throttling off: without shared memory (-nm) there is no hit counter to
-    # sleep on, and without syslog (-ns) nothing is logged a request.
-    server = subprocess.Popen(
-        ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "socat",
-         f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr,fork",
-         f"EXEC:/usr/sbin/gophernicus -h 127.0.0.1 -p {port} -r {root} -nm -ns -nf -nh,nofork"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    servers.append(server)
-    waitport(port)
+    servers.append(gophernicus(root, port))
     run = work / "run"
     workdir(run, port)
     url = f"gopher://127.0.0.1:{port}"

@@ -9,6 +9,7 @@
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "net/certstore.h"
+#include "net/tlslink.h"
 
 namespace {
 
@@ -58,6 +59,34 @@ void splituser(const String& host, String& user, String& site)
     long at = host.rfind('@');
     user = at < 0 ? String() : String(host.sub(0, at));
     site = at < 0 ? host : String(host.sub(at + 1));
+}
+
+namespace {
+
+// The host and port a host text's control connection goes to.
+void siteof(const String& host, String& sitehost, std::uint16_t& siteport)
+{
+    String user, site;
+    splituser(withoutscheme(host), user, site);
+    splithostport(site, 21, sitehost, siteport);
+}
+
+}
+
+String ftpprotection(const String& host)
+{
+    String sitehost;
+    std::uint16_t siteport = 21;
+    siteof(host, sitehost, siteport);
+    return protectiontext(sitehost, siteport);
+}
+
+String ftpconnectionline(const String& host)
+{
+    String sitehost;
+    std::uint16_t siteport = 21;
+    siteof(host, sitehost, siteport);
+    return connectionline(sitehost, siteport);
 }
 
 FTPCxn::FTPCxn(std::unique_ptr<sockstream> stream, const String& host) : Cxn(std::move(stream), host)
@@ -116,7 +145,7 @@ FTPCxn* FTPCxn::connect(const String& host)
     bool featured = cxn->readfeatures();
     String sitehost;
     std::uint16_t siteport = 21;
-    splithostport(site, 21, sitehost, siteport);
+    siteof(host, sitehost, siteport);
     if (explicittls(host) || cxn->m_features.authtls) {
         if (!cxn->secure()) {
             loginfailed("Could not connect: the FTP server did not turn to TLS");

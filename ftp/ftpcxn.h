@@ -102,6 +102,11 @@ String portcommand(const IPv4Address& address, std::uint16_t port);
 
 // A host text "user@site" split: the user (empty for anonymous) and the site.
 void splituser(const String& host, String& user, String& site);
+// What protected the last control connection to the site of a host text,
+// in words (empty before one was made), and the Connection line the info
+// texts end with when it spoke TLS.
+String ftpprotection(const String& host);
+String ftpconnectionline(const String& host);
 
 // The open FTP control connections, newest first.
 CxnList& ftpcxns();

@@ -75,7 +75,15 @@ Node* FTPLeaf::info(const Command&)
         text += "\n\nSize: " + String(std::to_string(m_size)) + " bytes";
     if (!m_modified.empty())
         text += String(m_size >= 0 ? "\n" : "\n\n") + "Modified: " + readable(m_modified);
+    String connection = ftpconnectionline(m_host);
+    if (!connection.empty())
+        text += String(m_size >= 0 || !m_modified.empty() ? "\n" : "\n\n") + connection;
     return showlocation(this, "Information on an FTP File", text);
+}
+
+String FTPLeaf::protection() const
+{
+    return ftpprotection(m_host);
 }
 
 String FTPLeaf::savename() const

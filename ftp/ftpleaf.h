@@ -14,6 +14,7 @@ public:
     FTPLeaf(Node* parent, const String& descriptor);
 
     Node* info(const Command& cmd) override;
+    String protection() const override;
     bool fetch(bool interactive) override;
     String descriptor() const override;
     // A binary file saved into a local file that holds the first part of it

@@ -31,8 +31,16 @@ Node* FTP::info(const Command& cmd)
 {
     if (currentobject() == this)
         return Menu::info(cmd);
-    return showlocation(this, "Information on an FTP Menu",
-                        ftplocation("This item is a menu of items available via ftp.  It is located", m_host, m_path));
+    String text = ftplocation("This item is a menu of items available via ftp.  It is located", m_host, m_path);
+    String connection = ftpconnectionline(m_host);
+    if (!connection.empty())
+        text += "\n\n" + connection;
+    return showlocation(this, "Information on an FTP Menu", text);
+}
+
+String FTP::protection() const
+{
+    return ftpprotection(m_host);
 }
 
 Node* FTP::save(const Command& cmd)

@@ -16,6 +16,7 @@ public:
     FTP(Node* parent, const String& descriptor, bool keepsingle);
 
     Node* info(const Command& cmd) override;
+    String protection() const override;
     bool fetch() override;
     String descriptor() const override;
     // On the directory's row (the menu not itself current): fetches the

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gopher/gopherserver.h"
+#include "net/tlslink.h"
 
 namespace {
 
@@ -21,12 +22,10 @@ String gopherlocation(const String& what, const String& name, const ItemAddress&
                   "     Machine name: " + address.host + "\n" +
                   "     Port number : " + std::to_string(address.port) + "\n" +
                   "     Path name   : " + address.selector + "\n";
-    // Only a TLS item says how its connection was protected; plain ones read as they always have.
-    if (gopherendpoint(address).tls) {
-        String protection = gopherprotection(address);
-        if (!protection.empty())
-            text += "     Connection  : " + protection + "\n";
-    }
+    const Endpoint e = gopherendpoint(address);
+    String connection = connectionline(e.host, e.port);
+    if (!connection.empty())
+        text += connection + "\n";
     return text;
 }
 

@@ -12,8 +12,7 @@ Endpoint gopherendpoint(const ItemAddress& address)
 String gopherprotection(const ItemAddress& address)
 {
     Endpoint e = gopherendpoint(address);
-    std::optional<Protection> p = protectionof(e.host, e.port);
-    return p ? p->describe() : String();
+    return protectiontext(e.host, e.port);
 }
 
 void inherittls(String& descriptor, const Endpoint& server)

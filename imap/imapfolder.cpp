@@ -6,10 +6,12 @@
 
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
+#include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "imap/imapcxn.h"
 #include "imap/imapmessage.h"
+#include "menus/fetchsteps.h"
 
 namespace {
 
@@ -81,9 +83,11 @@ bool ImapFolder::list()
             if (const ImapValue* flags = attrs.find("FLAGS"))
                 seen = std::any_of(flags->items.begin(), flags->items.end(),
                                    [](const ImapValue& f) { return f.isatom("\\Seen"); });
+            String from = ImapMessage::sender(*envelope);
+            const String row = ImapMessage::row(from, *envelope);
             rows[static_cast<std::size_t>(n - first)] = std::make_unique<ImapMessage>(
-                this, ImapMessage::row(*envelope),
-                static_cast<std::uint32_t>(std::min<long long>(uid->number(), UINT32_MAX)), seen);
+                this, row, std::move(from), static_cast<std::uint32_t>(std::min<long long>(uid->number(), UINT32_MAX)),
+                seen);
         });
         if (status != "OK") {
             // A list cut short would pass for the whole folder; the next visit reads it again.
@@ -108,7 +112,21 @@ bool ImapFolder::list()
     return true;
 }
 
+Columns ImapFolder::columns() const
+{
+    // Widths of their own: a server folder has no line counts to show.
+    return {"imap", {"From", "Subject"}};
+}
+
 String ImapFolder::protection() const
 {
     return m_place.protection();
+}
+
+Node* ImapFolder::info(const Command& cmd)
+{
+    if (currentobject() == this)
+        return Menu::info(cmd);
+    return showlocation(this, "Information on an IMAP Folder",
+                        m_place.location("This item is a folder of mail messages"));
 }

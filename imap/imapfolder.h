@@ -13,11 +13,14 @@ class ImapCxn;
 class ImapFolder final : public Menu {
 public:
     String protection() const override;
+    bool takes(std::int16_t code) const override { return among(code, {op::info}) || Menu::takes(code); }
+    Node* info(const Command& cmd) override;
     ImapFolder(Node* parent, const String& descriptor, const ImapPlace& place);
     ~ImapFolder() override;
 
     bool fetch() override;
     void release() override;
+    Columns columns() const override;
 
     // The connection while the folder is listed; null before and after.
     ImapCxn* cxn() const { return m_cxn; }

@@ -5,10 +5,12 @@
 
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
+#include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/messages.h"
 #include "imap/imapcxn.h"
 #include "imap/imapfolder.h"
+#include "menus/fetchsteps.h"
 
 namespace {
 
@@ -135,4 +137,12 @@ bool ImapFolders::addrow(std::unique_ptr<Node> row)
 String ImapFolders::protection() const
 {
     return m_place.protection();
+}
+
+Node* ImapFolders::info(const Command& cmd)
+{
+    if (currentobject() == this)
+        return Menu::info(cmd);
+    return showlocation(this, "Information on IMAP Folders",
+                        m_place.at(m_parentfolder).location("This item is a list of mail folders"));
 }

@@ -14,6 +14,8 @@ class ImapCxn;
 class ImapFolders final : public Menu {
 public:
     String protection() const override;
+    bool takes(std::int16_t code) const override { return among(code, {op::info}) || Menu::takes(code); }
+    Node* info(const Command& cmd) override;
     // parentfolder: the level's parent folder, empty for the top level.
     ImapFolders(Node* parent, const String& descriptor, const ImapPlace& place, const String& parentfolder);
     ~ImapFolders() override;

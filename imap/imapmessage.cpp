@@ -16,6 +16,7 @@
 #include "mime/headertext.h"
 #include "mime/mimemessage.h"
 #include "mime/partsave.h"
+#include "menus/fetchsteps.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ struct ImapMessage::Fetched {
     }
 };
 
-ImapMessage::ImapMessage(ImapFolder* folder, const String& row, std::uint32_t uid, bool seen)
-    : LeafFile(folder, row, String(), false), m_uid(uid), m_seen(seen)
+ImapMessage::ImapMessage(ImapFolder* folder, const String& row, String from, std::uint32_t uid, bool seen)
+    : LeafFile(folder, row, String(), false), m_from(std::move(from)), m_uid(uid), m_seen(seen)
 {
     if (seen)
         settype('+');
@@ -71,12 +72,18 @@ ImapFolder* ImapMessage::folder() const
     return static_cast<ImapFolder*>(parent());
 }
 
-String ImapMessage::row(const ImapValue& envelope)
+String ImapMessage::sender(const ImapValue& envelope)
+{
+    if (!envelope.islist() || envelope.items.size() < 10)
+        return String();
+    // Servers send header values as they came: encoded words and all.
+    return decodedheader(::sender(envelope.items[2]));
+}
+
+String ImapMessage::row(const String& from, const ImapValue& envelope)
 {
     if (!envelope.islist() || envelope.items.size() < 10)
         return String("(no envelope)");
-    // Servers send header values as they came: encoded words and all.
-    const String from = decodedheader(sender(envelope.items[2]));
     const String subject = decodedheader(envelope.items[1].str());
     std::string shown;
     shown.reserve(columnsbytes(from.str(), fromwidth) + 1 + static_cast<std::size_t>(subject.length()));
@@ -84,6 +91,15 @@ String ImapMessage::row(const ImapValue& envelope)
     shown += ' ';
     shown += subject.str();
     return String(std::move(shown));
+}
+
+std::vector<String> ImapMessage::fields() const
+{
+    // The subject follows the sender's column, whatever bytes its characters take.
+    const long at = static_cast<long>(columnsbytes(m_from.str(), fromwidth)) + 1;
+    if (at > name().length())
+        return {m_from, name()};
+    return {m_from, String(name().sub(at))};
 }
 
 Node* ImapMessage::current(const Command& cmd)
@@ -219,4 +235,10 @@ Node* ImapMessage::reply(const Command&)
 String ImapMessage::protection() const
 {
     return folder()->place().protection();
+}
+
+Node* ImapMessage::info(const Command&)
+{
+    return showlocation(this, "Information on an IMAP Message",
+                        folder()->place().location("This item is a mail message"));
 }

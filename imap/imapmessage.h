@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "menus/leaf.h"
 
@@ -17,7 +18,9 @@ struct ImapValue;
 class ImapMessage final : public LeafFile {
 public:
     String protection() const override;
-    ImapMessage(ImapFolder* folder, const String& row, std::uint32_t uid, bool seen);
+    Node* info(const Command& cmd) override;
+    // from: the sender whole, as sender() gives it; row: as row() makes it.
+    ImapMessage(ImapFolder* folder, const String& row, String from, std::uint32_t uid, bool seen);
     ~ImapMessage() override;
 
     Node* current(const Command& cmd) override;
@@ -28,9 +31,15 @@ public:
     std::uint32_t uid() const { return m_uid; }
     bool seen() const { return m_seen; }
 
-    // The row of a FETCH's ENVELOPE: sender (20 characters), subject, both
-    // decoded; control bytes become blanks.
-    static String row(const ImapValue& envelope);
+    // Sender and subject, whole, for a window's columns.
+    std::vector<String> fields() const override;
+
+    // The sender of a FETCH's ENVELOPE, decoded: the name, or the address
+    // when there is none.
+    static String sender(const ImapValue& envelope);
+    // The row of a FETCH's ENVELOPE: its sender cut to 20 characters, the
+    // subject, both decoded; control bytes become blanks.
+    static String row(const String& from, const ImapValue& envelope);
 
 private:
     // The message as the server holds it, into a temporary file of its own.
@@ -42,6 +51,8 @@ private:
     // never are, and pay a pointer for it.
     struct Fetched;
     std::unique_ptr<Fetched> m_fetched;
+    // Whole: the row cuts it to a column's width.
+    String m_from;
     std::uint32_t m_uid;
     bool m_seen;
 };

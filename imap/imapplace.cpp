@@ -121,6 +121,18 @@ String ImapPlace::server() const
 
 String ImapPlace::protection() const
 {
-    const auto p = protectionof(host, port);
-    return p ? p->describe() : String();
+    return protectiontext(host, port);
+}
+
+String ImapPlace::location(const char* what) const
+{
+    String text = what + String(" on the IMAP server \"") + host + ":" + std::to_string(port) + "\" for the user \"" +
+                  user + "\"";
+    if (!folder.empty())
+        text += ", in the folder \"" + folder + "\"";
+    text += ".";
+    String connection = connectionline(host, port);
+    if (!connection.empty())
+        text += "\n\n" + connection;
+    return text;
 }

@@ -27,4 +27,8 @@ struct ImapPlace {
     // What protected the last connection to the server this run, in words;
     // empty before one was made, or when it was plain.
     String protection() const;
+    // The text of an info window: what (a sentence's start) on this
+    // server, as this user, in this folder, with the Connection line when
+    // the last connection to the server spoke TLS.
+    String location(const char* what) const;
 };

@@ -65,8 +65,10 @@ MailMessage::MailMessage(Node* folder, String& line, MailFile& file)
 
 std::vector<String> MailMessage::fields() const
 {
-    // The row holds the subject whole after the sender's column.
-    return {m_from, String(name().sub(fromwidth + 1)), String(std::to_string(m_lines))};
+    // The row holds the subject whole after the sender's column, whose
+    // bytes are more than its characters when the name is not ASCII.
+    const long at = static_cast<long>(columnsbytes(m_from.str(), fromwidth)) + 1;
+    return {m_from, String(name().sub(at)), String(std::to_string(m_lines))};
 }
 
 MailMessage::~MailMessage() = default;

@@ -1,20 +1,28 @@
 #pragma once
 
-// The short help shown by "?" on a menu and on a document.
-inline constexpr const char* menuhelptext = R"HELP(
-Morlo Short Help -- Using Menus Help
-------------------------------------
-  The "-->" pointer represents the current menu option.  To choose the
-current option, press return.  To choose a different option, type the number
-of the option and press return.  
+#include <cstdint>
+#include <span>
 
---------------  Keys  -------------------    ---------  Commands  -------------
-"." or Down-Arrow   Move pointer down        save      Saves current option
-"," or Up-Arrow     Move pointer up          top       Returns to main menu
-Return or Rt-Arrow  Choose current option    download  Downloads current option
-Control-N           Show next page           quit      Exit Morlo
-Control-P           Show previous page       help      Show longer help)HELP";
+#include "engine/string.h"
 
+class Node;
+
+// One command of a short help: the line that explains it and the op code by
+// which the object shown says whether the command does anything there.
+struct HelpCommand {
+    std::int16_t code;
+    const char* line;
+};
+
+// The lines of those commands that the object takes, in order, separated by
+// line feeds; a command that would only refuse is left out.
+String helpcommands(const Node& at, std::span<const HelpCommand> commands);
+
+// The short help "?" shows on a menu: its keys beside the commands that
+// apply to the menu's current row.
+String menuhelp(const Node& menu);
+
+// The short help shown by "?" on a document, which names keys only.
 inline constexpr const char* documenthelptext = R"HELP(
 Morlo Short Help -- Viewing a Document Help
 -------------------------------------------

@@ -144,7 +144,7 @@ Node* Menu::previous(const Command&)
 
 Node* Menu::shorthelp(const Command&)
 {
-    return adopt(std::make_unique<LeafRAM>(this, "Help on Menu Screens", menuhelptext));
+    return adopt(std::make_unique<LeafRAM>(this, "Help on Menu Screens", menuhelp(*this)));
 }
 
 namespace {

@@ -65,6 +65,11 @@ private:
 // accepts the connection and says nothing would otherwise hold it forever.
 constexpr int defaulthandshakeseconds = 30;
 
+// The most CA certificates a server's chain may hold below a trusted one.
+// Real servers send one to three; a chain far longer is no CA's doing, and
+// is refused rather than put to the user as a certificate to accept.
+constexpr int maxintermediates = 10;
+
 // The verification errors met during one handshake, kept beside the SSL so
 // the callback can note them all and let the handshake run on: the user
 // decides afterwards, with every reason at hand.
@@ -128,6 +133,7 @@ SSL_CTX* context()
     SSL_CTX_set_read_ahead(ctx, 1);
     SSL_CTX_set_default_read_buffer_len(ctx, 64 * 1024);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, noteerror);
+    SSL_CTX_set_verify_depth(ctx, maxintermediates);
     loadedkey = key;
     return ctx;
 }
@@ -211,6 +217,18 @@ void noteprotection(const String& host, std::uint16_t port, const Protection& pr
     protections()[where(host, port).str()] = protection;
 }
 
+String protectiontext(const String& host, std::uint16_t port)
+{
+    std::optional<Protection> p = protectionof(host, port);
+    return p ? p->describe() : String();
+}
+
+String connectionline(const String& host, std::uint16_t port)
+{
+    std::optional<Protection> p = protectionof(host, port);
+    return p && p->tls ? "     Connection  : " + p->describe() : String();
+}
+
 String fingerprinttext(const unsigned char* digest, std::size_t length)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -255,6 +273,12 @@ std::unique_ptr<TLSLink> TLSLink::open(int fd, const String& host, std::uint16_t
     std::vector<int> errors;
     SSL_set_ex_data(ssl, errorsindex(), &errors);
     bool ok = link->handshake(host, port);
+    if (ok && std::find(errors.begin(), errors.end(), X509_V_ERR_CERT_CHAIN_TOO_LONG) != errors.end()) {
+        debug("TLS with " + where(host, port).str() + ": the certificate chain is too long");
+        reportnow("No secure connection to " + where(host, port) + ": its certificate chain holds more than " +
+                  std::to_string(maxintermediates) + " certificates between the server's and a trusted one");
+        ok = false;
+    }
     if (ok && (!errors.empty() || SSL_get_verify_result(ssl) != X509_V_OK)) {
         if (errors.empty())
             errors.push_back(static_cast<int>(SSL_get_verify_result(ssl)));

@@ -69,6 +69,13 @@ private:
 // none before the first. Every connect and TLS start notes it.
 std::optional<Protection> protectionof(const String& host, std::uint16_t port);
 void noteprotection(const String& host, std::uint16_t port, const Protection& protection);
+// The same in words, as a status bar shows it; empty before the first.
+String protectiontext(const String& host, std::uint16_t port);
+// The line an info text ends with when the last connection to host and
+// port spoke TLS ("     Connection  : TLSv1.3, certificate verified",
+// no line end); empty otherwise, so a text about a plain connection reads
+// as it always has.
+String connectionline(const String& host, std::uint16_t port);
 
 // The SHA-256 of a DER certificate as hex pairs joined by colons.
 String fingerprinttext(const unsigned char* digest, std::size_t length);

@@ -203,13 +203,16 @@ Node* NewsGroup::describe()
 {
     String text = String(usenetparagraph) + "\n\nThis item is a menu of Usenet articles from the group \"" +
                   m_groupname + "\"" + ((m_mode & newsmode::unread) ? " that you have not yet read." : ".");
+    String connection = newsconnectionline();
+    if (!connection.empty())
+        text += "\n\n" + connection + "\n";
     Node* target = currentobject() ? currentobject() : this;
     return target->adopt(std::make_unique<LeafRAM>(target, "Info on newsgroup " + m_groupname, text));
 }
 
 Node* NewsGroup::shorthelp(const Command&)
 {
-    String text = String(menuhelptext) + "\n\n" + newsgrouphelptext + "\n";
+    String text = menuhelp(*this) + "\n\n" + newsgrouphelphead + helpcommands(*this, newsgroupcommands) + "\n";
     return adopt(std::make_unique<LeafRAM>(this, "Short Help on UseNet Menus", text));
 }
 

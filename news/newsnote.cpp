@@ -255,6 +255,11 @@ Node* NewsNote::info(const Command&)
             }
             writeline(out, line);
         }
+        String connection = newsconnectionline();
+        if (!connection.empty()) {
+            writeline(out, String());
+            writeline(out, connection);
+        }
         if (!errorpending())
             showstatus("");
         std::fclose(out);
@@ -309,7 +314,7 @@ Node* NewsNote::previous(const Command& cmd)
 
 Node* NewsNote::shorthelp(const Command&)
 {
-    String text = String(documenthelptext) + "\n" + newsnotehelptext + "\n";
+    String text = String(documenthelptext) + "\n" + newsnotehelphead + helpcommands(*this, newsnotecommands) + "\n";
     return adopt(std::make_unique<LeafRAM>(this, "Short Help on UseNet Articles", text));
 }
 

@@ -442,6 +442,11 @@ void resetnews()
 String newsprotection()
 {
     const Endpoint e = newsendpoint(settings().nntphost);
-    const auto p = protectionof(e.host, e.port);
-    return p ? p->describe() : String();
+    return protectiontext(e.host, e.port);
+}
+
+String newsconnectionline()
+{
+    const Endpoint e = newsendpoint(settings().nntphost);
+    return connectionline(e.host, e.port);
 }

@@ -148,6 +148,9 @@ String newgroupsdate(std::int32_t seconds);
 // What protected the last connection to the news server this run, in
 // words; empty before one was made, or when it was plain.
 String newsprotection();
+// The Connection line the info texts end with when that connection spoke
+// TLS; empty otherwise.
+String newsconnectionline();
 
 // Tests start each case from no connection and no loaded newsrc: drops both
 // without saving anything.

@@ -54,10 +54,12 @@ const std::vector<ActionDef>& rows()
         {Place::locations, "&Import Bookmarks...", {}, nullptr, nullptr, 0, cmd::importmarks, op::importmarks},
         {Place::locations, "&History", {}, nullptr, nullptr, 0, cmd::history, op::history},
 
+        // Neither the account server nor the message server can list who is
+        // on or pass a message to one person, so these never apply.
         {Place::people, "&Who", {}, nullptr, nullptr, 0, cmd::who, op::none, Handler::store,
-         "Who: this version cannot list the people who are on."},
+         "no server of this system can list the people who are on"},
         {Place::people, "&Message", {}, nullptr, nullptr, 0, cmd::message, op::none, Handler::store,
-         "Message: this version cannot send a message to a person."},
+         "no server of this system can pass a message to one person"},
 
         {Place::view, "&Tabs", {}, nullptr, nullptr, 0, cmd::tabs, nohandler, Handler::tabs},
 

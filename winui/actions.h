@@ -79,8 +79,9 @@ enum class Handler {
 // accelerator keys (the first is the one a menu shows), the icon bar label
 // and icon with its place on the bar (0: not on the bar), the command number
 // and the op code it stores (none: the number reaches no handler). A row
-// without text in a popup is a separator. An action that cannot do what its
-// text says tells the user why on the status line.
+// without text in a popup is a separator. An action that can never do what
+// its text says (in this system no server offers it) is always greyed and
+// says why in its tip and in the window's help.
 struct ActionDef {
     Place place;
     const char* text;

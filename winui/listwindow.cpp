@@ -236,6 +236,7 @@ void ListWindow::setcaption(const String& text)
 {
     // Row texts come padded to fixed columns; a caption has no columns.
     m_caption = toqt(text).simplified();
+    m_captioned = true;
     m_host.retitle();
 }
 

@@ -39,6 +39,8 @@ public:
     ListPane* pane() const { return m_pane; }
     // The caption the engine gave, and the name of the document shown, if any.
     const QString& menucaption() const { return m_caption; }
+    // Whether a menu has named the window yet ("Wait..." until then).
+    bool captioned() const { return m_captioned; }
     QString documentname() const;
     // The text the engine gave list row (0-based), whatever columns show it.
     QString rowtext(int row) const;
@@ -63,6 +65,7 @@ private:
     // Owned by the panel it fills.
     PanelLoader* m_loader;
     QString m_caption;
+    bool m_captioned = false;
     bool m_closepending = false;
     // Set while the engine moves the selection: the user did not.
     bool m_quiet = false;

@@ -156,6 +156,10 @@ void MainFrame::buildactions()
         // A menu shows the first key beside its item; the keys themselves
         // are taken by the accelerator table, wherever the focus is.
         a->setShortcuts(QList<QKeySequence>(row.keys.begin(), row.keys.end()));
+        if (row.why) {
+            a->setEnabled(false);
+            a->setToolTip(QString::fromUtf8(row.why));
+        }
         connect(a, &QAction::triggered, this, [this, &row] { run(row); });
         m_actions.push_back(a);
     }
@@ -169,6 +173,8 @@ void MainFrame::buildmenus()
     std::map<Place, QMenu*> menus;
     for (const Popup& p : popups)
         menus[p.place] = menuBar()->addMenu(tr(p.title));
+    // Where a greyed item says why it is greyed.
+    menus[Place::people]->setToolTipsVisible(true);
     m_windowmenu = menus[Place::window];
     connect(m_windowmenu, &QMenu::aboutToShow, this, &MainFrame::fillwindowmenu);
 
@@ -226,7 +232,7 @@ void MainFrame::refreshcommands()
         current = m_active->document() ? m_active->document() : m_active->menu();
     std::span<const ActionDef> rows = actiontable();
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].handler == Handler::store && rows[i].code)
+        if (rows[i].handler == Handler::store && rows[i].code && !rows[i].why)
             m_actions[i]->setEnabled(current->takes(*rows[i].code));
 }
 
@@ -278,8 +284,6 @@ void MainFrame::run(const ActionDef& action)
     case Handler::store:
         break;
     }
-    if (action.why)
-        m_frontend.setstatus(String(action.why));
     if (action.code)
         m_frontend.store(Command(*action.code));
 }
@@ -446,12 +450,15 @@ void MainFrame::retitle()
 {
     std::map<QString, int> seen;
     for (ListWindow* w : m_windows) {
-        QString title = w->menucaption();
+        // A document opened with no menu before it (an address given at the
+        // start) names the window alone: "Wait..." is over once it shows.
+        QString shown = w->documentname();
+        bool alone = !shown.isEmpty() && !w->captioned();
+        QString title = alone ? shown : w->menucaption();
         int n = ++seen[title];
         if (n > 1)
             title += QStringLiteral(":%1").arg(n);
-        QString shown = w->documentname();
-        if (!shown.isEmpty())
+        if (!alone && !shown.isEmpty())
             title += QStringLiteral(" - ") + shown;
         w->setWindowTitle(title);
     }

@@ -85,6 +85,8 @@ QString WindowHelp::helptext()
                        plain(row.text);
         if (!row.keys.empty())
             line += QStringLiteral(" (%1)").arg(keys(row));
+        if (row.why)
+            line += QStringLiteral(" (greyed: %1)").arg(QString::fromUtf8(row.why));
         text += line + QLatin1Char('\n');
     }
     text += QStringLiteral("\nThe icon bar, left to right:\n");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/engine.h"
+#include "engine/factory.h"
 #include "engine/options.h"
 #include "ftp/ftpcxn.h"
+#include "menus/leaf.h"
 #include "net/certstore.h"
 #include "tests/ftp/ftpscripts.h"
 #include "tests/support/tlsserver.h"
@@ -175,4 +178,40 @@ TEST_F(FTPS, ADataConnectionThatDoesNotSpeakTLSGivesNoData)
     }
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(messagetext().str(), "Cannot create data connection");
+}
+
+TEST_F(FTPS, InfoOnADirectoryAndAFileEndsWithWhatProtectsTheConnection)
+{
+    FTPSPeer peer;
+    TLSServer server(ca.issue({"localhost"}), [&](TLSPeer& p) { peer.play(p); });
+    const std::string site = "ftpes://localhost:" + std::to_string(server.port());
+    ASSERT_FALSE(listing(server.port()).empty());
+    const struct {
+        char type;
+        const char* path;
+        const char* title;
+        const char* located;
+    } cases[] = {
+        {'1', "/pub/", "Information on an FTP Menu", "\", and is located in path \"/pub/\"\n\n"},
+        // The server tells no size or time, so the line follows the location.
+        {'9', "/f.zip", "Information on an FTP File", "\", and is located in path \"/f.zip\"\n\n"},
+    };
+    setcurrentobject(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::unique_ptr<Node> item =
+            makeobject(Command(op::none, String(c.type + std::string("x\tftp:") + site + "@" + c.path +
+                                                "\tlocalhost\t21")),
+                       nullptr);
+        ASSERT_NE(item, nullptr);
+        const std::string protection = item->protection().str();
+        EXPECT_TRUE(protection.starts_with("TLSv1.")) << protection;
+        EXPECT_NE(protection.find("certificate verified"), std::string::npos) << protection;
+        item->info(nocommand());
+        auto* text = dynamic_cast<LeafRAM*>(item->child());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->name(), c.title);
+        EXPECT_TRUE(text->text().str().ends_with(c.located + ("     Connection  : " + protection)))
+            << text->text().str();
+    }
 }

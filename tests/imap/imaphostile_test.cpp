@@ -19,31 +19,13 @@ protected:
     {
         ImapTest::TearDown();
     }
-
-    // A connection that logs in and selects a folder of n messages, its
-    // commands tagged from first on, then reads a command and plays then.
-    static FakeScript selected(const std::string& exists, FakeStep then, int first = 1)
-    {
-        const auto tag = [first](int i) { return "A" + std::to_string(first + i); };
-        return {fake::send("* OK [CAPABILITY IMAP4rev1] ready\r\n"),
-                fake::expect(tag(0) + " LOGIN ada secret"),
-                fake::send(tag(0) + " OK in\r\n"),
-                fake::expect(tag(1) + " CAPABILITY"),
-                fake::send(tag(1) + " OK\r\n"),
-                fake::expect(tag(2) + " SELECT INBOX"),
-                fake::send("* " + exists + " EXISTS\r\n" + tag(2) + " OK\r\n"),
-                fake::expectany(),
-                std::move(then)};
-    }
-
-
 };
 
 }
 
 TEST_F(ImapHostileTest, AFetchReplyWithoutEndStopsOnCancelAndListsNothing)
 {
-    FakeServer server(selected("3", fake::flood("* 1 FETCH (UID 1 FLAGS (\\Seen))\r\n")));
+    FakeServer server(selectedfolder("3", fake::flood("* 1 FETCH (UID 1 FLAGS (\\Seen))\r\n")));
     ImapFolder f(nullptr, "Inbox",
                  *ImapPlace::parse(String("imap://ada@127.0.0.1:" + std::to_string(server.port()) + "/INBOX")));
     EXPECT_FALSE(hostile::fetchwithcancel(server, hostile::floodbytes, [&] { return f.fetch(); }));
@@ -68,7 +50,7 @@ TEST_F(ImapHostileTest, OversizedAndCutShortLiteralsEndTheListingWithAMessage)
         if (fe.forms.empty())
             fe.answerform({1, {"secret"}, {}});
         // The connection is opened again once after it broke; that one breaks too.
-        FakeServer server({selected("1", c.step), selected("1", c.step, 5)}, {});
+        FakeServer server({selectedfolder("1", c.step), selectedfolder("1", c.step, 5)}, {});
         ImapFolder f(nullptr, "Inbox",
                      *ImapPlace::parse(String("imap://ada@127.0.0.1:" + std::to_string(server.port()) + "/INBOX")));
         EXPECT_FALSE(f.fetch());

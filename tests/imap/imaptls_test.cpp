@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/options.h"
+#include "imap/imapfolder.h"
+#include "imap/imapfolders.h"
+#include "imap/imapmessage.h"
+#include "menus/leaf.h"
 #include "net/certstore.h"
 #include "tests/imap/imapfixture.h"
 #include "tests/support/tlsserver.h"
@@ -93,4 +98,48 @@ TEST_F(ImapTLS, AServerThatOfferedSTARTTLSBeforeAndNoLongerDoesGetsNoPassword)
     EXPECT_TRUE(fe.formsasked.empty());
     for (const auto& line : heard)
         EXPECT_EQ(line.find("LOGIN"), std::string::npos) << line;
+}
+
+TEST_F(ImapTLS, InfoOnFoldersAndAMessageSaysWhereAndWhatProtectsTheConnection)
+{
+    for (const bool tls : {true, false}) {
+        SCOPED_TRACE(tls ? "after STARTTLS" : "in the clear");
+        heard.clear();
+        TLSServer server(ca.issue({"localhost"}), session(tls));
+        const std::string at = "localhost:" + std::to_string(server.port());
+        password("secret");
+        ImapCxn* cxn = getimapcxn(place(server));
+        ASSERT_NE(cxn, nullptr) << messagetext().str();
+        releaseimapcxn(cxn);
+        const std::string connection =
+            tls ? "\n\n     Connection  : " + place(server).protection().str() : std::string();
+        setcurrentobject(nullptr);
+        ImapFolders level(nullptr, "Folders", place(server), "Work/");
+        ImapFolder folder(nullptr, "INBOX", place(server).at("INBOX"));
+        ImapMessage message(&folder, "Ada  Hello", String("Ada"), 7, false);
+        const struct {
+            Node* item;
+            const char* title;
+            std::string text;
+        } cases[] = {
+            {&level, "Information on IMAP Folders",
+             "This item is a list of mail folders on the IMAP server \"" + at +
+                 "\" for the user \"ada\", in the folder \"Work/\"."},
+            {&folder, "Information on an IMAP Folder",
+             "This item is a folder of mail messages on the IMAP server \"" + at +
+                 "\" for the user \"ada\", in the folder \"INBOX\"."},
+            {&message, "Information on an IMAP Message",
+             "This item is a mail message on the IMAP server \"" + at + "\" for the user \"ada\", in the folder "
+                 "\"INBOX\"."},
+        };
+        for (const auto& c : cases) {
+            EXPECT_TRUE(c.item->takes(op::info)) << c.title;
+            c.item->info(nocommand());
+            auto* text = dynamic_cast<LeafRAM*>(c.item->child());
+            ASSERT_NE(text, nullptr) << c.title;
+            EXPECT_EQ(text->name(), c.title);
+            EXPECT_EQ(text->text().str(), c.text + connection);
+        }
+        resetimap();
+    }
 }

@@ -227,8 +227,7 @@ TEST_F(MenuTest, ShortHelpAndLeavingFreesTheItems)
     menu->current(nocommand());
     Node* help = menu->shorthelp(nocommand());
     EXPECT_EQ(help->name().str(), "Help on Menu Screens");
-    EXPECT_EQ(window->panel, menuhelptext);
-    EXPECT_NE(window->panel.find("The \"-->\" pointer represents the current menu option."), std::string::npos);
+    EXPECT_EQ(window->panel.rfind("\nMorlo Short Help -- Using Menus Help\n", 0), 0u) << window->panel;
     EXPECT_EQ(help->up(nocommand()), menu);
     EXPECT_EQ(menu->child(), nullptr);
     EXPECT_EQ(menu->fetches, 2);

@@ -308,3 +308,40 @@ TEST(CertStoreFile, KeepsWellFormedEntriesAndSkipsTheRest)
     EXPECT_TRUE(again.spokestarttls("mail.example.edu", 587));
     EXPECT_EQ(again.text(), store.text());
 }
+
+TEST_F(TLS, AChainOfCertificatesPastTheLimitIsRefusedWithoutAQuestionOrPayload)
+{
+    const struct {
+        int intermediates;
+        bool verifies;
+    } cases[] = {{10, true}, {11, false}, {99, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.intermediates + 1) + " certificates sent");
+        fe.messages.clear();
+        std::string received;
+        auto started = Clock::now();
+        {
+            TLSServer server(ca.issuechained({"localhost"}, c.intermediates), [&](TLSPeer& peer) {
+                if (!peer.starttls())
+                    return;
+                peer.send("200 hello\r\n");
+                received = peer.readall();
+            });
+            auto s = secure(server);
+            EXPECT_EQ(s->failed(), !c.verifies);
+            EXPECT_EQ(s->sendline("SECRET"), c.verifies);
+            String line;
+            EXPECT_EQ(s->readline(line), c.verifies);
+        }
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+        EXPECT_EQ(received, c.verifies ? "SECRET\r\n" : "");
+        EXPECT_TRUE(fe.certquestions.empty());
+        if (c.verifies) {
+            EXPECT_TRUE(fe.messages.empty());
+        } else {
+            ASSERT_EQ(fe.messages.size(), 1u);
+            EXPECT_NE(fe.messages[0].find("its certificate chain holds more than 10 certificates"), std::string::npos)
+                << fe.messages[0];
+        }
+    }
+}

@@ -274,8 +274,9 @@ TEST_F(NewsTest, GroupInfoAndShortHelp)
     EXPECT_NE(text.find("\n\n\n----------\nAdditional Commands for menus of UseNet articles:\n"
                         "   join         Join (subscribe) to this group\n"),
               std::string::npos);
-    EXPECT_NE(text.find("\n  *followup     Post a note to the newsgroup about the current article\n"),
-              std::string::npos);
+    // No thread is under the pointer of a group not yet listed: nothing to follow up.
+    EXPECT_EQ(text.find("followup"), std::string::npos);
+    EXPECT_NE(text.find("\n  *write        Write a note to the newsgroup about a new topic\n"), std::string::npos);
     std::string last = "   info         Show information about this group and about UseNet\n";
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }

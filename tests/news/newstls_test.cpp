@@ -1,7 +1,12 @@
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/options.h"
+#include "menus/leaf.h"
 #include "net/certstore.h"
+#include "news/newsgroup.h"
+#include "news/newsnote.h"
 #include "tests/news/newsfixture.h"
 #include "tests/support/tlsserver.h"
 
@@ -48,6 +53,8 @@ protected:
                     peer.send("281 welcome\r\n");
                 else if (line == "GROUP comp.ai")
                     peer.send("211 1 1 1 comp.ai\r\n");
+                else if (line == "HEAD 1")
+                    peer.send("221 1 <m1@campus> head\r\nSubject: Hello\r\n.\r\n");
                 else if (line == "QUIT")
                     return;
                 else
@@ -133,4 +140,35 @@ TEST_F(NewsTLS, AfterSTARTTLSTheLogInGoesInsideTLSWithoutAsking)
     EXPECT_EQ(fe.formsasked.size(), 1u);
     EXPECT_EQ(heard, (std::vector<std::string>{"CAPABILITIES", "STARTTLS", "CAPABILITIES", "AUTHINFO USER ada",
                                                "AUTHINFO PASS s3cret", "CAPABILITIES", "GROUP comp.ai", "QUIT"}));
+}
+
+TEST_F(NewsTLS, InfoOnAGroupAndAnArticleEndsWithWhatProtectsTheConnection)
+{
+    newsrcfile("comp.ai: 0\n");
+    std::string groupinfo, articleinfo, protection;
+    {
+        TLSServer server(ca.issue({"localhost"}), session(true));
+        settings().nntphost = "localhost:" + std::to_string(server.port());
+        NewsGroup group(nullptr, "comp.ai", 0, nullptr);
+        ASSERT_TRUE(group.isvalid()) << messagetext().str();
+        protection = newsprotection().str();
+        auto* doc = dynamic_cast<LeafRAM*>(group.describe());
+        ASSERT_NE(doc, nullptr);
+        groupinfo = doc->text().str();
+        NewsNote note(nullptr, "comp.ai", 1, "Hello", group.cxn());
+        auto* header = dynamic_cast<LeafFile*>(note.info(nocommand()));
+        ASSERT_NE(header, nullptr) << messagetext().str();
+        std::ifstream in(header->filename().str());
+        std::stringstream text;
+        text << in.rdbuf();
+        articleinfo = text.str();
+    }
+    resetnews();
+    ASSERT_TRUE(protection.starts_with("TLSv1.")) << protection;
+    EXPECT_TRUE(groupinfo.ends_with("from the group \"comp.ai\".\n\n     Connection  : " + protection + "\n"))
+        << groupinfo;
+    EXPECT_TRUE(articleinfo.ends_with("Information on article 1 in newsgroup comp.ai\nSubject: Hello\n\n"
+                                      "     Connection  : " +
+                                      protection + "\n"))
+        << articleinfo;
 }

@@ -120,6 +120,17 @@ KeyCert TestCA::issue(const std::vector<std::string>& names, int daysfrom, int d
     return makecert(names.empty() ? "nobody" : names.front(), names, false, &m_root, daysfrom, daysto);
 }
 
+KeyCert TestCA::issuechained(const std::vector<std::string>& names, int intermediates) const
+{
+    std::vector<KeyCert> cas{m_root};
+    for (int i = 1; i <= intermediates; ++i)
+        cas.push_back(makecert("Test intermediate CA " + std::to_string(++made), {}, true, &cas.back(), -1, 30));
+    KeyCert leaf = makecert(names.front(), names, false, &cas.back(), -1, 30);
+    for (std::size_t i = cas.size() - 1; i > 0; --i)
+        leaf.chain.push_back(cas[i].cert);
+    return leaf;
+}
+
 KeyCert TestCA::selfsigned(const std::vector<std::string>& names)
 {
     return makecert(names.front(), names, false, nullptr, -1, 30);
@@ -296,6 +307,9 @@ void TLSServer::setcertificate(const KeyCert& kc)
 {
     SSL_CTX_use_certificate(m_ctx, kc.cert.get());
     SSL_CTX_use_PrivateKey(m_ctx, kc.key.get());
+    SSL_CTX_clear_chain_certs(m_ctx);
+    for (const std::shared_ptr<X509>& ca : kc.chain)
+        SSL_CTX_add1_chain_cert(m_ctx, ca.get());
 }
 
 void TLSServer::run()

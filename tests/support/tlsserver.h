@@ -14,6 +14,8 @@
 struct KeyCert {
     std::shared_ptr<EVP_PKEY> key;
     std::shared_ptr<X509> cert;
+    // The certificates a server sends after its own, nearest issuer first.
+    std::vector<std::shared_ptr<X509>> chain;
 
     // SHA-256 as the program shows it: hex pairs joined by colons.
     std::string fingerprint() const;
@@ -30,6 +32,9 @@ public:
     // A server certificate for names, valid from daysfrom to daysto (days
     // from now; both negative for one that has expired).
     KeyCert issue(const std::vector<std::string>& names, int daysfrom = -1, int daysto = 30) const;
+    // A server certificate for names under a chain of intermediates CAs
+    // below this one, which it carries to send.
+    KeyCert issuechained(const std::vector<std::string>& names, int intermediates) const;
     // A certificate signed by its own key, for names.
     static KeyCert selfsigned(const std::vector<std::string>& names);
     const KeyCert& root() const { return m_root; }

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <pthread.h>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <thread>
@@ -250,15 +251,55 @@ TEST(TtyCommands, EmptyLineChoosesAndDotsMoveThePointer)
     EXPECT_EQ(after, "-->  2. Campus map\n-->  3. Cafeteria\n-->  2. Campus map\n\nNorth\nSouth\n");
 }
 
-TEST(TtyCommands, QuestionMarkShowsTheHelpTextAndUpLeavesIt)
+// The menu help's head, as the help text of menus has it.
+const char* const menuhelphead = "Morlo Short Help -- Using Menus Help\n"
+                                 "------------------------------------\n"
+                                 "  The \"-->\" pointer represents the current menu option.  To choose the\n"
+                                 "current option, press return.  To choose a different option, type the number\n"
+                                 "of the option and press return.  \n"
+                                 "\n"
+                                 "--------------  Keys  -------------------    ---------  Commands  -------------\n";
+
+// "?" lists the commands that do something for the row under the pointer:
+// all of them beside a document, and without save and download beside a
+// menu, whose commands then move up beside the keys. Up leaves the help.
+TEST(TtyCommands, QuestionMarkListsTheCommandsThatApplyAndUpLeavesIt)
 {
-    Session s("?\nup\n");
-    s.open(campusmenu());
-    s.run();
-    std::string out = s.output();
-    std::size_t help = out.find(std::string(menuhelptext).substr(1));
-    ASSERT_NE(help, std::string::npos) << out;
-    EXPECT_EQ(out.substr(out.size() - std::string(campusshown).size() - 1), std::string("\n") + campusshown);
+    struct Case {
+        const char* what;
+        std::function<CannedMenu*()> menu;
+        const char* table;
+    } cases[] = {
+        {"a document under the pointer", [] { return campusmenu(); },
+         "\".\" or Down-Arrow   Move pointer down        save      Saves current option\n"
+         "\",\" or Up-Arrow     Move pointer up          top       Returns to main menu\n"
+         "Return or Rt-Arrow  Choose current option    download  Downloads current option\n"
+         "Control-N           Show next page           quit      Exit Morlo\n"
+         "Control-P           Show previous page       help      Show longer help\n"},
+        {"a menu under the pointer",
+         [] {
+             return new CannedMenu(nullptr, "Main Menu", true, [](CannedMenu& m) {
+                 m.add(std::make_unique<CannedMenu>(&m, "Departments", true, [](CannedMenu&) { return true; }));
+                 m.add(std::make_unique<CannedMenu>(&m, "Clubs", true, [](CannedMenu&) { return true; }));
+                 return true;
+             });
+         },
+         "\".\" or Down-Arrow   Move pointer down        top       Returns to main menu\n"
+         "\",\" or Up-Arrow     Move pointer up          quit      Exit Morlo\n"
+         "Return or Rt-Arrow  Choose current option    help      Show longer help\n"
+         "Control-N           Show next page\n"
+         "Control-P           Show previous page\n"},
+    };
+    for (const Case& c : cases) {
+        Session s("?\nup\n");
+        CannedMenu* menu = c.menu();
+        s.open(menu);
+        std::string before = s.output();
+        s.run();
+        std::string out = s.output();
+        EXPECT_NE(out.find(std::string("\n") + menuhelphead + c.table), std::string::npos) << c.what << "\n" << out;
+        EXPECT_EQ(out.substr(out.size() - before.size()), before) << c.what << ": up shows the menu again";
+    }
 }
 
 TEST(TtyCommands, ArgumentReachesTheEngineWithTheCommand)

@@ -17,7 +17,8 @@
 
 namespace {
 
-// A folder whose first sender is longer than the terminal's column for it.
+// A folder whose first sender is longer than the terminal's column for it,
+// and whose last one takes more bytes than characters.
 const char* const folder =
     "From bart@campus.edu Wed Mar  3 14:07:09 1993\n"
     "From: Professor Bartholomew Fitzgerald <bart@campus.edu>\n"
@@ -29,7 +30,13 @@ const char* const folder =
     "From: bob@campus.edu (Bob Builder)\n"
     "Subject: Scaffolding\n"
     "\n"
-    "Up by Friday.\n";
+    "Up by Friday.\n"
+    "\n"
+    "From jg@campus.edu Fri Mar  5 08:00:00 1993\n"
+    "From: =?UTF-8?Q?J=C3=BCrgen_Gro=C3=9Fmann-Lindqvist?= <jg@campus.edu>\n"
+    "Subject: =?UTF-8?Q?Caf=C3=A9?= menu\n"
+    "\n"
+    "Soup.\n";
 
 class ColumnsTest : public GuiTest {
 protected:
@@ -89,7 +96,8 @@ TEST_F(ColumnsTest, MailRowsShowTheirFieldsInColumns)
         QString from;
         QString subject;
     } rows[] = {{0, "Professor Bartholomew Fitzgerald", "Lunch    with the dean"},
-                {1, "Bob Builder", "Scaffolding"}};
+                {1, "Bob Builder", "Scaffolding"},
+                {2, QString::fromUtf8("J\xc3\xbcrgen Gro\xc3\x9fmann-Lindqvist"), QString::fromUtf8("Caf\xc3\xa9 menu")}};
     for (const Row& r : rows) {
         EXPECT_EQ(cell(w, r.row, 1), r.from);
         EXPECT_EQ(cell(w, r.row, 2), r.subject);

@@ -150,8 +150,8 @@ TEST_F(FrameTest, MenuItemsStoreTheirOpCodes)
         {{"&Locations", "&Export Bookmarks..."}, stores(op::exportmarks)},
         {{"&Locations", "&Import Bookmarks..."}, stores(op::importmarks)},
         {{"&Locations", "&History"}, stores(op::history)},
-        {{"&People", "&Who"}, stores(op::none)},
-        {{"&People", "&Message"}, stores(op::none)},
+        {{"&People", "&Who"}, nothing},
+        {{"&People", "&Message"}, nothing},
         {{"&Help", "&Online Manual"}, stores(op::help)},
         {{"&Help", "&Describe"}, stores(op::info)},
     };
@@ -186,14 +186,34 @@ TEST_F(FrameTest, MenuItemsShowTheirKeys)
     }
 }
 
-TEST_F(FrameTest, ItemsThatCannotActSayWhy)
+// Who and Message have no server behind them: they stay greyed with no
+// window, and logged in before an object that takes every command, and
+// their tip and the window's help say why.
+TEST_F(FrameTest, PeopleItemsAreGreyedWhereverTheUserIs)
 {
-    for (const QString& item : {QString("&Who"), QString("&Message")}) {
-        fe->setstatus("Viewing Term dates");
-        menuitem({"&People", item})->trigger();
-        QString why = frame().statusline()->text();
-        EXPECT_TRUE(why.startsWith(QString(item).remove('&') + ": this version cannot")) << why.toStdString();
-    }
+    const User before = user();
+    auto greyed = [this](const char* state) {
+        frame().refreshcommands();
+        for (const QString& item : {QString("&Who"), QString("&Message")}) {
+            QAction* a = menuitem({"&People", item});
+            EXPECT_FALSE(a->isEnabled()) << state << ": " << item.toStdString();
+            EXPECT_TRUE(a->toolTip().startsWith("no server of this system can")) << a->toolTip().toStdString();
+            fe->store(sentinel);
+            a->trigger();
+            check(nothing, state);
+        }
+    };
+    greyed("no window");
+    user().loggedin = true;
+    user().loginname = "pat";
+    opentree();
+    greyed("logged in, an object that takes everything");
+    user() = before;
+
+    QString help = WindowHelp::helptext();
+    EXPECT_TRUE(help.contains("  Who (greyed: no server of this system can list the people who are on)"))
+        << help.toStdString();
+    EXPECT_TRUE(help.contains("  Message (greyed: "));
 }
 
 TEST_F(FrameTest, NewAsksForTheMainMenuOfTheInitialServer)

@@ -100,6 +100,23 @@ TEST_F(ListWindowTest, KeyboardUserOpensTheHighlightedRowAfterADocument)
     EXPECT_EQ(window->windowTitle(), "Main Menu - Dining");
 }
 
+// A document opened with no menu before it, as an address given at the
+// start opens one, names its window once it shows: "Wait..." does not stay.
+TEST_F(ListWindowTest, ADocumentOpenedAloneNamesItsWindow)
+{
+    std::ofstream("notice.txt") << "The library closes at six.\n";
+    frame().show();
+    auto* w = static_cast<ListWindow*>(fe->newwindow());
+    EXPECT_EQ(w->windowTitle(), "Wait...");
+    auto* doc = new LeafFile(nullptr, "Library notice", "notice.txt", true);
+    doc->setwindow(w);
+    w->setmenu(doc);
+    setcurrentobject(doc->current(nocommand()));
+    QApplication::processEvents();
+    EXPECT_EQ(w->pane()->panel()->toPlainText(), "The library closes at six.");
+    EXPECT_EQ(w->windowTitle(), "Library notice");
+}
+
 // Tab goes from the list to the text and back, and the one that has the
 // keys is drawn with a line in the highlight colour.
 TEST_F(ListWindowTest, TabMovesAVisibleFocusBetweenListAndText)
