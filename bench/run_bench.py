@@ -202,9 +202,17 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
         return lambda: measure([winmorlo, "--tty"], run, script, out)
 
     def saved(row):
+        # Choosing a binary asks for its name first; the answer is the next line.
         def side():
             (run / "saved.bin").unlink(missing_ok=True)
-            return ours(row, "save saved.bin", "")()
+            return ours(row, "saved.bin")()
+        return side
+
+    def savedbyaddress(served):
+        # Opened by its address, the binary is asked for by name and saved, then the Main Menu opens.
+        def side():
+            (run / "saved.bin").unlink(missing_ok=True)
+            return measure([winmorlo, "--tty", f"{url}/9/{served}"], run, b"public\nsaved.bin\n", out)
         return side
 
     def peer(*argv, stdout=os.devnull, new=None):
@@ -248,6 +256,11 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
                    peer("curl", "-s", "-o", "curl.bin", f"{url}/9/{served}", new="curl.bin"), "curl -o",
                    checkbinary(root / served), goal, (root / served).stat().st_size / MB, "MB")
 
+    def addressrow(served, size):
+        return Row(f"{size} binary, opened by its address on the command line and saved", savedbyaddress(served),
+                   peer("curl", "-s", "-o", "curl.bin", f"{url}/9/{served}", new="curl.bin"), "curl -o",
+                   checkbinary(root / served), "(extra)", (root / served).stat().st_size / MB, "MB")
+
     def textrow(row, name, size, goal):
         return Row(f"{size} text document, shown", ours(row),
                    peer("curl", "-s", f"{url}/0/{name}", stdout=run / "curl.txt"), "curl", checktext(root / name),
@@ -272,6 +285,7 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
             checkmenu(20000, run / "lynx.menu", r"^\(FILE\) \[\d+\]Item number \d+$"), "below 0.25",
             20, "1,000 rows"),
     ]
+    rows.append(addressrow("big.bin", "256 MB"))
     for row in rows:
         print(f"Measuring: {row.name} ({runs} paired runs) ...", flush=True)
         row.run(runs)
