@@ -254,8 +254,6 @@ std::streamsize sockbuf::receiveinto(int pipefd, std::size_t n)
         if (!mayreceive())
             return 0;
         ssize_t moved = ::splice(m_descriptor, nullptr, pipefd, nullptr, n, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-        if (moved > 0)
-            ackquickly();
         if (moved >= 0)
             return moved;
         if (errno == EINVAL || errno == ENOSYS)
@@ -281,6 +279,12 @@ std::streamsize sockbuf::receiveinto(int pipefd, std::size_t n)
 
 bool sockbuf::batchreceive(bool on)
 {
+    // A copy runs to the end of the connection, and the server's close sends
+    // its last part at once: acknowledgements may wait, so the sender joins
+    // its small writes into large segments instead of sending each one.
+    int quick = on ? 0 : 1;
+    if (m_ackquickly && ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick) != 0)
+        m_ackquickly = false;
     int lowat = on ? static_cast<int>(batchbytes) : 1;
     return ::setsockopt(m_descriptor, SOL_SOCKET, SO_RCVLOWAT, &lowat, sizeof lowat) == 0;
 }

@@ -87,8 +87,9 @@ public:
     std::streamsize receiveinto(int pipefd, std::size_t n);
     // For a bulk copy to the end of the connection: the socket wakes the
     // program only once batchbytes are in (or the connection ends), so a
-    // fast sender is not woken for every segment; off again for replies.
-    // False when the socket does not take it.
+    // fast sender is not woken for every segment, and acknowledgements are
+    // not hurried; off again for replies. False when the socket does not
+    // take it.
     bool batchreceive(bool on);
     static constexpr std::size_t batchbytes = 4 * 1024 * 1024;
     // How long receiveinto waits for a batch before it takes what is there.
