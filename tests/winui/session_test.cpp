@@ -23,6 +23,7 @@
 #include "engine/settings.h"
 #include "gopher/gopherlocation.h"
 #include "tests/support/democampus.h"
+#include "tests/support/fakeserver.h"
 #include "tests/winui/guitest.h"
 #include "winui/promptform.h"
 
@@ -354,6 +355,33 @@ TEST_F(Session, ABinaryAsksForItsNameFirstAndGoesStraightThere)
     std::vector<std::string> gopher = sent("gopher");
     EXPECT_EQ(std::count(gopher.begin(), gopher.end(), "/files/timetable.bin"), 1) << "fetched once, for the OK";
     EXPECT_TRUE(temporaries().empty());
+}
+
+// A binary whose server breaks the connection off halfway leaves no file
+// under the name chosen, and the window says so in its box.
+TEST_F(Session, ABinaryCutShortLeavesNoFileAndSaysSo)
+{
+    FakeServer server({FakeScript{fake::until("\r\n"), fake::send(std::string(200000, 'b')), fake::reset()}});
+    const std::string saved = (dir.path() / "cut.bin").string();
+    QString told;
+    run({[&] {
+             whenmodal("File Save As", [&](QWidget* box) {
+                 auto* files = static_cast<QFileDialog*>(box);
+                 files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(saved));
+                 for (QPushButton* b : files->findChildren<QPushButton*>())
+                     if (b->text() == "&OK")
+                         b->click();
+                 whenmodal("Error!", [&](QWidget* error) {
+                     told = static_cast<QMessageBox*>(error)->text();
+                     static_cast<QMessageBox*>(error)->accept();
+                 });
+             });
+             fe->store(Command(op::gopher, "9Cut\t/cut.bin\t127.0.0.1\t" + std::to_string(server.port())));
+         },
+         exitbymenu()});
+    EXPECT_EQ(told.toStdString(), "The server broke the connection off, so " + saved + " was not saved.");
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_EQ(server.receivedall(), std::vector<std::string>{"/cut.bin\r\n"});
 }
 
 // Mail folders on the campus's IMAP server, in the window: the password asked
