@@ -126,10 +126,6 @@ void tellcutoff(sockstream& in)
         showstatus(cutoffstatus);
 }
 
-}
-
-namespace {
-
 // Writes all n bytes of block through the descriptor out.
 bool writeall(int out, const char* block, std::size_t n)
 {

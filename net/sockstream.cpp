@@ -206,17 +206,6 @@ bool sockbuf::mayreceive()
     return true;
 }
 
-void sockbuf::ackquickly()
-{
-    // The client sends nothing while it reads a reply, so a delayed
-    // acknowledgement would hold back a server's last small part behind its
-    // Nagle wait (40 ms here). The kernel leaves quick mode by itself, so it
-    // is asked for again after every receive.
-    int on = 1;
-    if (m_ackquickly && ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0)
-        m_ackquickly = false;
-}
-
 std::streamsize sockbuf::receive(char* area, std::streamsize length)
 {
     if (!mayreceive())
@@ -226,7 +215,13 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
     for (;;) {
         ssize_t n = ::recv(m_descriptor, area, static_cast<std::size_t>(length), 0);
         if (n > 0) {
-            ackquickly();
+            // The client sends nothing while it reads a reply, so a delayed
+            // acknowledgement would hold back a server's last small part
+            // behind its Nagle wait (40 ms here). The kernel leaves quick
+            // mode by itself, so it is asked for again after every receive.
+            int on = 1;
+            if (m_ackquickly && ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0)
+                m_ackquickly = false;
             return n;
         }
         if (n == 0)

@@ -120,8 +120,6 @@ private:
     // The Cancel test and the front end's tick every receive makes first;
     // false when the receive is not to be made.
     bool mayreceive();
-    // Sends an acknowledgement the kernel holds back, after a receive.
-    void ackquickly();
     bool sendall(const char* s, std::streamsize n);
 
     int m_descriptor = -1;
