@@ -137,27 +137,24 @@ bool GopherLeaf::fetch(bool)
     return true;
 }
 
-bool GopherLeaf::savestraight(const String& chosen)
+void GopherLeaf::savestraight(const String& chosen)
 {
     // Opened first, so a name that cannot be written costs no connection.
     ChosenFile file(chosen);
     if (!file.out())
-        return false;
+        return;
     Reply reply;
     if (!request(reply)) {
         reportnow("Could not fetch file.");
-        return false;
+        return;
     }
     showstatus("Receiving file...");
     const char* cutshort = nullptr;
     bool written = receive(reply, file.out(), cutshort);
     if (reply.server->refusedoverlong())
-        return false;
-    if (!file.keep(written, cutshort))
-        return false;
-    if (!errorpending())
+        return;
+    if (file.keep(written, cutshort) && !errorpending())
         showstatus("");
-    return true;
 }
 
 bool GopherLeaf::request(Reply& reply)

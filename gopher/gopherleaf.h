@@ -37,8 +37,9 @@ private:
     // Copies the rest of the reply to out; false when out could not be
     // written. A reply cut short says so in cutshort.
     bool receive(Reply& reply, std::FILE* out, const char*& cutshort);
-    // The reply into the file the user chose; true when it holds it whole.
-    bool savestraight(const String& chosen);
+    // The reply into the file the user chose, or nothing there and the
+    // user told why.
+    void savestraight(const String& chosen);
 
     ItemAddress m_address;
     // The menu line's type character, which the document kind alone does not tell apart.
