@@ -17,7 +17,7 @@ constexpr std::size_t fromlength = 5;
 
 }
 
-MailFile::MailFile(const String& path) : m_path(path), m_buffer(new char[buffersize])
+MailFile::MailFile(const String& path) : m_path(path), m_buffer(ioblock(buffersize))
 {
     m_descriptor = ::open(path.text(), O_RDONLY | O_CLOEXEC);
 }
@@ -34,11 +34,15 @@ bool MailFile::ensure(std::size_t n)
         return true;
     if (m_descriptor < 0 || m_eof)
         return false;
-    if (m_pos > 0) {
-        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, m_end - m_pos);
-        m_base += static_cast<std::int64_t>(m_pos);
-        m_end -= m_pos;
-        m_pos = 0;
+    // What is left goes just before a 64-byte boundary, where the read
+    // then lands: the kernel copies to such a place at full speed.
+    std::size_t left = m_end - m_pos;
+    std::size_t to = (left + 63) / 64 * 64 - left;
+    if (m_pos != to) {
+        std::memmove(m_buffer.get() + to, m_buffer.get() + m_pos, left);
+        m_base += static_cast<std::int64_t>(m_pos) - static_cast<std::int64_t>(to);
+        m_pos = to;
+        m_end = to + left;
     }
     while (m_end - m_pos < n && m_end < buffersize) {
         ssize_t got = ::read(m_descriptor, m_buffer.get() + m_end, buffersize - m_end);
@@ -110,16 +114,23 @@ std::int64_t MailFile::skiptofrom()
         std::size_t left = m_end - m_pos;
         if (std::memcmp(start, fromline, fromlength) == 0)
             return passed;
-        const char* hit = static_cast<const char*>(memmem(start, left, "\nFrom ", fromlength + 1));
-        if (hit) {
-            passed += std::count(start, hit + 1, '\n');
-            m_pos += static_cast<std::size_t>(hit + 1 - start);
-            return passed;
+        // Line by line, in one pass that counts the lines as it looks at
+        // their starts; a line whose start is too near the buffer's end to
+        // tell is looked at again once the buffer has been filled on.
+        const char* end = start + left;
+        const char* next = start;
+        while (const char* feed = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)))) {
+            ++passed;
+            next = feed + 1;
+            if (static_cast<std::size_t>(end - next) < fromlength)
+                break;
+            if (std::memcmp(next, fromline, fromlength) == 0) {
+                m_pos += static_cast<std::size_t>(next - start);
+                return passed;
+            }
         }
-        const char* last = static_cast<const char*>(memrchr(start, '\n', left));
-        if (last) {
-            passed += std::count(start, last + 1, '\n');
-            m_pos += static_cast<std::size_t>(last + 1 - start);
+        if (next != start) {
+            m_pos += static_cast<std::size_t>(next - start);
             continue;
         }
         // One line longer than the buffer: pass over it to its end.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/ioblock.h"
 #include "engine/string.h"
 
 // A mail file read line by line through one large buffer, so that listing a
@@ -46,7 +47,7 @@ private:
 
     String m_path;
     int m_descriptor = -1;
-    std::unique_ptr<char[]> m_buffer;
+    IoBlock m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     // File position of the buffer's first byte.

@@ -9,6 +9,7 @@
 #include "mime/gmimesetup.h"
 #include "mime/headertext.h"
 #include "mime/htmltext.h"
+#include "mime/rangestream.h"
 
 namespace {
 
@@ -86,6 +87,26 @@ bool decodedcontent(GMimePart* part, std::size_t limit, std::string& out)
     return whole;
 }
 
+// The bytes a base64 part of length encoded bytes decodes to, within a
+// line's worth: its lines are as long as its first one (76 characters as a
+// rule, ended by LF or CR LF) but for the last.
+std::int64_t base64size(GMimeStream* source, gint64 length)
+{
+    char head[1024];
+    GMimeStream* probe = g_mime_stream_substream(source, source->bound_start, source->bound_end);
+    ssize_t got = g_mime_stream_read(probe, head, sizeof head);
+    g_object_unref(probe);
+    std::string_view first(head, got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::size_t feed = first.find('\n');
+    std::int64_t line = 77;
+    std::int64_t characters = 76;
+    if (feed != std::string_view::npos && feed > 0) {
+        line = static_cast<std::int64_t>(feed + 1);
+        characters = static_cast<std::int64_t>(first[feed - 1] == '\r' ? feed - 1 : feed);
+    }
+    return length / line * characters * 3 / 4 + (length % line) * 3 / 4;
+}
+
 // The bytes the part decodes to: counted for a part of moderate size,
 // estimated from its encoded length for a large one, which is not read.
 std::int64_t decodedsize(GMimePart* part)
@@ -97,8 +118,9 @@ std::int64_t decodedsize(GMimePart* part)
     gint64 length = g_mime_stream_length(g_mime_data_wrapper_get_stream(content));
     if (length >= 0 && length > counted) {
         GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
-        // Base64 lines carry 57 bytes in 76 characters and a line break.
-        return encoding == GMIME_CONTENT_ENCODING_BASE64 ? length / 78 * 57 + (length % 78) * 3 / 4 : length;
+        return encoding == GMIME_CONTENT_ENCODING_BASE64 ?
+                   base64size(g_mime_data_wrapper_get_stream(content), length) :
+                   length;
     }
     GMimeStream* null = g_mime_stream_null_new();
     g_mime_data_wrapper_write_to_stream(content, null);
@@ -266,10 +288,9 @@ private:
 std::unique_ptr<MimeMessage> MimeMessage::read(const String& path, std::int64_t start, std::int64_t end)
 {
     mimeoptions();
-    int descriptor = ::open(path.text(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    GMimeStream* stream = rangestream(path, start, end);
+    if (!stream)
         return nullptr;
-    GMimeStream* stream = g_mime_stream_fs_new_with_bounds(descriptor, start, end);
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
     // The parts refer to their place in the file instead of holding copies.

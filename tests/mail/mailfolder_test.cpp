@@ -147,6 +147,33 @@ TEST_F(MailFolderTest, ABodyLineStartingWithFromSplitsTheMessage)
     EXPECT_EQ(message(*f, 1)->header().from, "here");
 }
 
+// The body is passed over a read buffer (256 KB) at a time: a "From " line
+// that begins at or straddles a buffer's end still starts the next message,
+// and the body's lines are counted once each.
+TEST_F(MailFolderTest, AFromLineAtTheReadBufferEdgeStillSplits)
+{
+    constexpr long buffer = 256 * 1024;
+    const std::string head = "From a@x Mon\nSubject: one\n\n";
+    for (long shift : {-7L, -5L, -4L, -1L, 0L, 1L, 2L}) {
+        // Lines of 64 bytes, the last one cut so the second message's line
+        // begins shift bytes from the buffer's end.
+        std::string body(static_cast<std::size_t>(buffer + shift) - head.size(), 'b');
+        long lines = 0;
+        for (std::size_t at = 63; at < body.size(); at += 64, ++lines)
+            body[at] = '\n';
+        if (body.back() != '\n') {
+            body.back() = '\n';
+            ++lines;
+        }
+        inbox(head + body + "From c@x Tue\nSubject: two\n\nlast\n");
+        std::unique_ptr<MailFolder> f = folder("mail:inbox");
+        ASSERT_EQ(f->name(), "Incoming Mail (2 messages)") << shift;
+        EXPECT_EQ(message(*f, 0)->bodylines(), lines + 1) << shift << ": the body and the next From line";
+        EXPECT_EQ(message(*f, 1)->header().subject, "two") << shift;
+        EXPECT_EQ(message(*f, 1)->bodylines(), 1) << shift;
+    }
+}
+
 TEST_F(MailFolderTest, OneMessageStillShowsItsList)
 {
     inbox("From a@x Mon\nSubject: only\n\nbody");

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "engine/messages.h"
 #include "mime/mimemessage.h"
 #include "mime/partsave.h"
+#include "mime/rangestream.h"
+#include "net/base64.h"
 #include "tests/support/files.h"
 #include "tests/support/mimefixtures.h"
 #include "tests/support/scriptedfrontend.h"
@@ -164,4 +167,78 @@ TEST_F(MimeMessageTest, ANestedMessageIsSavedAsAMessage)
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->header("Subject"), "Menü");
     EXPECT_EQ(inner->text(), "Soup of the day.\n");
+}
+
+namespace {
+
+// Base64 in lines of 76 characters, as mail carries it.
+std::string base64lines(const std::string& bytes)
+{
+    std::string encoded = base64encode(bytes);
+    std::string out;
+    for (std::size_t at = 0; at < encoded.size(); at += 76)
+        out += encoded.substr(at, 76) + "\n";
+    return out;
+}
+
+}
+
+// A message much larger than the block the file is read in, lying between
+// two others: a boundary line that straddles the first block's end is still
+// found, the parts read back through the shared block are whole, and
+// neither the message before nor the one after leaks in.
+TEST_F(MimeMessageTest, AMessageLargerThanTheReadBlockKeepsItsPartsWhole)
+{
+    std::mt19937 random(1993);
+    std::string binary(3 * rangeblock + 517, '\0');
+    for (char& c : binary)
+        c = static_cast<char>(random());
+    const std::string before = "From a\nSubject: before\n\nnot this\n";
+    const std::string head = "Subject: big\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
+                             "--m\nContent-Type: text/plain\n\nthe text\n"
+                             "--m\nContent-Type: text/csv\nContent-Disposition: attachment; filename=\"a.csv\"\n\n";
+    const std::string after = "From b\nSubject: after\n\n--m\nnot this\n";
+    // Where the line feed before the boundary lies against the first block's end.
+    for (int shift : {-4, -1, 0, 1, 3}) {
+        std::size_t length = static_cast<std::size_t>(static_cast<int>(rangeblock) + shift) - head.size();
+        std::string csv(length, 'x');
+        for (std::size_t at = 63; at < csv.size(); at += 64)
+            csv[at] = '\n';
+        csv.back() = 'y';
+        std::string message = head + csv + "\n--m\nContent-Type: application/octet-stream\n"
+                                            "Content-Disposition: attachment; filename=\"b.bin\"\n"
+                                            "Content-Transfer-Encoding: base64\n\n" +
+                              base64lines(binary) + "--m--\n";
+        writefile("folder", before + "From big\n" + message + after);
+        auto start = static_cast<std::int64_t>(before.size() + 9);
+        auto read = MimeMessage::read("folder", start, start + static_cast<std::int64_t>(message.size()));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(), "the text\n") << shift;
+        ASSERT_EQ(read->attachments().size(), 2u) << shift;
+        EXPECT_EQ(read->attachments()[0].size, static_cast<std::int64_t>(csv.size())) << shift;
+        ASSERT_TRUE(read->saveattachment(1, "b.bin"));
+        EXPECT_TRUE(readfile("b.bin") == binary) << shift;
+        ASSERT_TRUE(read->saveattachment(0, "a.csv"));
+        EXPECT_TRUE(readfile("a.csv") == csv) << shift;
+        ASSERT_TRUE(read->saveraw("raw"));
+        EXPECT_TRUE(readfile("raw") == message) << shift;
+    }
+}
+
+// An attachment too large to count is sized from its encoded length and its
+// line length, whichever line ends the file has.
+TEST_F(MimeMessageTest, ALargeAttachmentIsSizedWithinALine)
+{
+    std::string binary(5 * 1024 * 1024 + 100, '\x5a');
+    const std::string message = "Subject: big\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
+                                "--m\nContent-Type: text/plain\n\nthe text\n"
+                                "--m\nContent-Type: application/zip\nContent-Transfer-Encoding: base64\n\n" +
+                                base64lines(binary) + "--m--\n";
+    for (bool wire : {false, true}) {
+        auto read = this->read(wire ? crlf(message) : message);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->attachments().size(), 1u);
+        EXPECT_NEAR(static_cast<double>(read->attachments()[0].size), static_cast<double>(binary.size()), 57.0)
+            << (wire ? "CR LF lines" : "LF lines");
+    }
 }
