@@ -201,6 +201,10 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
         script = ("public\n" + "".join(line + "\n" for line in lines)).encode()
         return lambda: measure([winmorlo, "--tty"], run, script, out)
 
+    def opened(path):
+        # The document or menu named on the command line: one connection, as curl's.
+        return lambda: measure([winmorlo, "--tty", f"{url}/{path}"], run, b"public\n", out)
+
     def saved(row):
         # Choosing a binary asks for its name first; the answer is the next line.
         def side():
@@ -266,10 +270,24 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
                    peer("curl", "-s", f"{url}/0/{name}", stdout=run / "curl.txt"), "curl", checktext(root / name),
                    goal, (root / name).stat().st_size / MB, "MB")
 
+    def urltextrow(name, size, goal):
+        return Row(f"{size} text document, opened by its URL", opened(f"0/{name}"),
+                   peer("curl", "-s", f"{url}/0/{name}", stdout=run / "curl.txt"), "curl", checktext(root / name),
+                   goal, (root / name).stat().st_size / MB, "MB")
+
+    def urlmenurow(lines, goal):
+        return Row(f"{lines:,}-line menu, opened by its URL", opened(f"1/menu{lines}"),
+                   peer("curl", "-s", f"{url}/1/menu{lines}", stdout=run / "curl.menu"), "curl",
+                   checkmenu(lines, run / "curl.menu", r"^0Item number \d+\t"), goal, lines / 1000, "1,000 rows")
+
     def menurow(row, lines, goal):
         return Row(f"{lines:,}-line menu, shown", ours(row),
                    peer("curl", "-s", f"{url}/1/menu{lines}", stdout=run / "curl.menu"), "curl",
                    checkmenu(lines, run / "curl.menu", r"^0Item number \d+\t"), goal, lines / 1000, "1,000 rows")
+
+    def checkmainmenu():
+        if len(re.findall(r"^(?:-->)? *\d+\. ", out.read_bytes().decode("latin-1"), re.MULTILINE)) != 7:
+            fail("winmorlo did not show the Main Menu's 7 rows")
 
     # The rows of the server's menu: 1 big.bin, 2 big.txt, 3..4 menus, 5 small.bin, 6 small.txt, 7 menu2000.
     rows = [
@@ -280,6 +298,12 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
         menurow("3", 200000, "at most 1.5; under 150 bytes a row"),
         menurow("4", 20000, "(growth)"),
         menurow("7", 2000, "(growth)"),
+        urltextrow("big.txt", "50 MB", "at most 1.1"),
+        urlmenurow(200000, "at most 1.5"),
+        # What every row through the Main Menu includes and curl's fetch does not.
+        Row("Main Menu alone (start and one connection)", ours(),
+            peer("curl", "-s", f"{url}/1/", stdout=run / "curl.main"), "curl", checkmainmenu, "(what each row includes)",
+            1, "run"),
         Row("20,000-line menu, shown, against lynx", ours("4"),
             peer("lynx", "-dump", f"{url}/1/menu20000", stdout=run / "lynx.menu"), "lynx -dump",
             checkmenu(20000, run / "lynx.menu", r"^\(FILE\) \[\d+\]Item number \d+$"), "below 0.25",

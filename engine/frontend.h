@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/command.h"
@@ -114,6 +115,20 @@ enum class CertChoice { refuse, once, remember };
 // The sixteen fields of the hosts dialog, in dialog order.
 using HostFields = std::array<String, 16>;
 
+// A plain text on its way in to be shown, taken by a front end that prints
+// such a text as it is (an output no one reads as a screen): its bytes then
+// go out once, while they arrive, rather than after the whole text is in.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    // Before the first bytes: what was shown before the text is printed.
+    virtual void begin() = 0;
+    virtual void write(std::string_view bytes) = 0;
+    // The text is in. file: the local copy it was kept in (empty when it was
+    // not kept); the front end then prints nothing more when it is shown.
+    virtual void end(const String& file) = 0;
+};
+
 // The services the engine asks of a user interface. Front ends derive from it
 // and supply the protected hooks; the shared behaviour (busy countdown, wait
 // window timing, modal wrapping, status) lives here once.
@@ -184,6 +199,9 @@ public:
     // answers whether it went. The default, for a front end without a
     // desktop, tells the user the address or the command instead.
     virtual bool handoff(const Handoff& place);
+    // Where a plain text being fetched to be shown goes as it arrives; null
+    // when this front end shows texts otherwise.
+    virtual TextSink* textsink() { return nullptr; }
 
     // The text of a form's multi-line field: loading reports "Could not open
     // local file to view." at once; storing shows "Could not open temp file to write".

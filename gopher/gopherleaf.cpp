@@ -85,6 +85,10 @@ struct GopherLeaf::Reply {
     int first = nofirst;
     // The size a Gopher+ header told, negative when none.
     long long total = -1;
+    // Where a text shown as it came went besides the file: begun, to be ended.
+    TextSink* sink = nullptr;
+    // Why the transfer ended before the document did; null when it did not.
+    const char* cutshort = nullptr;
 };
 
 Node* GopherLeaf::current(const Command& cmd)
@@ -111,7 +115,7 @@ Node* GopherLeaf::save(const Command& cmd)
     return this;
 }
 
-bool GopherLeaf::fetch(bool)
+bool GopherLeaf::fetch(bool forviewing)
 {
     if (!filename().empty())
         return true;
@@ -122,12 +126,13 @@ bool GopherLeaf::fetch(bool)
     LocalCopy copy;
     if (!copy.out())
         return false;
-    const char* cutshort = nullptr;
-    bool written = receive(reply, copy.out(), cutshort);
+    bool written = receive(reply, copy.out(), forviewing);
     // An overlong first line was told already; the copy goes unkept.
     if (reply.server->refusedoverlong())
         return false;
     String file = copy.keep(written);
+    if (reply.sink)
+        reply.sink->end(file);
     if (file.empty())
         return false;
     setfilename(file);
@@ -149,11 +154,10 @@ void GopherLeaf::savestraight(const String& chosen)
         return;
     }
     showstatus("Receiving file...");
-    const char* cutshort = nullptr;
-    bool written = receive(reply, file.out(), cutshort);
+    bool written = receive(reply, file.out(), false);
     if (reply.server->refusedoverlong())
         return;
-    if (file.keep(written, cutshort) && !errorpending())
+    if (file.keep(written, reply.cutshort) && !errorpending())
         showstatus("");
 }
 
@@ -216,7 +220,7 @@ bool GopherLeaf::request(Reply& reply)
     return true;
 }
 
-bool GopherLeaf::receive(Reply& reply, std::FILE* out, const char*& cutshort)
+bool GopherLeaf::receive(Reply& reply, std::FILE* out, bool forviewing)
 {
     sockstream& in = *reply.server;
     int first = reply.first;
@@ -249,13 +253,17 @@ bool GopherLeaf::receive(Reply& reply, std::FILE* out, const char*& cutshort)
             return false;
         if (kind() == dockind::text && line.length() > 5 && line.startswith("{\\rtf"))
             setkind(dockind::richtext);
-        written = copytext(in, std::move(line), have, out);
+        // A plain text to be shown may go to the front end as it comes.
+        reply.sink = forviewing && kind() == dockind::text ? frontend().textsink() : nullptr;
+        if (reply.sink)
+            reply.sink->begin();
+        written = copytext(in, std::move(line), have, out, true, nullptr, reply.sink);
     }
     if (cancel::pressed())
-        cutshort = "The transfer was cancelled";
+        reply.cutshort = "The transfer was cancelled";
     else if (in.rdbuf()->wasreset())
-        cutshort = "The server broke the connection off";
+        reply.cutshort = "The server broke the connection off";
     else if (reply.binary && reply.total >= 0 && progress.sofar() != reply.total)
-        cutshort = "The server sent a different length than it announced";
+        reply.cutshort = "The server sent a different length than it announced";
     return written;
 }

@@ -35,8 +35,9 @@ private:
     // reporting why not.
     bool request(Reply& reply);
     // Copies the rest of the reply to out; false when out could not be
-    // written. A reply cut short says so in cutshort.
-    bool receive(Reply& reply, std::FILE* out, const char*& cutshort);
+    // written. forviewing: the copy is fetched to be shown, so a plain text
+    // may go to the front end as it comes.
+    bool receive(Reply& reply, std::FILE* out, bool forviewing);
     // The reply into the file the user chose, or nothing there and the
     // user told why.
     void savestraight(const String& chosen);

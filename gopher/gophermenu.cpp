@@ -129,7 +129,7 @@ int GopherMenu::readitems(DotReader& body, String line, bool have, String& serve
                 bool selectable = made->selectable();
                 if (selectable)
                     made->setnumber(numbered + 1);
-                if (!additem(std::move(made)))
+                if (!additem(std::move(made), type, line))
                     break;
                 if (selectable)
                     ++numbered;
@@ -144,21 +144,6 @@ int GopherMenu::readitems(DotReader& body, String line, bool have, String& serve
             line.str().assign(next);
     }
     if (odd)
-        shownames();
+        shownamesinutf8();
     return numbered;
-}
-
-void GopherMenu::shownames()
-{
-    // The names together tell the character set better than one short name does.
-    std::string odd;
-    for (int i = 0; i < count(); ++i)
-        if (!validutf8(item(i)->name()))
-            odd += item(i)->name().str();
-    if (odd.empty())
-        return;
-    Charset charset = guesscharset(odd);
-    for (int i = 0; i < count(); ++i)
-        if (!validutf8(item(i)->name()))
-            item(i)->setname(String(decodetext(item(i)->name().str(), charset)));
 }

@@ -33,8 +33,6 @@ private:
     // Turns the lines of the reply, the first one given, into items until
     // it ends; answers how many were numbered.
     int readitems(DotReader& body, String line, bool have, String& servererror);
-    // Names that are not UTF-8 (old servers' Latin-1 or CP437) shown in UTF-8.
-    void shownames();
 
     ItemAddress m_address;
 };

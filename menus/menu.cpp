@@ -4,7 +4,9 @@
 
 #include "engine/debuglog.h"
 #include "engine/engine.h"
+#include "engine/factory.h"
 #include "engine/frontend.h"
+#include "engine/infoline.h"
 #include "engine/messages.h"
 #include "menus/helptexts.h"
 #include "menus/leaf.h"
@@ -28,15 +30,85 @@ bool Menu::isa(ClassTag t) const
 void Menu::release()
 {
     m_items.clear();
+    droplines();
     m_overflowed = false;
+}
+
+void Menu::droplines()
+{
+    m_lines.clear();
+    m_shapes = std::vector<std::uint8_t>();
+    m_shapetable.clear();
+    m_decodenames = false;
 }
 
 void Menu::setasideitems()
 {
     for (std::unique_ptr<Node>& it : m_items)
-        setaside(std::move(it));
+        if (it)
+            setaside(std::move(it));
     m_items.clear();
+    droplines();
     m_overflowed = false;
+}
+
+Node* Menu::item(int index) const
+{
+    std::unique_ptr<Node>& it = m_items[static_cast<std::size_t>(index)];
+    if (!it)
+        it = remake(index);
+    return it.get();
+}
+
+std::unique_ptr<Node> Menu::remake(int index) const
+{
+    const Shape& shape = m_shapetable[m_shapes[static_cast<std::size_t>(index)]];
+    std::string_view line = m_lines.row(static_cast<std::size_t>(index));
+    // The object stays the menu's own, below it as the row's first one was.
+    auto* self = const_cast<Menu*>(this);
+    std::unique_ptr<Node> made = makeobject(shape.linetype, String(line), self);
+    if (!made) {
+        // The factory answered this line when the menu was read; a row it no
+        // longer answers is shown as the text it was, never chosen.
+        made = std::make_unique<InfoLine>(self, String(line));
+    }
+    if (shape.numbered) {
+        std::int32_t n = 0;
+        for (int i = 0; i <= index; ++i)
+            n += rownumbered(i) ? 1 : 0;
+        made->setnumber(n);
+    }
+    if (m_decodenames && !validutf8(made->name()))
+        made->setname(String(decodetext(made->name().str(), m_namecharset)));
+    return made;
+}
+
+bool Menu::rowselectable(int index) const
+{
+    const std::unique_ptr<Node>& it = m_items[static_cast<std::size_t>(index)];
+    return it ? it->selectable() : m_shapetable[m_shapes[static_cast<std::size_t>(index)]].selectable;
+}
+
+bool Menu::rownumbered(int index) const
+{
+    const std::unique_ptr<Node>& it = m_items[static_cast<std::size_t>(index)];
+    return it ? it->number() != 0 : m_shapetable[m_shapes[static_cast<std::size_t>(index)]].numbered;
+}
+
+std::string_view Menu::rowname(int index) const
+{
+    if (const Node* it = m_items[static_cast<std::size_t>(index)].get())
+        return it->name();
+    std::string_view line = m_lines.row(static_cast<std::size_t>(index));
+    return line.substr(0, line.find('\t'));
+}
+
+void Menu::appendname(std::string& out, std::string_view name) const
+{
+    if (m_decodenames && !validutf8(name))
+        out += decodetext(std::string(name), m_namecharset);
+    else
+        out += name;
 }
 
 Node* Menu::currentitem() const
@@ -75,17 +147,19 @@ Node* Menu::current(const Command& cmd)
         // The single item takes this menu's place below the parent; this menu
         // may be deleted by the adopt, so nothing of it is touched afterwards.
         Node* above = parent();
+        item(0);
         std::unique_ptr<Node> only = std::move(m_items.front());
         m_items.clear();
+        droplines();
         m_handedover = 1;
         only->setparent(above);
         return above->adopt(std::move(only));
     }
     if (m_row < 0 || m_row >= count())
         m_row = 0;
-    if (!item(m_row)->selectable()) {
+    if (!rowselectable(m_row)) {
         for (int i = 0; i < count(); ++i)
-            if (item(i)->selectable()) {
+            if (rowselectable(i)) {
                 m_row = i;
                 break;
             }
@@ -152,11 +226,11 @@ namespace {
 // The 1-based list row that shows item index, or 0 for an information line.
 int rowforitem(const Menu& menu, int index)
 {
-    if (index < 0 || index >= menu.count() || menu.item(index)->number() == 0)
+    if (index < 0 || index >= menu.count() || !menu.rownumbered(index))
         return 0;
     int row = 0;
     for (int i = 0; i <= index; ++i)
-        if (menu.item(i)->number() != 0)
+        if (menu.rownumbered(i))
             ++row;
     return row;
 }
@@ -176,7 +250,7 @@ Node* Menu::linedown()
 Node* Menu::moverow(int step)
 {
     for (int i = m_row + step; i >= 0 && i < count(); i += step)
-        if (item(i)->selectable()) {
+        if (rowselectable(i)) {
             m_row = i;
             if (window())
                 window()->selectrow(rowforitem(*this, i));
@@ -203,7 +277,7 @@ int Menu::itemforrow(int row) const
 {
     int seen = 0;
     for (int i = 0; i < count(); ++i)
-        if (item(i)->number() != 0 && ++seen == row)
+        if (rownumbered(i) && ++seen == row)
             return i;
     return -1;
 }
@@ -225,21 +299,30 @@ void Menu::display()
         int selected = 0;
         int row = 0;
         for (int i = 0; i < count(); ++i) {
-            const Node* it = item(i);
-            if (it->number() != 0) {
+            const Node* it = m_items[static_cast<std::size_t>(i)].get();
+            // A compact row is shown from its line and shape; its fields
+            // alone need its object.
+            const Shape* shape = it ? nullptr : &m_shapetable[m_shapes[static_cast<std::size_t>(i)]];
+            if (it ? it->number() != 0 : shape->numbered) {
                 ++row;
-                line.str().assign(1, it->type());
-                line += it->name();
-                line += it->annotation();
+                line.str().assign(1, it ? it->type() : shape->type);
+                if (it)
+                    line += it->name();
+                else
+                    appendname(line.str(), rowname(i));
+                line += it ? it->annotation() : std::string_view(shape->annotation);
                 if (fielded)
-                    w->addrow(line, it->fields());
+                    w->addrow(line, item(i)->fields());
                 else
                     w->addline(line);
                 if (i == m_row)
                     selected = row;
             } else {
                 block += '\n';
-                block += it->name();
+                if (it)
+                    block += it->name();
+                else
+                    appendname(block.str(), rowname(i));
             }
         }
         w->selectrow(selected);
@@ -259,8 +342,67 @@ bool Menu::additem(std::unique_ptr<Node> item)
         }
         return false;
     }
+    if (!m_shapes.empty()) {
+        m_lines.add(std::string_view());
+        m_shapes.push_back(objectrow);
+    }
     m_items.push_back(std::move(item));
     return true;
+}
+
+bool Menu::additem(std::unique_ptr<Node> item, char type, std::string_view descriptor)
+{
+    std::uint8_t shape = item->name().str() == descriptor.substr(0, descriptor.find('\t')) ? shapeof(*item, type)
+                                                                                          : objectrow;
+    if (shape == objectrow)
+        return additem(std::move(item));
+    if (full())
+        return additem(std::move(item));
+    alignrows();
+    m_lines.add(descriptor);
+    m_shapes.push_back(shape);
+    m_items.emplace_back();
+    return true;
+}
+
+void Menu::alignrows()
+{
+    // Rows before the first compact one were objects.
+    while (m_shapes.size() < m_items.size()) {
+        m_lines.add(std::string_view());
+        m_shapes.push_back(objectrow);
+    }
+}
+
+std::uint8_t Menu::shapeof(const Node& made, char linetype)
+{
+    Shape shape{made.annotation().data(), linetype, made.type(), made.selectable(), made.number() != 0};
+    for (std::size_t i = 0; i < m_shapetable.size(); ++i) {
+        const Shape& s = m_shapetable[i];
+        if (s.annotation == shape.annotation && s.linetype == shape.linetype && s.type == shape.type &&
+            s.selectable == shape.selectable && s.numbered == shape.numbered)
+            return static_cast<std::uint8_t>(i);
+    }
+    if (m_shapetable.size() >= objectrow)
+        return objectrow;
+    m_shapetable.push_back(shape);
+    return static_cast<std::uint8_t>(m_shapetable.size() - 1);
+}
+
+void Menu::shownamesinutf8()
+{
+    // The names together tell the character set better than one short name does.
+    std::string odd;
+    for (int i = 0; i < count(); ++i)
+        if (std::string_view name = rowname(i); !validutf8(name))
+            odd += name;
+    if (odd.empty())
+        return;
+    m_namecharset = guesscharset(odd);
+    m_decodenames = true;
+    for (std::unique_ptr<Node>& it : m_items)
+        if (it && !validutf8(it->name()))
+            it->setname(String(decodetext(it->name().str(), m_namecharset)));
 }
 
 String Menu::fullmessage()

@@ -113,9 +113,15 @@ private:
     bool m_cr = false;
 };
 
-bool put(std::FILE* out, const std::string& bytes)
+bool put(std::FILE* out, const std::string& bytes, TextSink* sink = nullptr)
 {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (bytes.empty())
+        return true;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+        return false;
+    if (sink)
+        sink->write(bytes);
+    return true;
 }
 
 // A connection the server reset rather than closed may have lost the end of
@@ -245,7 +251,8 @@ bool copybinary(sockstream& in, std::FILE* out, Progress* progress)
     return true;
 }
 
-bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted, Progress* progress)
+bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted, Progress* progress,
+              TextSink* sink)
 {
     if (!have || (dotted && line == "."))
         return true;
@@ -254,7 +261,7 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
         first.remove_prefix(1);
     std::string bytes(first);
     bytes += '\n';
-    if (!put(out, bytes))
+    if (!put(out, bytes, sink))
         return false;
     if (progress)
         progress->add(line.length() + 1);
@@ -267,13 +274,13 @@ bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotte
         if (n <= 0) {
             bytes.clear();
             text.finish(bytes);
-            if (!put(out, bytes))
+            if (!put(out, bytes, sink))
                 return false;
             break;
         }
         bytes.clear();
         more = text.take(block.get(), static_cast<std::size_t>(n), bytes);
-        if (!put(out, bytes))
+        if (!put(out, bytes, sink))
             return false;
         if (progress)
             progress->add(n);

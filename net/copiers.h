@@ -5,6 +5,7 @@
 #include "engine/string.h"
 
 class Progress;
+class TextSink;
 class sockstream;
 
 // The two ways a reply reaches a local copy, shared by every protocol that
@@ -23,6 +24,7 @@ bool copybinary(sockstream& in, std::FILE* out, Progress* progress = nullptr);
 // platform's line end; lines have no length limit. line holds the first line
 // when have is true. A data connection that ends at its close (dotted false)
 // has no "." line and no doubled dots: every line is copied as it came.
-// progress, when there is one, counts the bytes as they came.
+// progress, when there is one, counts the bytes as they came; sink, when
+// there is one, gets the lines as the local copy does, as they are written.
 bool copytext(sockstream& in, String line, bool have, std::FILE* out, bool dotted = true,
-              Progress* progress = nullptr);
+              Progress* progress = nullptr, TextSink* sink = nullptr);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "engine/debuglog.h"
 #include "engine/handoff.h"
@@ -29,6 +30,7 @@ void TtyWindow::clear()
         m_owner.startdocument(*this, true);
     m_rows.clear();
     m_selected = 0;
+    m_docstreamed = false;
     m_menupending = true;
     m_pointerpending = false;
     m_pager.drop();
@@ -63,6 +65,7 @@ void TtyWindow::settext(String text)
     if (m_docpending)
         m_owner.startdocument(*this, true);
     m_docfile = DocFile();
+    m_docstreamed = false;
     m_doctext = std::move(shown);
     m_docpending = true;
 }
@@ -80,12 +83,17 @@ bool TtyWindow::showfile(const String& file)
         m_owner.startdocument(*this, true);
     m_doctext.clear();
     m_docfile = std::move(doc);
+    m_docstreamed = m_owner.takestreamed(file);
     m_docpending = true;
     return true;
 }
 
 TtyFrontEnd::TtyFrontEnd(std::istream& in, std::ostream& out, TtyOptions options)
-    : m_options(options), m_screen(out, options), m_keys(in, m_screen, options), m_dialogs(m_screen, m_keys)
+    : m_options(options),
+      m_screen(out, options),
+      m_keys(in, m_screen, options),
+      m_dialogs(m_screen, m_keys),
+      m_streaming(m_screen.out(), options.outfd)
 {
     setfrontend(this);
 }
@@ -294,13 +302,46 @@ void TtyFrontEnd::printpointer(TtyWindow& w)
     m_lastmenu = nullptr;
 }
 
-void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
+void TtyFrontEnd::begindocument()
 {
-    w.m_docpending = false;
     m_lastmenu = nullptr;
     if (m_screen.printed())
         m_screen.print() << '\n';
     m_screen.setprinted();
+}
+
+void TtyFrontEnd::begin()
+{
+    // What is shown and not printed yet goes first, as it would have.
+    flush(false);
+    begindocument();
+    m_screen.out().flush();
+    m_streaming.reset();
+    m_streamedfile.clear();
+}
+
+void TtyFrontEnd::end(const String& file)
+{
+    m_streaming.finish();
+    m_screen.out().flush();
+    m_streamedfile = file.str();
+}
+
+bool TtyFrontEnd::takestreamed(const String& file)
+{
+    if (m_streamedfile.empty() || file.str() != m_streamedfile)
+        return false;
+    m_streamedfile.clear();
+    return true;
+}
+
+void TtyFrontEnd::startdocument(TtyWindow& w, bool modal)
+{
+    w.m_docpending = false;
+    // Printed as it arrived: the file holds nothing that has not gone out.
+    if (std::exchange(w.m_docstreamed, false) && w.m_docfile.isopen())
+        return;
+    begindocument();
     const std::string& text = w.m_doctext;
     if (w.m_docfile.isopen() && printsonly()) {
         w.m_docfile.print(m_screen.out(), m_options.outfd);

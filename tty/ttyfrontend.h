@@ -16,6 +16,7 @@
 #include "tty/keyinput.h"
 #include "tty/pager.h"
 #include "tty/screen.h"
+#include "tty/streamedtext.h"
 #include "tty/ttydialogs.h"
 #include "tty/ttyoptions.h"
 
@@ -58,6 +59,8 @@ private:
     bool m_pointerpending = false;
     // The document's text is waiting to be printed.
     bool m_docpending = false;
+    // The document's file was printed as it arrived: showing it prints nothing.
+    bool m_docstreamed = false;
     // The text of the document shown, for printing it and showing it again:
     // the only copy of a document's text there is.
     std::string m_doctext;
@@ -73,7 +76,7 @@ private:
 
 // The line-mode front end: one command per input line, menus and documents
 // printed as text, every dialog asked line by line.
-class TtyFrontEnd final : public FrontEnd {
+class TtyFrontEnd final : public FrontEnd, private TextSink {
 public:
     TtyFrontEnd(std::istream& in, std::ostream& out, TtyOptions options = {});
     ~TtyFrontEnd() override;
@@ -88,6 +91,8 @@ public:
     // A terminal has no desktop to hand a place to: the address or the
     // command is printed for the user to open as they like.
     bool handoff(const Handoff& place) override;
+    // Output that only prints takes a text as it arrives.
+    TextSink* textsink() override { return printsonly() ? this : nullptr; }
 
 protected:
     void waitevent() override;
@@ -118,6 +123,13 @@ private:
     void printmenu(TtyWindow& w);
     void printpointer(TtyWindow& w);
     void startdocument(TtyWindow& w, bool modal);
+    // What goes before a document: the line that parts it from what was printed.
+    void begindocument();
+    void begin() override;
+    void write(std::string_view bytes) override { m_streaming.write(bytes); }
+    void end(const String& file) override;
+    // Whether file is the text just printed as it arrived (asked once).
+    bool takestreamed(const String& file);
     // Output that no one reads on a terminal needs no escaping: a document
     // goes out straight from its file.
     bool printsonly() const { return !m_options.outterminal; }
@@ -130,6 +142,9 @@ private:
     Screen m_screen;
     KeyInput m_keys;
     TtyDialogs m_dialogs;
+    StreamedText m_streaming;
+    // The local copy of the text last printed as it arrived, until it is shown.
+    std::string m_streamedfile;
     std::vector<std::unique_ptr<TtyWindow>> m_windows;
     // The window whose menu was printed last with nothing printed after it.
     const TtyWindow* m_lastmenu = nullptr;

@@ -81,6 +81,13 @@ TEST_F(GopherLocation, CancelAfterNumberedItemsKeepsThePartialMenu)
     Node* result = location::gopher(Command(op::none, "1Main Menu\t/" + at(server)));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(fe.active()->rows, (std::vector<std::string>{" One", " Two"}));
+    // The rows kept make their objects as a whole menu's do.
+    auto* menu = dynamic_cast<Menu*>(result);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->count(), 2);
+    EXPECT_EQ(menu->item(1)->name().str(), "Two");
+    EXPECT_EQ(menu->item(1)->number(), 2);
+    EXPECT_EQ(menu->item(1)->descriptor().str(), "0Two\t/2\th\t70");
     EXPECT_EQ(messagetext().str(), "Not all menu items retrieved");
     EXPECT_TRUE(errorpending());
     EXPECT_TRUE(cancel::pressed()) << "Cancel stands until the next command";

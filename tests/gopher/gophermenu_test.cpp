@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
+#include <typeinfo>
+
 #include "engine/cancel.h"
 #include "engine/engine.h"
+#include "engine/factory.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "gopher/gophermenu.h"
@@ -100,3 +105,112 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"ServerErrorLine", "3'/campus' does not exist\t\terror.host\t1\r\n.\r\n", {}, "", {},
                  "Could not retrieve menu '/campus' does not exist"}),
     CaseName());
+
+namespace {
+
+// What a row's object says of itself, for comparing one made straight from
+// a reply line with the one a menu makes again from the line it kept.
+struct ItemFacts {
+    std::string cls;
+    std::string name;
+    char type;
+    std::string annotation;
+    int number;
+    bool selectable;
+    int kind;
+    std::string descriptor;
+    bool operator==(const ItemFacts&) const = default;
+};
+
+void PrintTo(const ItemFacts& f, std::ostream* out)
+{
+    *out << f.cls << " '" << f.name << "' " << f.type << " '" << f.annotation << "' #" << f.number
+               << (f.selectable ? " selectable" : "") << " kind " << f.kind << " " << f.descriptor;
+}
+
+ItemFacts facts(const Node& n)
+{
+    return {typeid(n).name(), n.name().str(), n.type(), std::string(n.annotation()), n.number(), n.selectable(),
+            n.kind(), n.descriptor().str()};
+}
+
+}
+
+TEST(GopherMenuRows, ARowMadeFromItsKeptLineEqualsTheObjectTheReplyLineMakes)
+{
+    clearmessages();
+    cancel::reset();
+    TempDir dir;
+    ScriptedFrontEnd fe;
+    const std::vector<std::string> lines = {
+        "0Plain\t/p@",
+        "1Sub menu\t/s@\t+",
+        "7Find\t/f@",
+        "0Ask\t/q@\t?",
+        "hWeb\tURL:http://example.org/",
+        "8Telnet\t\tcampus.example\t23",
+        "2Phones\t/ph@",
+        "iAn information line\t\terror.host\t1",
+        "IPic ture\t/p.gif@",
+        "0NoFieldsAtAll",
+        "9\t/nameless@",
+        "0Extra\t/e@\t+\textra\tmore",
+        "sSound\t/s.au@",
+        "hPage\t/page.html@",
+        "hOther web\tURL:gopher://example.org/",
+        "1Second menu\t/s2@",
+    };
+    std::string reply;
+    for (const std::string& l : lines)
+        reply += expand(l) + "\r\n";
+    FakeServer server({answer(reply + ".\r\n")}, split());
+    auto* menu = new GopherMenu(nullptr, "Main Menu\t/campus" + at(server), true);
+    ScriptedWindow* w = fe.show(menu);
+    ASSERT_EQ(menu->current(nocommand()), menu);
+    ASSERT_EQ(menu->count(), static_cast<int>(lines.size()));
+    std::vector<std::string> shown = w->rows;
+    std::string panel = w->panel;
+
+    GopherMenu other(nullptr, "Other\t/o\th\t70", true);
+    std::vector<std::string> rows;
+    int numbered = 0;
+    for (int i = 0; i < menu->count(); ++i) {
+        std::string line = expand(lines[static_cast<std::size_t>(i)]);
+        std::unique_ptr<Node> direct = makeobject(line[0], String(line.substr(1)), &other);
+        ASSERT_NE(direct, nullptr) << line;
+        if (direct->selectable()) {
+            direct->setnumber(++numbered);
+            rows.push_back(direct->type() + direct->name().str() + std::string(direct->annotation()));
+        }
+        Node* remade = menu->item(i);
+        EXPECT_EQ(facts(*remade), facts(*direct)) << line;
+        EXPECT_EQ(remade->parent(), menu) << line;
+        EXPECT_EQ(menu->item(i), remade) << "made once, then kept";
+    }
+    EXPECT_EQ(shown, rows) << "the rows shown before any object was made";
+    EXPECT_EQ(panel, "\nAn information line");
+    // Shown again from the objects now made, the menu looks the same.
+    menu->display();
+    EXPECT_EQ(w->rows, shown);
+    EXPECT_EQ(w->panel, panel);
+    fe.closewindow(w);
+}
+
+TEST(GopherMenuRows, NamesNotInUtf8AreShownAndMadeInUtf8)
+{
+    clearmessages();
+    cancel::reset();
+    TempDir dir;
+    ScriptedFrontEnd fe;
+    FakeServer server({answer(expand("0Caf\xe9\t/c@\r\niR\xe9sum\xe9\t\th\t1\r\n0Plain\t/p@\r\n.\r\n"))}, split());
+    auto* menu = new GopherMenu(nullptr, "Main Menu\t/campus" + at(server), true);
+    ScriptedWindow* w = fe.show(menu);
+    ASSERT_EQ(menu->current(nocommand()), menu);
+    EXPECT_EQ(w->rows, (std::vector<std::string>{" Caf\xc3\xa9", " Plain"}));
+    EXPECT_EQ(w->panel, "\nR\xc3\xa9sum\xc3\xa9");
+    EXPECT_EQ(menu->item(0)->name().str(), "Caf\xc3\xa9");
+    EXPECT_EQ(menu->item(1)->name().str(), "R\xc3\xa9sum\xc3\xa9");
+    EXPECT_EQ(menu->item(2)->name().str(), "Plain");
+    EXPECT_EQ(menu->item(2)->number(), 2);
+    fe.closewindow(w);
+}

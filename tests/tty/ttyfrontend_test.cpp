@@ -61,9 +61,12 @@ private:
 // A terminal session in a fresh directory: input text in, output text out.
 class Session {
 public:
-    explicit Session(const std::string& input, TtyOptions options = {})
+    // outbuf: where the output goes instead of output(), when given.
+    explicit Session(const std::string& input, TtyOptions options = {}, std::streambuf* outbuf = nullptr)
         : m_buf(input), m_in(&m_buf), fe(m_in, out, options)
     {
+        if (outbuf)
+            static_cast<std::ostream&>(out).rdbuf(outbuf);
         clearmessages();
     }
 
@@ -395,6 +398,114 @@ TEST(TtyOutput, PrintedDocumentsComeStraightFromTheirFile)
             }
         }
     }
+}
+
+namespace {
+
+// A text document whose fetch hands its bytes to the front end's text sink in
+// pieces of a given size as it writes its local copy, as a fetch from a
+// server does.
+class StreamedDoc final : public LeafFile {
+public:
+    StreamedDoc(Node* parent, std::string text, std::size_t piece)
+        : LeafFile(parent, "Doc\td", String(), false), m_text(std::move(text)), m_piece(piece) {}
+
+    bool fetch(bool forviewing) override
+    {
+        if (!filename().empty())
+            return true;
+        ++fetches;
+        writefile("streamed.txt", m_text);
+        TextSink* sink = forviewing ? frontend().textsink() : nullptr;
+        if (sink) {
+            sink->begin();
+            for (std::size_t at = 0; at < m_text.size(); at += m_piece)
+                sink->write(std::string_view(m_text).substr(at, m_piece));
+            sink->end("streamed.txt");
+        }
+        setfilename("streamed.txt");
+        return true;
+    }
+
+    int fetches = 0;
+
+private:
+    std::string m_text;
+    std::size_t m_piece;
+};
+
+// Writes what the stream takes to a descriptor at once, as a program's
+// standard output does beside the descriptor's own writes.
+class DescriptorBuf final : public std::streambuf {
+public:
+    explicit DescriptorBuf(int fd) : m_fd(fd) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        char byte = traits_type::to_char_type(c);
+        return ::write(m_fd, &byte, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize n) override
+    {
+        return ::write(m_fd, bytes, static_cast<std::size_t>(n));
+    }
+
+private:
+    int m_fd;
+};
+
+// What a session printed, to a stream alone or to a descriptor as well.
+std::string printdoc(const std::string& input, const std::string& text, std::size_t piece, bool todescriptor)
+{
+    int fd = todescriptor ? ::memfd_create("shown", 0) : -1;
+    DescriptorBuf buf(fd);
+    TtyOptions options;
+    options.outfd = fd;
+    std::string printed;
+    {
+        Session s(input, options, todescriptor ? &buf : nullptr);
+        writefile("doc.txt", text);
+        s.open(new CannedMenu(nullptr, "Docs", true, [&text, piece](CannedMenu& m) {
+            if (piece == 0)
+                m.document("Doc\td", "doc.txt");
+            else
+                m.add(std::make_unique<StreamedDoc>(&m, text, piece));
+            m.document("Other\to", "doc.txt");
+            return true;
+        }));
+        s.run();
+        printed = s.output();
+    }
+    if (fd >= 0) {
+        printed.assign(4 * text.size() + 200, '\0');
+        ssize_t n = ::pread(fd, printed.data(), printed.size(), 0);
+        ::close(fd);
+        printed.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    return printed;
+}
+
+}
+
+// Output that only prints takes a text as it arrives; what goes out, and in
+// what order, is what printing its local copy afterwards gives.
+TEST(TtyOutput, ATextPrintedAsItArrivesIsPrintedAsItsFileWouldBe)
+{
+    const std::string texts[] = {"CR LF line\r\nlone\rCR\n\nlast\n", "a\n\n", "ab", "", "\n", "x\n"};
+    // Shown, up and shown again, saved: only showing prints it.
+    const std::string inputs[] = {"1\n", "1\nu\n1\n", "save s1.txt\n\n"};
+    for (const std::string& text : texts)
+        for (const std::string& input : inputs)
+            for (bool todescriptor : {false, true}) {
+                std::string want = printdoc(input, text, 0, todescriptor);
+                for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{64}})
+                    EXPECT_EQ(printdoc(input, text, piece, todescriptor), want)
+                        << "text '" << text << "' input '" << input << "' pieces of " << piece
+                        << (todescriptor ? " to a descriptor" : "");
+            }
 }
 
 // The document's file may go while the document is shown; showing it again
