@@ -13,6 +13,10 @@
 void prepareheap()
 {
 #ifdef WINMORLO_TUNE_HEAP
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     // A long menu or mail folder makes hundreds of thousands of small
     // objects, and faulting their heap in 4 KB at a time costs the system
     // more than building them. So the heap grows once by a generous step of

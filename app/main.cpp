@@ -73,7 +73,6 @@ bool displayavailable()
 
 int main(int argc, char** argv)
 {
-    prepareheap();
     bool tty = false;
     bool desktop = false;
     bool optionsdone = false;
@@ -114,8 +113,15 @@ int main(int argc, char** argv)
     setstartup(startprogram);
     endonsignal();
 #ifdef WINMORLO_GUI
+    bool window = !tty && displayavailable();
+#else
+    bool window = false;
+#endif
+    if (!window)
+        prepareheap();
+#ifdef WINMORLO_GUI
     int status = 0;
-    if (!tty && displayavailable() && runwindow(argc, argv, start, status)) {
+    if (window && runwindow(argc, argv, start, status)) {
         finishending();
         return status;
     }

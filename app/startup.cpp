@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/heap.h"
 #include "app/urlopen.h"
 #include "config/startup.h"
 #include "engine/debuglog.h"
@@ -24,6 +25,7 @@ void setstartaddress(const String& address)
 Node* startprogram()
 {
     runstartup();
+    prepareheap();
     const User& u = user();
     debug("User is " + u.fullname.str() + " <" + u.loginname.str() + "@" + u.machinename.str() + ">");
     if (!startaddress().empty()) {

@@ -8,6 +8,7 @@
 #include "engine/rangeset.h"
 #include "fuzz/promise.h"
 #include "fuzz/targets.h"
+#include "news/headerdate.h"
 #include "news/newscaps.h"
 #include "news/newsrc.h"
 #include "news/nntpcxn.h"
@@ -98,6 +99,8 @@ void fuzznntp(std::string_view input)
     }
     if (text.find('\t') == std::string_view::npos)
         promise(o.subject.empty());
+    // A date is a moment after 1970 or none; a whole line is tried as one too.
+    promise(headerdate(o.date) >= 0 && headerdate(text) >= 0);
 
     // Every line of the input as a capabilities line.
     NewsCapabilities caps;

@@ -3,11 +3,20 @@
 #include <cerrno>
 #include <chrono>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include "engine/cancel.h"
 #include "engine/debuglog.h"
 #include "engine/frontend.h"
+
+bool ackquickly(int fd)
+{
+    int on = 1;
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) == 0;
+}
 
 bool waitsocket(int fd, short events, int limitms)
 {

@@ -9,3 +9,11 @@ inline constexpr int waitslicems = 50;
 // caller to see), poll itself fails, or limitms (when not negative) has
 // passed.
 bool waitsocket(int fd, short events, int limitms = -1);
+
+// Asks the kernel to acknowledge what arrives on the TCP socket fd at once
+// rather than after its delay, and sends an acknowledgement that is due now.
+// A client sends nothing while it reads a reply, so a delayed one would hold
+// back a server's next small part behind its Nagle wait (40 ms here). The
+// kernel leaves this mode by itself: it is asked for again after each
+// receive. False when fd is no TCP socket.
+bool ackquickly(int fd);

@@ -179,6 +179,12 @@ bool sockbuf::ensurebuffer(const char* failureline)
     return setbuf(m_owned.get(), buffersize) != nullptr;
 }
 
+void sockbuf::ackquickly()
+{
+    if (m_ackquickly && !::ackquickly(m_descriptor))
+        m_ackquickly = false;
+}
+
 bool sockbuf::waitfor(short events)
 {
     return waitsocket(m_descriptor, events);
@@ -210,18 +216,18 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
 {
     if (!mayreceive())
         return 0;
-    if (m_tls)
-        return m_tls->read(area, length, m_reset);
+    if (m_tls) {
+        // A TLS record is no different: the server's next one waits for
+        // the acknowledgement of this one.
+        std::streamsize n = m_tls->read(area, length, m_reset);
+        if (n > 0)
+            ackquickly();
+        return n;
+    }
     for (;;) {
         ssize_t n = ::recv(m_descriptor, area, static_cast<std::size_t>(length), 0);
         if (n > 0) {
-            // The client sends nothing while it reads a reply, so a delayed
-            // acknowledgement would hold back a server's last small part
-            // behind its Nagle wait (40 ms here). The kernel leaves quick
-            // mode by itself, so it is asked for again after every receive.
-            int on = 1;
-            if (m_ackquickly && ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0)
-                m_ackquickly = false;
+            ackquickly();
             return n;
         }
         if (n == 0)

@@ -120,6 +120,8 @@ private:
     // The Cancel test and the front end's tick every receive makes first;
     // false when the receive is not to be made.
     bool mayreceive();
+    // After bytes came in: the next ones are acknowledged at once.
+    void ackquickly();
     bool sendall(const char* s, std::streamsize n);
 
     int m_descriptor = -1;

@@ -298,6 +298,11 @@ bool TLSLink::waitfor(int result, int limitms)
 {
     int e = SSL_get_error(m_ssl, result);
     short events = e == SSL_ERROR_WANT_READ ? POLLIN : e == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+    // Records that carry no data for the reader (a session ticket after the
+    // handshake) are taken inside TLS, where no receive acknowledges them:
+    // before waiting for more, what came goes acknowledged.
+    if (events == POLLIN)
+        ackquickly(m_fd);
     return events && waitsocket(m_fd, events, limitms);
 }
 

@@ -16,11 +16,15 @@ public:
     // articles: about how many the reply lists; the threads are fewer.
     explicit ArticleLists(std::size_t articles) { m_chains.reserve(std::min<std::size_t>(articles, 1 << 16)); }
 
-    // The first article of the next thread.
-    void start(std::int32_t number) { m_chains.push_back(Chain{{number, 0, 0}, 1, none, none}); }
-    void add(std::uint32_t thread, std::int32_t number)
+    // The first article of the next thread; date as headerdate answers it.
+    void start(std::int32_t number, std::int64_t date)
+    {
+        m_chains.push_back(Chain{{number, 0, 0}, 1, none, none, date});
+    }
+    void add(std::uint32_t thread, std::int32_t number, std::int64_t date)
     {
         Chain& c = m_chains[thread];
+        c.newest = std::max(c.newest, date);
         if (c.held < inlined) {
             c.numbers[c.held++] = number;
             return;
@@ -45,6 +49,7 @@ public:
         });
         to.reservearticles(runs);
         visit(thread, [&](std::int32_t n) { to.addarticle(n); });
+        to.setnewest(m_chains[thread].newest);
     }
 
 private:
@@ -68,6 +73,7 @@ private:
         std::uint32_t held;
         std::uint32_t first;
         std::uint32_t last;
+        std::int64_t newest;
     };
     std::vector<Link> m_links;
     std::vector<Chain> m_chains;

@@ -15,6 +15,7 @@
 #include "menus/leaf.h"
 #include "mime/headertext.h"
 #include "news/articlelists.h"
+#include "news/headerdate.h"
 #include "news/newsmenu.h"
 #include "news/newsmode.h"
 #include "news/newspost.h"
@@ -263,12 +264,15 @@ bool NewsGroup::fetch()
     // The receive ticks the front end while the reply comes in, so a line
     // costs no tick of its own.
     std::string_view line;
+    m_dated = overview;
     while (m_cxn->replyline(line)) {
         XhdrLine x;
+        std::int64_t date = 0;
         if (overview) {
-            OverviewLine o = OverviewLine::read(line, OverviewLine::Fields::subject);
+            OverviewLine o = OverviewLine::read(line, OverviewLine::Fields::thread);
             x.number = o.number;
             x.subject = o.subject;
+            date = headerdate(o.date);
         } else {
             x = XhdrLine::read(line);
         }
@@ -288,7 +292,7 @@ bool NewsGroup::fetch()
         std::string_view key = subjectkey(subject);
         std::uint64_t hash = ThreadIndex::hash(key);
         if (std::uint32_t found = bykey.find(key, hash); found != ThreadIndex::none) {
-            articles.add(found, n);
+            articles.add(found, n, date);
             continue;
         }
         auto thread = std::make_unique<NewsThread>(this, m_keys.keep(key));
@@ -301,7 +305,7 @@ bool NewsGroup::fetch()
         }
         ++threads;
         bykey.add(kept, hash);
-        articles.start(n);
+        articles.start(n, date);
     }
     bool cancelled = cancel::pressed();
     // A reply cut off by its length before any article is no list at all;
@@ -332,6 +336,8 @@ Node* NewsGroup::write(const Command& cmd)
 
 Columns NewsGroup::columns() const
 {
+    if (m_dated)
+        return {"news", {"Subject", "Unread", "Newest"}};
     return {"news", {"Subject", "Unread"}};
 }
 

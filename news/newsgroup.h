@@ -60,6 +60,8 @@ private:
     NNTPCxn* m_cxn = nullptr;
     // The threads listed no longer hold everything: the next fetch lists afresh.
     bool m_stale = false;
+    // The threads carry the dates of their articles (the overview gave them).
+    bool m_dated = false;
     long m_unread = 0;
     std::int32_t m_first = 0;
     std::int32_t m_last = 0;

@@ -11,6 +11,7 @@
 #include "engine/localfiles.h"
 #include "engine/messages.h"
 #include "mime/columns.h"
+#include "news/headerdate.h"
 #include "news/newsgroup.h"
 #include "news/newsnote.h"
 #include "news/newsrc.h"
@@ -54,7 +55,7 @@ void NewsThread::retitle()
 
 std::vector<String> NewsThread::fields() const
 {
-    return {String(std::string(m_key)), String(std::to_string(unread()))};
+    return {String(std::string(m_key)), String(std::to_string(unread())), m_newest ? shortdate(m_newest) : String()};
 }
 
 void NewsThread::markread()

@@ -37,10 +37,14 @@ public:
     Node* previous(const Command& cmd) override;
     Node* write(const Command& cmd) override;
     bool fetch() override { return true; }
-    // The thread's subject and its unread notes.
+    // The thread's subject, its unread notes and, where known, the date of
+    // its newest article.
     std::vector<String> fields() const override;
 
     void addarticle(std::int32_t number) { m_articles.insert(number); }
+    // The newest of its articles' dates (seconds since 1970, UTC); 0 for unknown.
+    void setnewest(std::int64_t seconds) { m_newest = seconds; }
+    std::int64_t newest() const { return m_newest; }
     // Room for this many ranges of articles, for a thread about to be filled.
     void reservearticles(std::size_t ranges) { m_articles.reserve(ranges); }
     // Its articles after the one read last.
@@ -63,5 +67,6 @@ private:
     std::string_view m_key;
     RangeSet m_articles;
     std::int32_t m_current = 0;
+    std::int64_t m_newest = 0;
     std::int16_t m_opened = 0;
 };

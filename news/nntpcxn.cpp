@@ -108,10 +108,10 @@ OverviewLine OverviewLine::read(std::string_view line, Fields fields)
     };
     o.number = leadingnumber(field());
     o.subject = field();
-    if (fields == Fields::subject)
-        return o;
     o.from = field();
     o.date = field();
+    if (fields == Fields::thread)
+        return o;
     o.messageid = field();
     o.references = field();
     field();

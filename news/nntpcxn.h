@@ -131,9 +131,9 @@ struct OverviewLine {
     std::string_view messageid;
     std::string_view references;
     std::int32_t lines = 0;
-    // A thread list needs the number and the subject alone: the rest of a
-    // long line is then not split.
-    enum class Fields { all, subject };
+    // A thread list needs the number, the subject and the date alone: the
+    // rest of a long line is then not split.
+    enum class Fields { all, thread };
     static OverviewLine read(std::string_view line, Fields fields = Fields::all);
 };
 

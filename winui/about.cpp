@@ -7,10 +7,11 @@
 
 #include "winui/dialogframe.h"
 #include "winui/resources.h"
+#include "winui/svgicon.h"
 
 QIcon programicon()
 {
-    return QIcon(iconpath(QStringLiteral("morlo")));
+    return svgicon(iconpath(QStringLiteral("morlo")));
 }
 
 QHBoxLayout* programheading(QWidget* box, const QString& text, qreal scale)

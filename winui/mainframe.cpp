@@ -29,10 +29,12 @@
 #include "engine/settings.h"
 #include "winui/about.h"
 #include "winui/actions.h"
+#include "winui/deferredicons.h"
 #include "winui/iconbar.h"
 #include "winui/listwindow.h"
 #include "winui/remembered.h"
 #include "winui/resources.h"
+#include "winui/svgicon.h"
 #include "winui/windowhelp.h"
 
 namespace {
@@ -152,7 +154,7 @@ void MainFrame::buildactions()
         }
         a->setData(row.number);
         if (row.icon)
-            a->setIcon(QIcon(iconpath(QLatin1String(row.icon))));
+            a->setIcon(svgicon(iconpath(QLatin1String(row.icon))));
         // A menu shows the first key beside its item; the keys themselves
         // are taken by the accelerator table, wherever the focus is.
         a->setShortcuts(QList<QKeySequence>(row.keys.begin(), row.keys.end()));
@@ -178,7 +180,7 @@ void MainFrame::buildmenus()
     m_windowmenu = menus[Place::window];
     connect(m_windowmenu, &QMenu::aboutToShow, this, &MainFrame::fillwindowmenu);
 
-    auto* style = new HelpOnTheRight(QApplication::style()->name());
+    auto* style = new HelpOnTheRight(basestylename(QApplication::style()));
     style->setParent(menuBar());
     menuBar()->setStyle(style);
     menuBar()->addSeparator();

@@ -1,18 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
 class QWidget;
 
 // One running program per user and working directory: a second start asks
 // the first to raise its window, or to open the address it was given, and ends.
+// The rendezvous is a local socket of the system's own, so the window needs
+// no network library of Qt's to start.
 class MDIApp final : public QObject {
     Q_OBJECT
 public:
-    // name: the instance's rendezvous; by default derived from the user and
-    // the working directory.
+    // name: the instance's rendezvous, a socket path (relative to the
+    // temporary folder); by default derived from the user and the working directory.
     explicit MDIApp(QString name = QString());
     ~MDIApp() override;
 
@@ -30,10 +36,18 @@ signals:
     void openrequested(const QByteArray& address);
 
 private:
+    struct Peer;
+
+    void takepeers();
+    void readpeer(Peer& peer);
+    void droppeer(Peer& peer);
     // One request line from a later start.
     void answer(const QByteArray& line);
 
     QString m_name;
-    QLocalServer* m_server = nullptr;
+    QByteArray m_path;
+    int m_listener = -1;
+    std::unique_ptr<QSocketNotifier> m_accepting;
+    std::vector<std::unique_ptr<Peer>> m_peers;
     QWidget* m_window = nullptr;
 };

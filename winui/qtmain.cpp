@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "winui/about.h"
+#include "winui/deferredicons.h"
 #include "winui/mainframe.h"
 #include "winui/mdiapp.h"
 #include "winui/qtfrontend.h"
@@ -18,6 +19,7 @@ void takehandovers(MDIApp& instance, QtFrontEnd& frontend)
 int runqt(int argc, char** argv, const String& address)
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new DeferredIconStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("WinMorlo"));
     QApplication::setWindowIcon(programicon());
     // The engine ends the program; closing the last window only asks it to.

@@ -55,6 +55,11 @@ TEST(PrepareHeap, TheHeapGrowsByAGenerousStepThatMayUseHugePages)
         if (m.hugepages && m.start >= before && m.end <= after)
             advised += m.end - m.start;
     EXPECT_GE(advised, std::uintptr_t{248} << 20) << "the grown heap carries the advice";
+
+    // The window prepares it again after its start-up form; that must not
+    // take another step of address space.
+    prepareheap();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(sbrk(0)), after);
 }
 
 #endif

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "engine/family.h"
+#include "gopher/gopherfamily.h"
 #include "mail/composemail.h"
 #include "mail/mailfamily.h"
 #include "menus/leaf.h"
@@ -253,6 +254,8 @@ TEST_F(Compose, DocumentsForwardThemselvesQuotedWhole)
     unplugall();
     EXPECT_EQ(doc.forward(nocommand()), &doc);
     EXPECT_EQ(fe.messages.back(), "You cannot forward this item");
+    // The families this program's main plugged in, for the tests after this one.
     plugin(mailfamily());
+    plugin(gopherfamily());
     EXPECT_NE(composer(), nullptr);
 }

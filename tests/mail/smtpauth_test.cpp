@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "mail/smtpauth.h"
 #include "net/base64.h"
 #include "tests/mail/mailfixture.h"
+#include "tests/support/cleartext.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
 
@@ -144,6 +146,38 @@ TEST_P(SmtpAuthDialogue, AUserNameSetLogsInWhereAuthIsOffered)
 
 INSTANTIATE_TEST_SUITE_P(Servers, SmtpAuthDialogue, ::testing::ValuesIn(authcases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A server elsewhere on the network, without TLS: the user is asked before
+// the password goes out in the clear, and a refusal sends no AUTH at all.
+TEST_F(SmtpAuth, APasswordGoesInTheClearToAServerOffLoopbackOnlyWhenTheUserAgrees)
+{
+    std::optional<std::string> outside = FakeServer::outsideaddress();
+    if (!outside)
+        GTEST_SKIP() << "this machine has no address but loopback to play a server elsewhere";
+    options::store("mail.user", "jdoe");
+    for (bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed ? "agreed" : "refused");
+        forgetround(fe);
+        FakeServer server({dialogue({"AUTH PLAIN"}, agreed ? std::vector<Say>{{"AUTH PLAIN AGpkb2UAczNjcmV0", "235 ok"}}
+                                                            : std::vector<Say>{},
+                                    agreed)},
+                          {.address = *outside});
+        use(server);
+        fe.answerconfirm(agreed);
+        if (agreed)
+            fe.answerform({1, {"s3cret"}, {}});
+        sendsmtp(mail("Hi Alice\n"));
+        ASSERT_TRUE(server.waitdone());
+        EXPECT_EQ(server.failures(), std::vector<std::string>{});
+        EXPECT_EQ(fe.questions, std::vector<std::string>{cleartextquestion(server.hostport())});
+        EXPECT_EQ(messagetext(), agreed ? "Mail message has been sent"
+                                        : "Log-in to the mail server " + server.hostport() + " cancelled");
+        EXPECT_EQ(fe.formsasked.size(), agreed ? 1u : 0u) << "no password is asked for that cannot go";
+        if (!agreed) {
+            EXPECT_EQ(server.received(), "EHLO pc7.campus\r\n") << "nothing after the greeting";
+        }
+    }
+}
 
 TEST_F(SmtpAuth, ASentCopyIsTheMessageAsItWentOutWithItsFromLine)
 {

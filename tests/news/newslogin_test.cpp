@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "news/newsgroup.h"
 #include "news/newsthread.h"
 #include "tests/news/newsfixture.h"
+#include "tests/support/cleartext.h"
+#include "tests/support/zone.h"
 
 using namespace newsscript;
 
@@ -152,6 +155,41 @@ TEST_F(NewsTest, AServerReadingOnlyToKnownUsersIsLoggedInAtOnceAndAFreshConnecti
                                "s3cret\r\n" + asked + "GROUP comp.ai\r\nQUIT\r\n");
 }
 
+// A server elsewhere on the network, without TLS: the user is asked before
+// the log-in goes out in the clear, and a refusal sends none of it.
+TEST_F(NewsTest, APasswordGoesInTheClearToAServerOffLoopbackOnlyWhenTheUserAgrees)
+{
+    std::optional<std::string> outside = FakeServer::outsideaddress();
+    if (!outside)
+        GTEST_SKIP() << "this machine has no address but loopback to play a server elsewhere";
+    options::store("news.user", "ada");
+    for (bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed ? "agreed" : "refused");
+        forgetround(fe);
+        auto login = agreed ? join({say("AUTHINFO USER ada", "381 password please"), say("AUTHINFO PASS s3cret", "281 ok"),
+                                    again, say("GROUP comp.ai", "211 3 1 3 comp.ai")})
+                            : std::vector<FakeStep>{};
+        FakeServer server({offering(plain, {say("GROUP comp.ai", "480 Authentication required"), login})},
+                          {.address = *outside});
+        use(server);
+        fe.answerconfirm(agreed);
+        if (agreed)
+            fe.answerform({1, {"s3cret"}, {}});
+        NNTPCxn* cxn = getnewscxn();
+        ASSERT_NE(cxn, nullptr);
+        EXPECT_EQ(cxn->selectgroup("comp.ai"), agreed);
+        EXPECT_EQ(fe.questions, std::vector<std::string>{cleartextquestion(server.hostport())});
+        EXPECT_EQ(errorpending() ? messagetext().str() : "",
+                  agreed ? "" : "Log-in to the news server " + server.hostport() + " cancelled");
+        EXPECT_EQ(fe.formsasked.size(), agreed ? 1u : 0u) << "no password is asked for that cannot go";
+        releasenewscxn(cxn);
+        EXPECT_EQ(sent(server), "CAPABILITIES\r\n" + group +
+                                    (agreed ? "AUTHINFO USER ada\r\nAUTHINFO PASS s3cret\r\n" + asked + group : "") +
+                                    "QUIT\r\n");
+        EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    }
+}
+
 namespace {
 
 struct OverviewCase {
@@ -161,6 +199,8 @@ struct OverviewCase {
     std::vector<FakeStep> dialogue;
     // Sent after GROUP, before QUIT.
     std::string sent;
+    // What the two threads show as their newest date; none at all without an overview.
+    std::vector<std::string> newest;
 };
 
 std::vector<std::string> manycapabilities()
@@ -177,9 +217,10 @@ std::vector<FakeStep> overviewreply(const std::string& command)
     return {fake::expect(command),
             fake::sendlines({
                 "224 overview follows",
-                "1\tHelp\tada@campus\tMon, 1 Jan 2027 10:00:00 +0000\t<1@campus>\t\t100\t5",
+                // The newest first: the thread shows the newest date, not the last one read.
+                "1\tHelp\tada@campus\tMon, 1 Jan 2027 11:00:00 +0000\t<1@campus>\t\t100\t5",
                 // Extra fields past the lines count are the server's own.
-                "2\tRe: Help\tbob@campus\tMon, 1 Jan 2027 11:00:00 +0000\t<2@campus>\t<1@campus>\t100\t5\tXref: x",
+                "2\tRe: Help\tbob@campus\tMon, 1 Jan 2027 09:30:00 -0100\t<2@campus>\t<1@campus>\t100\t5\tXref: x",
                 // Fields missing at the end.
                 "3\tLunch",
                 // A tab the server failed to blank in a subject, and a References of 1 MB.
@@ -197,13 +238,16 @@ std::vector<FakeStep> xhdrreply()
 
 std::vector<OverviewCase> overviewcases()
 {
+    const std::vector<std::string> dated{"2027-01-01 12:00", ""};
     return {
-        {"Over", {"VERSION 2", "READER", "OVER MSGID"}, overviewreply("OVER 1-4"), "OVER 1-4\r\n"},
-        {"Xover", {"VERSION 2", "XOVER"}, overviewreply("XOVER 1-4"), "XOVER 1-4\r\n"},
-        {"CapabilitiesOf100000Lines", manycapabilities(), overviewreply("OVER 1-4"), "OVER 1-4\r\n"},
-        {"OldServer", {}, xhdrreply(), "XHDR Subject 1-4\r\n"},
+        // Lunch has no date it can read: one line has none, the other's is
+        // shifted by the tab in its subject.
+        {"Over", {"VERSION 2", "READER", "OVER MSGID"}, overviewreply("OVER 1-4"), "OVER 1-4\r\n", dated},
+        {"Xover", {"VERSION 2", "XOVER"}, overviewreply("XOVER 1-4"), "XOVER 1-4\r\n", dated},
+        {"CapabilitiesOf100000Lines", manycapabilities(), overviewreply("OVER 1-4"), "OVER 1-4\r\n", dated},
+        {"OldServer", {}, xhdrreply(), "XHDR Subject 1-4\r\n", {}},
         {"OverviewRefusedFallsBackToXhdr", {"VERSION 2", "READER", "OVER"},
-         join({say("OVER 1-4", "503 no overview here"), xhdrreply()}), "OVER 1-4\r\nXHDR Subject 1-4\r\n"},
+         join({say("OVER 1-4", "503 no overview here"), xhdrreply()}), "OVER 1-4\r\nXHDR Subject 1-4\r\n", {}},
     };
 }
 
@@ -219,6 +263,7 @@ std::string padded(const std::string& key, const std::string& count)
 TEST_P(NewsOverview, TheThreadListComesFromOneOverviewReplyWhereOffered)
 {
     const OverviewCase& c = GetParam();
+    Zone zone("CET-1");
     newsrcfile("comp.ai: 0\n");
     auto exchanges = {say("GROUP comp.ai", "211 4 1 4 comp.ai"), c.dialogue};
     FakeServer server(c.capabilities.empty() ? script(exchanges) : offering(c.capabilities, exchanges));
@@ -229,6 +274,17 @@ TEST_P(NewsOverview, TheThreadListComesFromOneOverviewReplyWhereOffered)
     auto* lunch = dynamic_cast<NewsThread*>(group->item(1));
     ASSERT_NE(lunch, nullptr);
     EXPECT_EQ(lunch->articles().write(), "3-4");
+    // The window's columns: the newest date only where the overview gave dates.
+    const Columns columns = group->columns();
+    std::vector<std::string> headers(columns.headers.begin(), columns.headers.end());
+    const std::vector<std::string> shown{"Subject", "Unread", "Newest"};
+    EXPECT_EQ(headers, std::vector<std::string>(shown.begin(), shown.end() - (c.newest.empty() ? 1 : 0)));
+    for (int i = 0; i < 2; ++i) {
+        std::vector<String> fields = group->item(i)->fields();
+        ASSERT_EQ(fields.size(), 3u);
+        EXPECT_EQ(fields[1], "2");
+        EXPECT_EQ(fields[2].str(), c.newest.empty() ? "" : c.newest[static_cast<std::size_t>(i)]);
+    }
     fe.closewindow(fe.active());
     EXPECT_EQ(sent(server), "CAPABILITIES\r\nGROUP comp.ai\r\n" + c.sent + "QUIT\r\n");
 }
@@ -246,10 +302,11 @@ TEST(OverviewLineTest, FieldsAreSplitAtTabsAndMissingOnesAreEmpty)
     EXPECT_EQ(whole.messageid, "<id>");
     EXPECT_EQ(whole.references, "<ref>");
     EXPECT_EQ(whole.lines, 17);
-    OverviewLine head = OverviewLine::read("42\tSubj\tFrom\tDate", OverviewLine::Fields::subject);
+    OverviewLine head = OverviewLine::read("42\tSubj\tFrom\tDate\t<id>", OverviewLine::Fields::thread);
     EXPECT_EQ(head.number, 42);
     EXPECT_EQ(head.subject, "Subj");
-    EXPECT_EQ(head.from, "") << "the thread list's read stops after the subject";
+    EXPECT_EQ(head.date, "Date");
+    EXPECT_EQ(head.messageid, "") << "the thread list's read stops after the date";
     OverviewLine cut = OverviewLine::read("99999999999\tOnly");
     EXPECT_EQ(cut.number, INT32_MAX);
     EXPECT_EQ(cut.subject, "Only");

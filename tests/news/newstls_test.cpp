@@ -1,3 +1,4 @@
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -140,6 +141,44 @@ TEST_F(NewsTLS, AfterSTARTTLSTheLogInGoesInsideTLSWithoutAsking)
     EXPECT_EQ(fe.formsasked.size(), 1u);
     EXPECT_EQ(heard, (std::vector<std::string>{"CAPABILITIES", "STARTTLS", "CAPABILITIES", "AUTHINFO USER ada",
                                                "AUTHINFO PASS s3cret", "CAPABILITIES", "GROUP comp.ai", "QUIT"}));
+}
+
+// A server that writes a reply's first line and its text apart leaves the
+// text to its Nagle wait until the first part is acknowledged: a client that
+// let its acknowledgement wait (40 ms) would wait as long for every reply.
+TEST_F(NewsTLS, RepliesInsideTLSEndWithoutWaitingForTheClientsDelayedAcknowledgement)
+{
+    constexpr int articles = 10;
+    TLSServer server(ca.issue({"localhost"}), [](TLSPeer& peer) {
+        if (!peer.starttls())
+            return;
+        peer.send("200 news ready\r\n");
+        for (std::string line; peer.readline(line);) {
+            if (line == "CAPABILITIES") {
+                peer.send("101 Capability list:\r\nVERSION 2\r\nREADER\r\n.\r\n");
+            } else if (line.rfind("ARTICLE ", 0) == 0) {
+                peer.send("220 " + line.substr(8) + " <a@campus>\r\n");
+                peer.send("Subject: Tea\r\n\r\nA short text.\r\n.\r\n");
+            } else {
+                return;
+            }
+        }
+    });
+    settings().nntphost = "nntps://localhost:" + std::to_string(server.port());
+    NNTPCxn* cxn = getnewscxn();
+    ASSERT_NE(cxn, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    for (int n = 1; n <= articles; ++n) {
+        ASSERT_TRUE(cxn->article(n));
+        int lines = 0;
+        for (String line; cxn->replyline(line);)
+            ++lines;
+        EXPECT_EQ(lines, 3);
+    }
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), 200) << "a delayed acknowledgement held up the replies";
+    releasenewscxn(cxn);
+    resetnews();
 }
 
 TEST_F(NewsTLS, InfoOnAGroupAndAnArticleEndsWithWhatProtectsTheConnection)

@@ -7,6 +7,7 @@ path /var/mail/, so the inbox is the mailbox Postfix writes."""
 import os
 import shutil
 import smtplib
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -30,6 +31,8 @@ PORT25_CERT = os.environ.get("PORT25_CERT", "")
 LOGIN_PORT = int(os.environ["LOGIN_PORT"])
 SUBMISSION_USER = os.environ["LOGIN_USER"]
 SUBMISSION_PASSWORD = os.environ["LOGIN_PASSWORD"]
+# The same log-in on a service that takes it only inside TLS, after STARTTLS.
+TLS_LOGIN_PORT = int(os.environ["TLS_LOGIN_PORT"])
 
 
 def fingerprint(pem):
@@ -161,15 +164,19 @@ class Postfix(unittest.TestCase):
         out = self.session("mail", "nosuchuser@localhost", "Lost", "", "Nobody reads this.", ".", "y")
         self.assertIn("Error! Unknown recipient: nosuchuser@localhost\n", out)
 
-    def submission(self, *typed, sent=None):
-        """A mail sent through the submission service as its user, with the
-        passwords typed; answers the output and the working directory."""
+    def submission(self, *typed, sent=None, tls=False):
+        """A mail sent through a submission service as its user, with the
+        passwords typed: the one in the clear, or with tls the one that
+        takes the log-in only after STARTTLS. Answers the output, the
+        working directory and the subject."""
         workdir = Path(tempfile.mkdtemp(dir=self.tmp.name))
         settings = f"mail.user = {SUBMISSION_USER}\n" + (f"mail.sent = {sent}\n" if sent else "")
         (workdir / "settings.CNF").write_text(settings)
-        subject = f"Submitted {os.getpid()} {len(typed)}"
+        subject = f"Submitted {os.getpid()} {len(typed)} {'tls' if tls else 'plain'}"
+        port = TLS_LOGIN_PORT if tls else LOGIN_PORT
         out = self.session("mail", f"{USER}@localhost", subject, "", "Sent with a log-in.", ".", "y", *typed,
-                           workdir=workdir, port=LOGIN_PORT)
+                           workdir=workdir, port=port,
+                           mail_host=f"submission://127.0.0.1:{port}" if tls else None)
         return out, workdir, subject
 
     def assertNoPassword(self, out, workdir):
@@ -202,6 +209,32 @@ class Postfix(unittest.TestCase):
         out = self.session("mail", f"{USER}@localhost", "No log-in", "", "x", ".", "y", workdir=workdir,
                            port=LOGIN_PORT)
         self.assertIn("Error! ", out)
+
+    def test_submission_4_offers_auth_only_after_starttls(self):
+        with smtplib.SMTP("127.0.0.1", TLS_LOGIN_PORT, timeout=30) as smtp:
+            smtp.ehlo()
+            self.assertTrue(smtp.has_extn("starttls"))
+            self.assertFalse(smtp.has_extn("auth"), "no log-in offered in the clear")
+            smtp.starttls(context=ssl.create_default_context(cafile=PEER_CA))
+            smtp.ehlo()
+            self.assertTrue(smtp.has_extn("auth"))
+
+    def test_submission_5_logs_in_after_starttls_and_delivers(self):
+        out, workdir, subject = self.submission(SUBMISSION_PASSWORD, tls=True)
+        self.assertIn(f"Password for {SUBMISSION_USER} on mail server submission://127.0.0.1:{TLS_LOGIN_PORT}", out)
+        self.assertNotIn("Error!", out)
+        self.assertNotIn("in the clear?", out)
+        self.assertIn("\nSent with a log-in.\n", self.delivered(subject))
+        # The server takes AUTH only inside TLS, so a log-in that worked went there.
+        self.assertIn(f"TLS with 127.0.0.1:{TLS_LOGIN_PORT}: TLSv1.", (workdir / "debug.out").read_text("latin-1"))
+        self.assertNoPassword(out, workdir)
+
+    def test_submission_6_refuses_a_wrong_password_inside_tls_with_its_message(self):
+        out, workdir, subject = self.submission("wrong-1", "wrong-2", "wrong-3", tls=True)
+        self.assertEqual(out.count(f"Password for {SUBMISSION_USER}"), 3)
+        self.assertIn(f"Error! The mail server refused the password for {SUBMISSION_USER}: 535 ", out)
+        self.assertNoPassword(out, workdir)
+        self.assertNotIn(f"\nSubject: {subject}\n", MAILBOX.read_text("latin-1") if MAILBOX.exists() else "")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # WinMorlo's mail against Debian's Postfix on 127.0.0.1:25: a message sent
 # through it comes back in the inbox it delivers to, and VRFY of an unknown
-# user is refused. Installs Postfix without questions ("Local only"), adds a
+# user is refused; and through submission services of its own, with AUTH
+# by Dovecot's auth socket, one in the clear and one that takes the log-in
+# only after STARTTLS. Installs Postfix without questions ("Local only"), adds a
 # local user for the mail, and stops Postfix again if it started it. Skips
 # with exit 77 when it cannot have the server.
 set -u
@@ -13,6 +15,12 @@ skip() { echo "SKIP: $*"; exit 77; }
 source "$here/../../scripts/packages.sh"
 need_packages postfix >/dev/null 2>&1 || skip "could not install postfix"
 [ -x /usr/sbin/postfix ] || skip "postfix is not where Debian puts it"
+source "$here/../../scripts/peers.sh"
+# Postfix and its master.cf are the machine's: a run from another checkout
+# that has them goes first, and this one waits its turn. The lock is not
+# handed on to the servers started here (9>&-), or it would outlive the run.
+exec 9> /tmp/winmorlo-postfix.lock
+flock -w 200 9 || skip "another run has held Postfix for 200 s"
 
 user=wmpeer
 id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user" ||
@@ -24,14 +32,7 @@ postconf -e 'maillog_file = /var/log/postfix.log' 'inet_protocols = ipv4' \
 # A submission service of this run's own on a free port that takes mail only
 # over TLS, with a certificate made here by a CA made here.
 certs=$(mktemp -d /tmp/wmpostfixtlsXXXXXX)
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/ca.key" \
-    -out "$certs/ca.pem" -days 30 -subj "/CN=Postfix peer CA" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
-openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/server.key" \
-    -out "$certs/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' > "$certs/server.ext"
-openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial \
-    -days 30 -extfile "$certs/server.ext" -out "$certs/server.pem" 2>/dev/null || skip "openssl could not make a certificate"
+peercerts "$certs" "Postfix peer CA" || skip "openssl could not make a certificate"
 chmod -R a+rX "$certs"
 submission=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cp -p /etc/postfix/master.cf "$certs/master.cf.saved"
@@ -80,22 +81,32 @@ service auth {
     group = postfix
   }
 }
+# No growing wait after refusals either: the refusals of one test would
+# otherwise hold the next log-in from loopback past Postfix's patience.
 service anvil {
   chroot =
+  unix_listener anvil-auth-penalty {
+    mode = 0
+  }
 }
 EOF
 dovecotpid=
 service="127.0.0.1:$subport/inet"
+# And one that takes the log-in only inside TLS: AUTH is not even offered
+# before STARTTLS, and no mail goes in the clear.
+tlsauthport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+tlsauthservice="127.0.0.1:$tlsauthport/inet"
 
 started=0
 cleanup() {
     [ -n "$dovecotpid" ] && kill "$dovecotpid" 2>/dev/null && wait "$dovecotpid" 2>/dev/null
     cp -p "$certs/master.cf.saved" /etc/postfix/master.cf
     postconf -MX "$service" >/dev/null 2>&1
+    postconf -MX "$tlsauthservice" >/dev/null 2>&1
     if [ "$started" -eq 1 ]; then
-        postfix stop >/dev/null 2>&1
+        postfix stop >/dev/null 2>&1 9>&-
     else
-        postfix reload >/dev/null 2>&1
+        postfix reload >/dev/null 2>&1 9>&-
     fi
     rm -rf "$authdir" "$certs"
     rm -f "/var/spool/postfix/private/$socketname"
@@ -103,7 +114,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 rm -f "/var/mail/$user"
-dovecot -F -c "$authdir/dovecot.conf" >/dev/null 2>&1 &
+dovecot -F -c "$authdir/dovecot.conf" >/dev/null 2>&1 9>&- &
 dovecotpid=$!
 postconf -M "$service=127.0.0.1:$subport inet n - n - - smtpd"
 for option in smtpd_sasl_auth_enable=yes smtpd_sasl_type=dovecot "smtpd_sasl_path=private/$socketname" \
@@ -112,11 +123,20 @@ for option in smtpd_sasl_auth_enable=yes smtpd_sasl_type=dovecot "smtpd_sasl_pat
     smtpd_recipient_restrictions=permit_sasl_authenticated,reject; do
     postconf -P "$service/$option"
 done
+postconf -M "$tlsauthservice=127.0.0.1:$tlsauthport inet n - n - - smtpd"
+for option in syslog_name=postfix/wmtlsauth smtpd_sasl_auth_enable=yes smtpd_sasl_type=dovecot \
+    "smtpd_sasl_path=private/$socketname" smtpd_tls_security_level=encrypt smtpd_tls_auth_only=yes \
+    "smtpd_tls_cert_file=$certs/server.pem" "smtpd_tls_key_file=$certs/server.key" \
+    smtpd_client_restrictions=permit_sasl_authenticated,reject \
+    smtpd_relay_restrictions=permit_sasl_authenticated,reject \
+    smtpd_recipient_restrictions=permit_sasl_authenticated,reject; do
+    postconf -P "$tlsauthservice/$option"
+done
 if ! postfix status >/dev/null 2>&1; then
-    postfix start >/dev/null 2>&1 || { tail -20 /var/log/postfix.log; echo "postfix did not start"; exit 1; }
+    postfix start >/dev/null 2>&1 9>&- || { tail -20 /var/log/postfix.log; echo "postfix did not start"; exit 1; }
     started=1
 else
-    postfix reload >/dev/null 2>&1
+    postfix reload >/dev/null 2>&1 9>&-
 fi
 for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$submission") 2>/dev/null && break
@@ -127,9 +147,13 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 (exec 3<>/dev/tcp/127.0.0.1/25) 2>/dev/null || { tail -20 /var/log/postfix.log; echo "postfix does not listen on 25"; exit 1; }
-[ "$started" -eq 1 ] || postfix reload >/dev/null 2>&1
+[ "$started" -eq 1 ] || postfix reload >/dev/null 2>&1 9>&-
 for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$subport") 2>/dev/null && [ -S "/var/spool/postfix/private/$socketname" ] && break
+    sleep 0.1
+done
+for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$tlsauthport") 2>/dev/null && break
     sleep 0.1
 done
 
@@ -137,7 +161,7 @@ done
 port25cert=$(postconf -h smtpd_tls_cert_file 2>/dev/null)
 WINMORLO=$winmorlo PEER_USER=$user SUBMISSION_PORT=$submission PEER_CA=$certs/ca.pem \
     PORT25_CERT=$port25cert LOGIN_PORT=$subport LOGIN_USER=$subuser LOGIN_PASSWORD=$subpassword \
-    python3 "$here/mail_peers.py"
+    TLS_LOGIN_PORT=$tlsauthport python3 "$here/mail_peers.py"
 status=$?
 [ "$status" -ne 0 ] && tail -20 /var/log/postfix.log && tail -20 "$authdir/dovecot.log"
 exit "$status"

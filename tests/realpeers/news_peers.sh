@@ -12,6 +12,7 @@ skip() { echo "SKIP: $*"; exit 77; }
 
 [ "$(id -u)" -eq 0 ] || skip "INN2 is installed and started as root; run as root"
 source "$here/../../scripts/packages.sh"
+source "$here/../../scripts/peers.sh"
 # ./test has put them in already; run by itself, this installs them in the
 # order INN2 needs.
 ( need_packages postfix inn2 ) >/dev/null 2>&1 || skip "could not install postfix and inn2"
@@ -35,14 +36,7 @@ password="pw$RANDOM$RANDOM$$"
 # STARTTLS on the reader port with it, and a second nnrpd (-S) speaks TLS
 # from the first byte on a port of its own.
 certs=$(mktemp -d /tmp/wminntlsXXXXXX)
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/ca.key" \
-    -out "$certs/ca.pem" -days 30 -subj "/CN=INN peer CA" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
-openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$certs/server.key" \
-    -out "$certs/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' > "$certs/server.ext"
-openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial \
-    -days 30 -extfile "$certs/server.ext" -out "$certs/server.pem" 2>/dev/null || skip "openssl could not make a certificate"
+peercerts "$certs" "INN peer CA" || skip "openssl could not make a certificate"
 chmod 755 "$certs"
 chown news:news "$certs/server.key" "$certs/server.pem"
 chmod 600 "$certs/server.key"
@@ -66,21 +60,9 @@ stop() {
 }
 trap stop EXIT INT TERM
 
-setkey() {
-    if grep -q "^$1:" "$conf"; then
-        sed -i "s|^$1:.*|$1: $2|" "$conf"
-    else
-        echo "$1: $2" >> "$conf"
-    fi
-}
-setkey port "$port"
-setkey nnrpdpostport "$port"
-setkey pathhost news.localdomain
-setkey doinnwatch false
-setkey nnrpdloadlimit 0
-setkey bindaddress 127.0.0.1
-setkey tlscertfile "$certs/server.pem"
-setkey tlskeyfile "$certs/server.key"
+innreader "$conf" "$port"
+innkey "$conf" tlscertfile "$certs/server.pem"
+innkey "$conf" tlskeyfile "$certs/server.key"
 # Otherwise 127.0.0.1 is taken for a feed, and GROUP answers 401 MODE-READER.
 sed -i 's/"localhost, 127.0.0.1, ::1"/"127.0.0.2"/' "$incoming"
 install -d -o news -g news /run/news

@@ -11,6 +11,8 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -232,6 +234,11 @@ FakeServer::FakeServer(std::vector<FakeScript> connections, Options options)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = loopback(0);
+    if (::inet_pton(AF_INET, m_options.address.c_str(), &a.sin_addr) != 1) {
+        fail("the fake server cannot listen on " + m_options.address);
+        m_done = true;
+        return;
+    }
     if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(m_listener, 8) != 0) {
         fail("the fake server could not listen");
@@ -257,7 +264,7 @@ FakeServer::~FakeServer()
 
 std::string FakeServer::hostport() const
 {
-    return "127.0.0.1:" + std::to_string(m_port);
+    return m_options.address + ":" + std::to_string(m_port);
 }
 
 std::string FakeServer::received(std::size_t connection) const
@@ -317,6 +324,27 @@ std::uint16_t FakeServer::closedport()
     std::uint16_t port = boundport(s);
     ::close(s);
     return port;
+}
+
+std::optional<std::string> FakeServer::outsideaddress()
+{
+    ifaddrs* all = nullptr;
+    if (::getifaddrs(&all) != 0)
+        return std::nullopt;
+    std::optional<std::string> found;
+    for (ifaddrs* i = all; i && !found; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
+            (i->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) == 127)
+            continue;
+        char text[INET_ADDRSTRLEN];
+        if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+            found = text;
+    }
+    ::freeifaddrs(all);
+    return found;
 }
 
 void FakeServer::fail(std::string text)

@@ -95,7 +95,7 @@ inline constexpr char lowmark[] = "@P2@";
 FakeStep passive(std::string reply);
 }
 
-// An in-process server on 127.0.0.1 at a port the system chooses, playing
+// An in-process server on 127.0.0.1 (or the address its options name) at a port the system chooses, playing
 // one script per connection, in the order connections arrive. It listens
 // before the constructor returns and is stopped and joined by its destructor,
 // so a failing test never leaves it running. What each connection sent is
@@ -106,6 +106,9 @@ public:
         // Non-zero: each send is cut at random points (seeded, so a failure
         // repeats) and written in pieces, to expose short-read faults.
         unsigned splitseed = 0;
+        // The local IPv4 address it listens on; another than loopback plays
+        // a server elsewhere on the network.
+        std::string address = "127.0.0.1";
     };
 
     explicit FakeServer(FakeScript script);
@@ -115,7 +118,7 @@ public:
     FakeServer& operator=(const FakeServer&) = delete;
 
     std::uint16_t port() const { return m_port; }
-    // "127.0.0.1:port", as a host text that carries its port.
+    // "address:port", as a host text that carries its port.
     std::string hostport() const;
 
     // Every byte connection i sent (0-based), up to now.
@@ -144,6 +147,10 @@ public:
 
     // A loopback port on which nobody listens.
     static std::uint16_t closedport();
+    // An IPv4 address of one of this machine's interfaces that is not
+    // loopback, or none: a client that connects there sees a peer that
+    // lies outside loopback, though its bytes never leave the machine.
+    static std::optional<std::string> outsideaddress();
 
 private:
     void run();

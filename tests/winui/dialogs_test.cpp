@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -749,6 +751,31 @@ TEST(MDIApp, SecondStartRaisesTheFirst)
     QSignalSpy raised(&first, &MDIApp::raiserequested);
     EXPECT_TRUE(MDIApp(name).raiserunning());
     EXPECT_TRUE(raised.wait(2000));
+}
+
+// The rendezvous is its owner's alone; one left behind by a program that
+// ended without cleaning up is taken over, and the instance removes it when it ends.
+TEST(MDIApp, RendezvousIsPrivateAndTakesOverOneLeftBehind)
+{
+    TempDir dir;
+    std::filesystem::path where = dir.path() / "instance";
+    QString name = QString::fromStdString(where.string());
+    std::ofstream(where) << "left behind";
+    QWidget window;
+    {
+        MDIApp first(name);
+        ASSERT_TRUE(first.listen(&window));
+        struct stat st {};
+        ASSERT_EQ(::stat(where.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 077, 0u) << "nobody else may reach the running program";
+        QSignalSpy raised(&first, &MDIApp::raiserequested);
+        EXPECT_TRUE(MDIApp(name).raiserunning());
+        EXPECT_TRUE(raised.wait(2000));
+    }
+    EXPECT_FALSE(std::filesystem::exists(where));
+    EXPECT_FALSE(MDIApp(name).raiserunning());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0) << "no working folder is left";
 }
 
 }

@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStyleFactory>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "engine/settings.h"
 #include "engine/options.h"
 #include "winui/about.h"
+#include "winui/deferredicons.h"
 #include "winui/startupform.h"
 #include "tests/winui/guitest.h"
 #include "winui/hostsdialog.h"
@@ -551,6 +554,58 @@ TEST_F(FrameTest, RendersTheMainWindowToAPicture)
     QString path = QStringLiteral(WINUI_TEST_OUTPUT) + "/mainwindow.png";
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     EXPECT_EQ(QImage(path).size(), frame().size());
+}
+
+// The icons are read from their files only when drawn; each must still come
+// out as a picture, greyed where the command is.
+TEST_F(FrameTest, IconsAreDrawnFromTheirFilesWhenAsked)
+{
+    auto opaque = [](const QPixmap& pixmap) {
+        QImage image = pixmap.toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0;
+        return count;
+    };
+    int drawn = 0;
+    for (QAction* a : frame().findChildren<QAction*>()) {
+        if (a->icon().isNull())
+            continue;
+        SCOPED_TRACE(a->text().toStdString());
+        QPixmap normal = a->icon().pixmap(16, 16);
+        EXPECT_EQ(normal.size(), QSize(16, 16));
+        EXPECT_GT(opaque(normal), 16) << "a face, not an empty square";
+        QImage greyed = a->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+        EXPECT_NE(greyed, normal.toImage()) << "a greyed command's icon looks greyed";
+        ++drawn;
+    }
+    EXPECT_GE(drawn, 10) << "the commands of the icon bar have icons";
+    QPixmap program = programicon().pixmap(48, 48);
+    EXPECT_EQ(program.size(), QSize(48, 48));
+    EXPECT_GT(opaque(program), 48 * 4);
+}
+
+// The style's own icons, made only when drawn, come out as the style draws
+// them, also when the widget that asked is gone by then.
+TEST(DeferredIconStyle, IconsAreTheStylesOwnWhenDrawn)
+{
+    DeferredIconStyle deferred(QStringLiteral("Fusion"));
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_TRUE(fusion);
+    for (QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_TitleBarCloseButton,
+                                         QStyle::SP_TitleBarMaxButton, QStyle::SP_DialogOkButton}) {
+        SCOPED_TRACE(int(which));
+        QIcon icon;
+        {
+            QWidget asker;
+            icon = deferred.standardIcon(which, nullptr, &asker);
+        }
+        QImage expected = fusion->standardIcon(which).pixmap(16, 16).toImage();
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(icon.pixmap(16, 16).toImage(), expected);
+        EXPECT_FALSE(icon.isNull());
+    }
 }
 
 TEST_F(FrameTest, CascadedWindowsKeepAUsableSize)
