@@ -21,6 +21,16 @@ source "$here/../../scripts/peers.sh"
 # handed on to the servers started here (9>&-), or it would outlive the run.
 exec 9> /tmp/winmorlo-postfix.lock
 flock -w 200 9 || skip "another run has held Postfix for 200 s"
+# A run killed before its clean-up leaves its services in master.cf; they go
+# before this run saves the file to put back.
+python3 - /etc/postfix/master.cf <<'EOF'
+import re, sys
+path = sys.argv[1]
+blocks = re.split(r"\n(?=\S)", open(path).read())
+kept = [b for b in blocks if not (b.startswith("127.0.0.1:") and ("postfix/wm" in b or "private/wmauth" in b))]
+if len(kept) != len(blocks):
+    open(path, "w").write("\n".join(kept).rstrip("\n") + "\n")
+EOF
 
 user=wmpeer
 id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user" ||
