@@ -1,7 +1,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "engine/cancel.h"
@@ -12,15 +11,6 @@
 #include "tests/support/fakeserver.h"
 
 namespace {
-
-std::string randombytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random() & 0xff);
-    return bytes;
-}
 
 class Copiers : public NetTest {};
 

@@ -1,6 +1,5 @@
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -262,10 +261,7 @@ TEST_F(TLS, BytesSentInTheClearAfterTheGoAheadRefuseTheUpgrade)
 
 TEST_F(TLS, ABigTransferArrivesWhole)
 {
-    std::string payload(8 * 1024 * 1024 + 13, '\0');
-    std::mt19937 random(7);
-    for (char& c : payload)
-        c = static_cast<char>(random() & 0xff);
+    const std::string payload = randombytes(8 * 1024 * 1024 + 13, 7);
     TLSServer server(ca.issue({"localhost"}), [&](TLSPeer& peer) {
         if (peer.starttls())
             peer.send(payload);
@@ -285,10 +281,7 @@ TEST_F(TLS, ABigTransferArrivesWhole)
 // takes them through the program, byte exact, into a file as any other.
 TEST_F(TLS, ABinaryCopyOfATLSStreamArrivesWhole)
 {
-    std::string payload(3 * 1024 * 1024 + 5, '\0');
-    std::mt19937 random(3);
-    for (char& c : payload)
-        c = static_cast<char>(random() & 0xff);
+    const std::string payload = randombytes(3 * 1024 * 1024 + 5, 3);
     TLSServer server(ca.issue({"localhost"}), [&](TLSPeer& peer) {
         if (peer.starttls())
             peer.send(payload);
