@@ -53,24 +53,11 @@ protected:
     }
     void TearDown() override { settings() = Settings(); }
 
-    using Step = std::function<void()>;
-
     // Runs the program's engine from its Main Menu, logged in as the demo
     // user, taking the steps one at a time whenever it waits for a command.
-    void run(std::vector<Step> steps)
+    void run(const std::vector<Step>& steps)
     {
-        std::size_t next = 0;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!frame().mayclose() || fe->pending().code() != op::none || QApplication::activeModalWidget())
-                return;
-            if (next < steps.size())
-                steps[next++]();
-        });
-        poll.start(5);
-        // A script that loses its way still ends.
-        QTimer::singleShot(60000, [this] { fe->store(Command(op::quit)); });
-        setstartup([]() -> Node* {
+        runsteps(steps, []() -> Node* {
             User& u = user();
             u.loginname = "demo";
             u.fullname = "Demo User";
@@ -78,10 +65,7 @@ protected:
             u.handle = "Demo";
             u.loggedin = true;
             return location::gopher(Command(op::none, rootdescriptor()));
-        });
-        runengine();
-        setstartup(nullptr);
-        EXPECT_EQ(next, steps.size()) << "the session ended before its script";
+        }, 60000);
     }
 
     ListWindow* active() { return frame().activelistwindow(); }
