@@ -184,7 +184,10 @@ def workdir(path, port):
     (path / "tmp.zor").write_text("use the hosts of winmorlo.cnf\n")
 
 
-def bench(work, winmorlo, gopherfetch, runs, servers):
+def servetree(work, servers):
+    """Makes the served files under work, starts gophernicus on them (added
+    to servers, to be stopped) and a working directory whose hosts are it;
+    answers the server's port and that directory."""
     root = work / "root"
     root.mkdir()
     port = freeport()
@@ -194,6 +197,11 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
     servers.append(gophernicus(root, port))
     run = work / "run"
     workdir(run, port)
+    return port, run
+
+
+def bench(work, winmorlo, gopherfetch, runs, servers):
+    port, run = servetree(work, servers)
     url = f"gopher://127.0.0.1:{port}"
     out = run / "out"
 
