@@ -184,7 +184,10 @@ def workdir(path, port):
     (path / "tmp.zor").write_text("use the hosts of winmorlo.cnf\n")
 
 
-def bench(work, winmorlo, gopherfetch, runs, servers):
+def servetree(work, servers):
+    """Makes the served files under work, starts gophernicus on them (added
+    to servers, to be stopped) and a working directory whose hosts are it;
+    answers the server's port and that directory."""
     root = work / "root"
     root.mkdir()
     port = freeport()
@@ -194,6 +197,11 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
     servers.append(gophernicus(root, port))
     run = work / "run"
     workdir(run, port)
+    return port, run
+
+
+def bench(work, winmorlo, gopherfetch, runs, servers):
+    port, run = servetree(work, servers)
     url = f"gopher://127.0.0.1:{port}"
     out = run / "out"
 
@@ -206,9 +214,17 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
         return lambda: measure([winmorlo, "--tty", f"{url}/{path}"], run, b"public\n", out)
 
     def saved(row):
+        # Choosing a binary asks for its name first; the answer is the next line.
         def side():
             (run / "saved.bin").unlink(missing_ok=True)
-            return ours(row, "save saved.bin", "")()
+            return ours(row, "saved.bin")()
+        return side
+
+    def savedbyaddress(served):
+        # Opened by its address, the binary is asked for by name and saved, then the Main Menu opens.
+        def side():
+            (run / "saved.bin").unlink(missing_ok=True)
+            return measure([winmorlo, "--tty", f"{url}/9/{served}"], run, b"public\nsaved.bin\n", out)
         return side
 
     def peer(*argv, stdout=os.devnull, new=None):
@@ -251,6 +267,11 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
         return Row(f"{size} binary, chosen and saved", saved(row),
                    peer("curl", "-s", "-o", "curl.bin", f"{url}/9/{served}", new="curl.bin"), "curl -o",
                    checkbinary(root / served), goal, (root / served).stat().st_size / MB, "MB")
+
+    def addressrow(served, size):
+        return Row(f"{size} binary, opened by its address on the command line and saved", savedbyaddress(served),
+                   peer("curl", "-s", "-o", "curl.bin", f"{url}/9/{served}", new="curl.bin"), "curl -o",
+                   checkbinary(root / served), "(extra)", (root / served).stat().st_size / MB, "MB")
 
     def textrow(row, name, size, goal):
         return Row(f"{size} text document, shown", ours(row),
@@ -296,6 +317,7 @@ def bench(work, winmorlo, gopherfetch, runs, servers):
             checkmenu(20000, run / "lynx.menu", r"^\(FILE\) \[\d+\]Item number \d+$"), "below 0.25",
             20, "1,000 rows"),
     ]
+    rows.append(addressrow("big.bin", "256 MB"))
     for row in rows:
         print(f"Measuring: {row.name} ({runs} paired runs) ...", flush=True)
         row.run(runs)

@@ -19,7 +19,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from run_bench import fail, freeport, gophernicus, install, makefiles, measure, workdir  # noqa: E402
+from run_bench import fail, install, measure, servetree  # noqa: E402
 
 import run_bench  # noqa: E402
 
@@ -179,15 +179,7 @@ def main():
 
 
 def bench(work, winmorlo, qtsmallest, runs, processes):
-    root = work / "root"
-    root.mkdir()
-    port = freeport()
-    print("Making the files ...", flush=True)
-    makefiles(root, port)
-    subprocess.run(["chmod", "-R", "a+rX", str(work)], check=True)
-    processes.append(gophernicus(root, port))
-    run = work / "run"
-    workdir(run, port)
+    port, run = servetree(work, processes)
     env = display(work, processes)
     url = f"gopher://127.0.0.1:{port}"
     menu, text = f"{url}/1/menu{MENUROWS}", f"{url}/0/big.txt"

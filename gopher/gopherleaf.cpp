@@ -1,6 +1,7 @@
 #include "gopher/gopherleaf.h"
 
 #include <charconv>
+#include <memory>
 #include <cstdio>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "gopher/gopherquery.h"
 #include "engine/localcopy.h"
 #include "engine/localfiles.h"
+#include "engine/chosenfile.h"
 #include "net/sockstream.h"
 
 namespace {
@@ -75,11 +77,92 @@ String GopherLeaf::protection() const
     return gopherprotection(m_address);
 }
 
+// The server's answer to a request, once its header has been read.
+struct GopherLeaf::Reply {
+    std::unique_ptr<sockstream> server;
+    bool binary = false;
+    // The plain reply's first byte, read ahead to look for an error.
+    int first = nofirst;
+    // The size a Gopher+ header told, negative when none.
+    long long total = -1;
+    // Where a text shown as it came went besides the file: begun, to be ended.
+    TextSink* sink = nullptr;
+    // Why the transfer ended before the document did; null when it did not.
+    const char* cutshort = nullptr;
+};
+
+Node* GopherLeaf::current(const Command& cmd)
+{
+    if (showable() || !kindbinary(kind()))
+        return LeafFile::current(cmd);
+    save(nocommand());
+    if (!hasparent()) {
+        release();
+        return nullptr;
+    }
+    return up(nocommand());
+}
+
+Node* GopherLeaf::save(const Command& cmd)
+{
+    if (!filename().empty() || !kindbinary(kind()))
+        return LeafFile::save(cmd);
+    bool named = !cmd.argument().empty();
+    String chosen = offeredname(named ? cmd.argument() : savename(), named);
+    if (!frontend().savedialog(chosen))
+        return this;
+    savestraight(chosen);
+    return this;
+}
+
 bool GopherLeaf::fetch(bool forviewing)
 {
     if (!filename().empty())
         return true;
+    Reply reply;
+    if (!request(reply))
+        return false;
+    showstatus("Receiving file...");
+    LocalCopy copy;
+    if (!copy.out())
+        return false;
+    bool written = receive(reply, copy.out(), forviewing);
+    // An overlong first line was told already; the copy goes unkept.
+    if (reply.server->refusedoverlong())
+        return false;
+    String file = copy.keep(written);
+    if (reply.sink)
+        reply.sink->end(file);
+    if (file.empty())
+        return false;
+    setfilename(file);
+    // A copy cut off by a reset keeps the copier's word in the status line.
+    if (!errorpending() && !reply.server->rdbuf()->wasreset())
+        showstatus("");
+    return true;
+}
 
+void GopherLeaf::savestraight(const String& chosen)
+{
+    // Opened first, so a name that cannot be written costs no connection.
+    ChosenFile file(chosen);
+    if (!file.out())
+        return;
+    Reply reply;
+    if (!request(reply)) {
+        reportnow("Could not fetch file.");
+        return;
+    }
+    showstatus("Receiving file...");
+    bool written = receive(reply, file.out(), false);
+    if (reply.server->refusedoverlong())
+        return;
+    if (file.keep(written, reply.cutshort) && !errorpending())
+        showstatus("");
+}
+
+bool GopherLeaf::request(Reply& reply)
+{
     String request = sockstream::oneline(m_address.selector);
     if (m_address.query) {
         if (!process_query(m_address, request))
@@ -89,17 +172,16 @@ bool GopherLeaf::fetch(bool forviewing)
     }
 
     showstatus("Opening connection...");
-    sockstream server(gopherendpoint(m_address));
+    reply.server = std::make_unique<sockstream>(gopherendpoint(m_address));
+    sockstream& server = *reply.server;
     if (server.fail()) {
         reporterror(connectfailure(m_address));
         return false;
     }
     showstatus("Sending request...");
-    bool binary = kindbinary(kind());
+    reply.binary = kindbinary(kind());
     sendrequest(server, request);
 
-    int first = nofirst;
-    long long total = -1;
     if (m_address.gopherplus) {
         String header;
         server.readline(header);
@@ -115,48 +197,38 @@ bool GopherLeaf::fetch(bool forviewing)
             reportnow("Could not retrieve item: " + reason);
             return false;
         }
-        binary = !header.startswith("+-1");
+        reply.binary = !header.startswith("+-1");
         // "+" and a byte count: the size the wait window measures against
         // ("+-1" and "+-2" tell none).
         std::string_view size = std::string_view(header.str()).substr(1);
         long long told = -1;
         std::from_chars(size.data(), size.data() + size.size(), told);
-        total = told >= 0 ? told : -1;
+        reply.total = told >= 0 ? told : -1;
     } else {
-        first = server.rdbuf()->sbumpc();
-        if (first == std::char_traits<char>::eof() && cancel::pressed()) {
+        reply.first = server.rdbuf()->sbumpc();
+        if (reply.first == std::char_traits<char>::eof() && cancel::pressed()) {
             reporterror("Retrieval aborted by user.");
             return false;
         }
-        if (first == '-') {
+        if (reply.first == '-') {
             String reason;
             server.readline(reason);
             reporterror("Could not retrieve file " + reason);
             return false;
         }
     }
-    if (!store(server, binary, first, total, forviewing))
-        return false;
-    // A copy cut off by a reset keeps the copier's word in the status line.
-    if (!errorpending() && !server.rdbuf()->wasreset())
-        showstatus("");
     return true;
 }
 
-bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total, bool forviewing)
+bool GopherLeaf::receive(Reply& reply, std::FILE* out, bool forviewing)
 {
-    showstatus("Receiving file...");
-    LocalCopy copy;
-    std::FILE* out = copy.out();
-    if (!out)
-        return false;
-
+    sockstream& in = *reply.server;
+    int first = reply.first;
     // A binary's count shows in the wait window; a text is shown when it is
     // in, and its status stays as it was.
-    Progress progress(total);
+    Progress progress(reply.total);
     bool written = true;
-    TextSink* sink = nullptr;
-    if (binary) {
+    if (reply.binary) {
         // Blocks go to the file as they come; a file buffer would only split them.
         std::setvbuf(out, nullptr, _IONBF, 0);
         frontend().busy();
@@ -182,16 +254,16 @@ bool GopherLeaf::store(sockstream& in, bool binary, int first, long long total, 
         if (kind() == dockind::text && line.length() > 5 && line.startswith("{\\rtf"))
             setkind(dockind::richtext);
         // A plain text to be shown may go to the front end as it comes.
-        sink = forviewing && kind() == dockind::text ? frontend().textsink() : nullptr;
-        if (sink)
-            sink->begin();
-        written = copytext(in, std::move(line), have, out, true, nullptr, sink);
+        reply.sink = forviewing && kind() == dockind::text ? frontend().textsink() : nullptr;
+        if (reply.sink)
+            reply.sink->begin();
+        written = copytext(in, std::move(line), have, out, true, nullptr, reply.sink);
     }
-    String file = copy.keep(written);
-    if (sink)
-        sink->end(file);
-    if (file.empty())
-        return false;
-    setfilename(file);
-    return true;
+    if (cancel::pressed())
+        reply.cutshort = "The transfer was cancelled";
+    else if (in.rdbuf()->wasreset())
+        reply.cutshort = "The server broke the connection off";
+    else if (reply.binary && reply.total >= 0 && progress.sofar() != reply.total)
+        reply.cutshort = "The server sent a different length than it announced";
+    return written;
 }

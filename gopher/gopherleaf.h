@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "engine/descriptor.h"
 #include "menus/leaf.h"
 
@@ -12,7 +14,12 @@ public:
     GopherLeaf(Node* parent, const String& descriptor, char type);
 
     void release() override;
+    // A binary is saved rather than shown: choosing one asks for the name.
+    Node* current(const Command& cmd) override;
     Node* info(const Command& cmd) override;
+    // A binary without a local copy asks for the name first and goes from
+    // the server straight into that file.
+    Node* save(const Command& cmd) override;
     String protection() const override;
     bool fetch(bool interactive) override;
     String descriptor() const override;
@@ -23,10 +30,17 @@ protected:
     String savename() const override;
 
 private:
-    // Copies the reply into a new local copy; false after reporting why not.
-    // total: the size a Gopher+ header told, negative when none; forviewing:
-    // the copy is fetched to be shown.
-    bool store(sockstream& in, bool binary, int first, long long total, bool forviewing);
+    struct Reply;
+    // Connects, sends the request and reads the reply's header; false after
+    // reporting why not.
+    bool request(Reply& reply);
+    // Copies the rest of the reply to out; false when out could not be
+    // written. forviewing: the copy is fetched to be shown, so a plain text
+    // may go to the front end as it comes.
+    bool receive(Reply& reply, std::FILE* out, bool forviewing);
+    // The reply into the file the user chose, or nothing there and the
+    // user told why.
+    void savestraight(const String& chosen);
 
     ItemAddress m_address;
     // The menu line's type character, which the document kind alone does not tell apart.

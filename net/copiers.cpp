@@ -1,8 +1,13 @@
 #include "net/copiers.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/cancel.h"
 #include "engine/frontend.h"
@@ -127,12 +132,113 @@ void tellcutoff(sockstream& in)
         showstatus(cutoffstatus);
 }
 
+// Writes all n bytes of block through the descriptor out.
+bool writeall(int out, const char* block, std::size_t n)
+{
+    while (n > 0) {
+        ssize_t put = ::write(out, block, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        block += put;
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Moves the n bytes waiting in the pipe into out: by the kernel where it can
+// (a file opened to append, or on a file system without the call, it
+// cannot), else through block. False when out could not be written.
+bool drain(int pipe, std::size_t n, int out, char* block, bool& bykernel)
+{
+    while (n > 0 && bykernel) {
+        ssize_t moved = ::splice(pipe, nullptr, out, nullptr, n, SPLICE_F_MOVE);
+        if (moved > 0) {
+            n -= static_cast<std::size_t>(moved);
+            continue;
+        }
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved == 0 || (errno != EINVAL && errno != ENOSYS))
+            return false;
+        bykernel = false;
+    }
+    while (n > 0) {
+        ssize_t got = ::read(pipe, block, std::min<std::size_t>(n, copyblock));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || !writeall(out, block, static_cast<std::size_t>(got)))
+            return false;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+enum class Spliced { refused, done, unwritten };
+
+// The reply from the socket into out through a pipe, so its bytes are never
+// copied into this process (that copy is the largest part of a binary's
+// cost). What the stream's buffer holds already goes the ordinary way first.
+// Refused where the connection cannot go that way (TLS): the caller goes on
+// the ordinary way from where this stopped.
+Spliced splicebinary(sockstream& in, std::FILE* out, char* block, Progress* progress)
+{
+    sockbuf& buf = *in.rdbuf();
+    int fd = ::fileno(out);
+    if (buf.tls() || in.fail() || fd < 0 || std::fflush(out) != 0)
+        return Spliced::refused;
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0)
+        return Spliced::refused;
+    // As large as the kernel lets it be, so one receive takes what the socket holds.
+    ::fcntl(pipefd[1], F_SETPIPE_SZ, static_cast<int>(copyblock));
+    bool batched = buf.batchreceive(true);
+    Spliced result = Spliced::done;
+    bool bykernel = true;
+    while (!cancel::pressed()) {
+        std::streamsize n = 0;
+        if (buf.in_avail() > 0) {
+            n = buf.readblock(block, std::min<std::streamsize>(buf.in_avail(), copyblock));
+            if (!writeall(fd, block, static_cast<std::size_t>(n))) {
+                result = Spliced::unwritten;
+                break;
+            }
+        } else {
+            n = buf.receiveinto(pipefd[1], static_cast<std::size_t>(copyblock));
+            // Nothing was moved then: the ordinary way goes on from here.
+            if (n < 0) {
+                result = Spliced::refused;
+                break;
+            }
+            if (n > 0 && !drain(pipefd[0], static_cast<std::size_t>(n), fd, block, bykernel)) {
+                result = Spliced::unwritten;
+                break;
+            }
+        }
+        if (n <= 0) {
+            in.setstate(std::ios::eofbit | std::ios::failbit);
+            break;
+        }
+        if (progress)
+            progress->add(n);
+    }
+    if (batched)
+        buf.batchreceive(false);
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    return result;
+}
+
 }
 
 bool copybinary(sockstream& in, std::FILE* out, Progress* progress)
 {
     std::unique_ptr<char[]> block(new char[copyblock]);
-    while (!cancel::pressed()) {
+    Spliced spliced = splicebinary(in, out, block.get(), progress);
+    if (spliced == Spliced::unwritten)
+        return false;
+    while (spliced == Spliced::refused && !cancel::pressed()) {
         std::streamsize n = in.readblock(block.get(), copyblock);
         if (n <= 0)
             break;

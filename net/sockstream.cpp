@@ -190,15 +190,15 @@ bool sockbuf::waitfor(short events)
     return waitsocket(m_descriptor, events);
 }
 
-std::streamsize sockbuf::receive(char* area, std::streamsize length)
+bool sockbuf::mayreceive()
 {
     if (m_descriptor < 0)
-        return 0;
+        return false;
     // A server that sends as fast as we read never lets a receive wait, so
     // the interrupt and the front end's tick are looked after here as well.
     if (cancel::pressed()) {
         debug("Receive interrupted by the user");
-        return 0;
+        return false;
     }
     auto now = std::chrono::steady_clock::now();
     if (now - m_lasttick >= std::chrono::milliseconds(waitslicems)) {
@@ -206,9 +206,16 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
         frontend().busy();
         if (cancel::pressed()) {
             debug("Receive interrupted by the user");
-            return 0;
+            return false;
         }
     }
+    return true;
+}
+
+std::streamsize sockbuf::receive(char* area, std::streamsize length)
+{
+    if (!mayreceive())
+        return 0;
     if (m_tls) {
         // A TLS record is no different: the server's next one waits for
         // the acknowledgement of this one.
@@ -238,6 +245,49 @@ std::streamsize sockbuf::receive(char* area, std::streamsize length)
         debug("Error during read on " + std::to_string(m_descriptor));
         return 0;
     }
+}
+
+std::streamsize sockbuf::receiveinto(int pipefd, std::size_t n)
+{
+    if (m_tls || gptr() < egptr())
+        return -1;
+    for (;;) {
+        if (!mayreceive())
+            return 0;
+        ssize_t moved = ::splice(m_descriptor, nullptr, pipefd, nullptr, n, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (moved >= 0)
+            return moved;
+        if (errno == EINVAL || errno == ENOSYS)
+            return -1;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Woken when a batch is in (SO_RCVLOWAT) or after a short slice,
+            // whichever comes first: each wake-up costs the sender too, so a
+            // fast server is taken in batches, while a slow one's bytes (and
+            // the last few, which the server may hold back until they are
+            // acknowledged) are taken as they stand after a slice.
+            pollfd p{m_descriptor, POLLIN, 0};
+            if (::poll(&p, 1, batchslicems) >= 0 || errno == EINTR)
+                continue;
+        }
+        if (errno == ECONNRESET)
+            m_reset = true;
+        debug("Error during read on " + std::to_string(m_descriptor));
+        return 0;
+    }
+}
+
+bool sockbuf::batchreceive(bool on)
+{
+    // A copy runs to the end of the connection, and the server's close sends
+    // its last part at once: acknowledgements may wait, so the sender joins
+    // its small writes into large segments instead of sending each one.
+    int quick = on ? 0 : 1;
+    if (m_ackquickly && ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick) != 0)
+        m_ackquickly = false;
+    int lowat = on ? static_cast<int>(batchbytes) : 1;
+    return ::setsockopt(m_descriptor, SOL_SOCKET, SO_RCVLOWAT, &lowat, sizeof lowat) == 0;
 }
 
 sockbuf::int_type sockbuf::underflow()

@@ -78,6 +78,22 @@ public:
     // n of them: for a reader that takes lines in place.
     std::string_view unread();
     void consume(std::size_t n) { gbump(static_cast<int>(n)); }
+    // One receive of at most n bytes moved by the kernel straight into the
+    // pipe pipefd (its write end), never through this process: the byte
+    // count, 0 at end of input, on failure or on Cancel, as readblock. -1,
+    // with nothing moved, when this connection cannot go that way (TLS, or
+    // received bytes still unread in the buffer) or the kernel refuses.
+    // With batchreceive on it waits for a batch or a short slice.
+    std::streamsize receiveinto(int pipefd, std::size_t n);
+    // For a bulk copy to the end of the connection: the socket wakes the
+    // program only once batchbytes are in (or the connection ends), so a
+    // fast sender is not woken for every segment, and acknowledgements are
+    // not hurried; off again for replies. False when the socket does not
+    // take it.
+    bool batchreceive(bool on);
+    static constexpr std::size_t batchbytes = 4 * 1024 * 1024;
+    // How long receiveinto waits for a batch before it takes what is there.
+    static constexpr int batchslicems = 10;
 
 protected:
     // Refused with "Returning NULL from sockbuf::setbuf" once a buffer is set;
@@ -101,6 +117,9 @@ private:
     bool waitfor(short events);
     // One receive into area; the byte count, 0 at end of input or failure.
     std::streamsize receive(char* area, std::streamsize length);
+    // The Cancel test and the front end's tick every receive makes first;
+    // false when the receive is not to be made.
+    bool mayreceive();
     // After bytes came in: the next ones are acknowledged at once.
     void ackquickly();
     bool sendall(const char* s, std::streamsize n);

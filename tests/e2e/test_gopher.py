@@ -2,11 +2,48 @@
 """WinMorlo as a user drives it: the line-mode front end, fed a script on
 standard input, against the demo campus on free loopback ports."""
 
+import socket
+import struct
+import threading
+import time
 import unittest
 
 from harness import DATA, CampusTest
 
 GOPHER = DATA / "gopher"
+
+
+class BreakingServer:
+    """A Gopher server on a free loopback port that answers every request with
+    part of a file and then breaks the connection off (a reset, not an end)."""
+
+    def __init__(self, part):
+        self.part = part
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with conn:
+                conn.recv(4096)
+                conn.sendall(self.part)
+                time.sleep(0.2)
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        # Shut down first: that wakes the accept waiting in the thread.
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.listener.close()
+        self.thread.join(5)
 
 
 class EndToEnd(CampusTest):
@@ -25,17 +62,56 @@ class EndToEnd(CampusTest):
         self.assertIn("1/doc/usersman.curses", self.sent())
 
     def test_text_and_binary_are_saved_byte_exact(self):
-        s = self.run_script("8", "1", "up", "save", "saved.txt", "3", "save", "saved.bin")
+        # A binary chosen asks for its name at once; the text is saved from the menu.
+        s = self.run_script("8", "1", "up", "save", "saved.txt", "3", "saved.bin", "4", "plus.bin")
         self.assertIn("\n.plan\n", s.output)
         self.assertIn("\n.\nand a line of two dots, for the curious:\n..\n", s.output)
         self.assertEqual(s.file("saved.txt"), (GOPHER / "files" / "dotfiles.txt").read_bytes())
-        self.assertIn("File Save As [./timetabl.bin]: ", s.output)
+        self.assertIn("File Save As [./timetabl.bin]: saved.bin\n", s.output)
         self.assertEqual(s.file("saved.bin"), (GOPHER / "files" / "timetable.bin").read_bytes())
+        self.assertEqual(s.file("plus.bin"), (GOPHER / "files" / "timetable.bin").read_bytes())
+        self.assertNotIn("Error!", s.output)
 
-    def test_documents_that_cannot_be_shown_are_refused(self):
-        s = self.run_script("8", "5", "3")
-        self.assertIn("Error! This is a GIF (graphic) file; you cannot view it.\n", s.output)
-        self.assertIn("Error! This is a Unix binary file; you cannot view it.\n", s.output)
+    def test_a_binary_asks_its_name_before_anything_is_fetched(self):
+        t = self.start_terminal()
+        t.send("8\r")
+        t.expect("\r\n> ")
+        t.send("5\r")
+        t.expect("File Save As [./campus-m.gif]: ")
+        time.sleep(0.3)
+        self.assertNotIn("/files/campus-map.gif", self.sent("gopher"))
+        # Ctrl+C cancels the question, and nothing is fetched then either.
+        t.send("\x03")
+        t.expect("\r\n> ")
+        t.send("1\r")
+        t.expect("--More--")
+        t.send("q\r")
+        t.expect("\r\n> ")
+        self.wait_sent("/files/dotfiles.txt", service="gopher")
+        self.assertNotIn("/files/campus-map.gif", self.sent("gopher"))
+        t.send("5\r")
+        t.expect("File Save As [./campus-m.gif]: ")
+        t.send("map.gif\r")
+        t.expect("\r\n> ")
+        self.assertEqual(t.quit(), 0)
+        self.assertEqual(self.sent("gopher").count("/files/campus-map.gif"), 1)
+        self.assertEqual(t.file("map.gif"), (GOPHER / "files" / "campus-map.gif").read_bytes())
+
+    def test_a_transfer_cut_short_leaves_no_part_behind(self):
+        # A new file cut short is removed; one that existed keeps only what it held.
+        cases = [(None, "cut.bin was not saved."), (b"kept\n", "nothing was added to cut.bin.")]
+        with BreakingServer(b"x" * 300000) as server:
+            for before, told in cases:
+                with self.subTest(before=before):
+                    files = {"cut.bin": before} if before else None
+                    s = self.run_script("cut.bin", args=[f"gopher://127.0.0.1:{server.port}/9/cut.bin"],
+                                        files=files)
+                    self.assertIn("File Save As [./cut.bin]: cut.bin\n", s.output)
+                    self.assertIn("Error! The server broke the connection off, so " + told, s.output)
+                    if before:
+                        self.assertEqual(s.file("cut.bin"), before)
+                    else:
+                        self.assertFalse((s.dir / "cut.bin").exists())
 
     def test_rtf_reads_as_plain_lines(self):
         s = self.run_script("8", "2")

@@ -57,13 +57,15 @@ class Addresses(CampusTest):
                     self.assertEqual(s.file(answer), source.read_bytes())
                 self.assertEqual(sorted(n for n in os.listdir(s.dir) if n.startswith("tmp") and n != "tmp.zor"), [])
 
-    def test_a_document_that_cannot_be_shown_says_so_once(self):
+    def test_a_binary_opened_by_its_line_asks_its_name_once(self):
         port = self.campus.ports["gopher"]
-        s = self.run_script(f"gopher 9Timetable\t/files/timetable.bin\t127.0.0.1\t{port}", "help")
-        self.assertEqual(s.output.count("Error! This is a Unix binary file; you cannot view it."), 1, s.output[:3000])
+        # Esc cancels the question: nothing is fetched.
+        s = self.run_script(f"gopher 9Timetable\t/files/timetable.bin\t127.0.0.1\t{port}", "\033", "help")
+        self.assertEqual(s.output.count("File Save As [./timetabl.bin]: "), 1, s.output[:3000])
+        self.assertNotIn("/files/timetable.bin", self.sent("gopher"))
         self.assertLess(len(s.file("debug.out")), 100_000)
         # The window that could not show it is gone: the next command is for the Main Menu's window.
-        self.assertIn("Morlo Online Help", s.output[s.output.index("cannot view it."):])
+        self.assertIn("Morlo Online Help", s.output[s.output.index("File Save As"):])
 
     def test_a_menu_opens_and_its_rows_are_chosen(self):
         s = self.opened(self.gopher("1/library/"), "1")

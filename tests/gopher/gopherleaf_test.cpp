@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/cancel.h"
 #include "engine/factory.h"
@@ -239,4 +240,140 @@ TEST_F(GopherLeafTest, SaveThatCannotFetchSaysSo)
     doc->save(nocommand());
     EXPECT_EQ(fe.messages, std::vector<std::string>{"Could not fetch file."});
     EXPECT_TRUE(fe.offerednames.empty());
+}
+
+namespace {
+
+// The local copies in the working directory: tmp and six letters or digits.
+int localcopies()
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        std::string name = entry.path().filename().string();
+        n += name.size() == 9 && name.rfind("tmp", 0) == 0;
+    }
+    return n;
+}
+
+}
+
+// A binary is asked for by name first and then written only once, into the
+// file named: no connection before the answer, no local copy on the way.
+TEST_F(GopherLeafTest, ABinaryIsSavedStraightIntoTheNameAskedFirst)
+{
+    const std::string bytes = binarybytes() + std::string(2 * 1024 * 1024, 'z');
+    struct Case {
+        const char* name;
+        char type;
+        const char* plus;
+        std::string reply;
+        std::string before;
+    };
+    const Case cases[] = {
+        {"plain", '9', "", bytes, ""},
+        {"picture", 'g', "", bytes, ""},
+        {"Gopher+ with its size", '9', "+", "+" + std::to_string(bytes.size()) + "\r\n" + bytes, ""},
+        {"Gopher+ to the end", 'I', "+", "+-2\r\n" + bytes, ""},
+        {"appended to a file there", '9', "", bytes, "held before\n"},
+    };
+    for (const Case& c : cases) {
+        for (unsigned seed : seeds) {
+            clearmessages();
+            std::filesystem::remove("out.bin");
+            if (!c.before.empty())
+                writefile("out.bin", c.before);
+            FakeServer server({answer(c.reply)}, split(seed));
+            std::unique_ptr<GopherLeaf> doc = document(c.type, "/pub/photo.bin", server, c.plus);
+            fe.offerednames.clear();
+            fe.onsavedialog = [&](const std::string&) { EXPECT_EQ(server.accepted(), 0u) << c.name; };
+            fe.onevents = [&] { EXPECT_EQ(localcopies(), 0) << c.name; };
+            fe.answersave("out.bin");
+            doc->save(nocommand());
+            fe.onevents = nullptr;
+            EXPECT_EQ(fe.offerednames, std::vector<std::string>{"./photo.bin"}) << c.name;
+            EXPECT_EQ(readfile("out.bin"), c.before + bytes) << c.name << " seed " << seed;
+            EXPECT_FALSE(errorpending()) << c.name << ": " << messagetext().str();
+            EXPECT_TRUE(fe.messages.empty()) << c.name;
+            EXPECT_TRUE(doc->filename().empty()) << c.name;
+            EXPECT_EQ(localcopies(), 0) << c.name;
+        }
+    }
+    fe.onsavedialog = nullptr;
+}
+
+// Cancel at the question fetches nothing; a name that cannot be written is
+// told before any connection is made.
+TEST_F(GopherLeafTest, NoNameNoFetch)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, {}},
+        {"in a folder that is not there", "no/such/folder/out.bin", {"Could not save file to disk"}},
+    };
+    for (const Case& c : cases) {
+        fe.messages.clear();
+        FakeServer server({answer("bytes")}, split());
+        std::unique_ptr<GopherLeaf> doc = document('9', "/out.bin", server);
+        fe.answersave(c.answer);
+        doc->save(nocommand());
+        EXPECT_EQ(fe.messages, c.messages) << c.name;
+        EXPECT_EQ(server.accepted(), 0u) << c.name;
+        EXPECT_FALSE(std::filesystem::exists("out.bin")) << c.name;
+    }
+}
+
+// A transfer that does not end whole leaves nothing that passes for the
+// document: a new file goes again, a file there before is cut back to what
+// it held, and the user is told which.
+TEST_F(GopherLeafTest, ASaveCutShortIsTakenBackOut)
+{
+    const std::string part(100000, 'p');
+    enum class End { cancel, reset, short_ };
+    struct Case {
+        const char* name;
+        End end;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Cancel", End::cancel, "The transfer was cancelled"},
+        {"a reset", End::reset, "The server broke the connection off"},
+        {"fewer bytes than the header told", End::short_, "The server sent a different length than it announced"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string before : {"", "held before\n"}) {
+            clearmessages();
+            cancel::reset();
+            fe.messages.clear();
+            std::filesystem::remove("out.bin");
+            if (!before.empty())
+                writefile("out.bin", before);
+            FakeScript script;
+            bool plus = c.end == End::short_;
+            if (c.end == End::cancel)
+                script = answerandhang(part);
+            else if (c.end == End::reset)
+                script = {fake::until("\r\n"), fake::send(part), fake::reset()};
+            else
+                script = answer("+" + std::to_string(part.size() + 10) + "\r\n" + part);
+            FakeServer server({script}, split());
+            if (c.end == End::cancel)
+                cancelwhenwaiting(fe, server);
+            std::unique_ptr<GopherLeaf> doc = document('9', "/out.bin", server, plus ? "+" : "");
+            fe.answersave("");
+            doc->save(nocommand());
+            fe.onevents = nullptr;
+            std::string told = c.why + std::string(before.empty() ? ", so ./out.bin was not saved."
+                                                                  : ", so nothing was added to ./out.bin.");
+            EXPECT_EQ(fe.messages, std::vector<std::string>{told}) << c.name;
+            if (before.empty())
+                EXPECT_FALSE(std::filesystem::exists("out.bin")) << c.name;
+            else
+                EXPECT_EQ(readfile("out.bin"), before) << c.name;
+        }
+    }
+    cancel::reset();
 }

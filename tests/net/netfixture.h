@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,17 @@
 #include "tests/support/files.h"
 #include "tests/support/scriptedfrontend.h"
 #include "tests/support/tempdir.h"
+
+// Bytes of every value, the same for the same seed: payloads that show a
+// byte lost, doubled or changed anywhere in a transfer.
+inline std::string randombytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xff);
+    return bytes;
+}
 
 // Each test runs in its own directory with a fresh debug log, a test front
 // end, an empty host cache on the system resolver, and no interrupt pending.

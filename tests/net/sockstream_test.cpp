@@ -1,6 +1,5 @@
 #include <chrono>
 #include <map>
-#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,15 +17,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string randombytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random() & 0xff);
-    return bytes;
-}
 
 class SocketStream : public NetTest {};
 

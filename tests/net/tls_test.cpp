@@ -1,6 +1,5 @@
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -9,6 +8,7 @@
 #include "engine/cancel.h"
 #include "engine/options.h"
 #include "net/certstore.h"
+#include "net/copiers.h"
 #include "net/sockstream.h"
 #include "tests/net/netfixture.h"
 #include "tests/support/tlsserver.h"
@@ -261,10 +261,7 @@ TEST_F(TLS, BytesSentInTheClearAfterTheGoAheadRefuseTheUpgrade)
 
 TEST_F(TLS, ABigTransferArrivesWhole)
 {
-    std::string payload(8 * 1024 * 1024 + 13, '\0');
-    std::mt19937 random(7);
-    for (char& c : payload)
-        c = static_cast<char>(random() & 0xff);
+    const std::string payload = randombytes(8 * 1024 * 1024 + 13, 7);
     TLSServer server(ca.issue({"localhost"}), [&](TLSPeer& peer) {
         if (peer.starttls())
             peer.send(payload);
@@ -278,6 +275,24 @@ TEST_F(TLS, ABigTransferArrivesWhole)
     EXPECT_EQ(got.size(), payload.size());
     EXPECT_TRUE(got == payload);
     EXPECT_FALSE(s->rdbuf()->wasreset());
+}
+
+// The kernel cannot move TLS bytes into a file itself: the binary copier
+// takes them through the program, byte exact, into a file as any other.
+TEST_F(TLS, ABinaryCopyOfATLSStreamArrivesWhole)
+{
+    const std::string payload = randombytes(3 * 1024 * 1024 + 5, 3);
+    TLSServer server(ca.issue({"localhost"}), [&](TLSPeer& peer) {
+        if (peer.starttls())
+            peer.send(payload);
+    });
+    auto s = secure(server);
+    ASSERT_FALSE(s->failed());
+    std::FILE* out = std::fopen("copy.bin", "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(copybinary(*s, out));
+    std::fclose(out);
+    EXPECT_TRUE(readfile("copy.bin") == payload);
 }
 
 TEST(CertStoreFile, KeepsWellFormedEntriesAndSkipsTheRest)

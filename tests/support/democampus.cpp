@@ -76,6 +76,11 @@ std::uint16_t DemoCampus::port(const std::string& service) const
     return found == m_ports.end() ? 0 : found->second;
 }
 
+std::string DemoCampus::datadir()
+{
+    return std::string(WINMORLO_SOURCE_DIR) + "/campus/data";
+}
+
 bool DemoCampus::available()
 {
     return std::system("python3 -c '' >/dev/null 2>&1") == 0;

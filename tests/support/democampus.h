@@ -27,6 +27,8 @@ public:
 
     // True when python3 can be run at all.
     static bool available();
+    // The campus's data folder, which holds the files its servers serve.
+    static std::string datadir();
 
 private:
     pid_t m_pid = -1;

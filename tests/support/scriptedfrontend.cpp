@@ -120,6 +120,8 @@ CertChoice ScriptedFrontEnd::docertificate(const CertQuestion& question)
 bool ScriptedFrontEnd::dosavedialog(String& name)
 {
     offerednames.push_back(name.str());
+    if (onsavedialog)
+        onsavedialog(name.str());
     if (saves.empty())
         throw std::logic_error("unexpected save dialog: " + name.str());
     auto answer = saves.front();

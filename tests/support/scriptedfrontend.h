@@ -100,6 +100,9 @@ public:
     // test can look at a form's text file while it exists.
     std::function<void(const Form&)> onform;
 
+    // Called as each save dialog opens, with the name it offers.
+    std::function<void(const std::string&)> onsavedialog;
+
     // Called as each queued command is handed to the engine, before it runs.
     std::function<void(const Command&)> oncommand;
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/frontend.h"
 #include "engine/node.h"
 #include "tests/support/tempdir.h"
@@ -55,6 +56,29 @@ protected:
     }
 
     MainFrame& frame() { return fe->frame(); }
+
+    using Step = std::function<void()>;
+
+    // Runs the engine from the node start makes, taking the steps one at a
+    // time whenever it waits for a command; quits after limit ms whatever
+    // happened, so a script that loses its way still ends.
+    void runsteps(const std::vector<Step>& steps, Startup start, int limit)
+    {
+        std::size_t next = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!frame().mayclose() || fe->pending().code() != op::none || QApplication::activeModalWidget())
+                return;
+            if (next < steps.size())
+                steps[next++]();
+        });
+        poll.start(5);
+        QTimer::singleShot(limit, [this] { fe->store(Command(op::quit)); });
+        setstartup(start);
+        runengine();
+        setstartup(nullptr);
+        EXPECT_EQ(next, steps.size()) << "the session ended before its script";
+    }
     std::string settingsdir() const { return (dir.path() / "settings").string(); }
 
     // A list window showing a fresh tree of a root and one child, as a

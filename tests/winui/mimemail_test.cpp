@@ -58,27 +58,13 @@ protected:
     }
     void TearDown() override { settings() = Settings(); }
 
-    void run(std::vector<std::function<void()>> steps)
+    void run(const std::vector<Step>& steps)
     {
-        std::size_t next = 0;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!frame().mayclose() || fe->pending().code() != op::none || QApplication::activeModalWidget())
-                return;
-            if (next < steps.size())
-                steps[next++]();
-        });
-        poll.start(5);
-        // A script that loses its way still ends.
-        QTimer::singleShot(30000, [this] { fe->store(Command(op::quit)); });
-        setstartup([]() -> Node* {
+        runsteps(steps, []() -> Node* {
             user().loginname = "demo";
             user().loggedin = true;
             return location::opendescriptor(Command(op::none, "1Incoming Mail\tmail:inbox"));
-        });
-        runengine();
-        setstartup(nullptr);
-        EXPECT_EQ(next, steps.size()) << "the session ended before its script";
+        }, 30000);
     }
 
     ListWindow* active() { return frame().activelistwindow(); }

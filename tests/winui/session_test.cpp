@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "engine/settings.h"
 #include "gopher/gopherlocation.h"
 #include "tests/support/democampus.h"
+#include "tests/support/fakeserver.h"
 #include "tests/winui/guitest.h"
 #include "winui/promptform.h"
 
@@ -51,24 +53,11 @@ protected:
     }
     void TearDown() override { settings() = Settings(); }
 
-    using Step = std::function<void()>;
-
     // Runs the program's engine from its Main Menu, logged in as the demo
     // user, taking the steps one at a time whenever it waits for a command.
-    void run(std::vector<Step> steps)
+    void run(const std::vector<Step>& steps)
     {
-        std::size_t next = 0;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!frame().mayclose() || fe->pending().code() != op::none || QApplication::activeModalWidget())
-                return;
-            if (next < steps.size())
-                steps[next++]();
-        });
-        poll.start(5);
-        // A script that loses its way still ends.
-        QTimer::singleShot(60000, [this] { fe->store(Command(op::quit)); });
-        setstartup([]() -> Node* {
+        runsteps(steps, []() -> Node* {
             User& u = user();
             u.loginname = "demo";
             u.fullname = "Demo User";
@@ -76,10 +65,7 @@ protected:
             u.handle = "Demo";
             u.loggedin = true;
             return location::gopher(Command(op::none, rootdescriptor()));
-        });
-        runengine();
-        setstartup(nullptr);
-        EXPECT_EQ(next, steps.size()) << "the session ended before its script";
+        }, 60000);
     }
 
     ListWindow* active() { return frame().activelistwindow(); }
@@ -307,6 +293,79 @@ void password(const QString& text)
     poll->start(5);
 }
 
+}
+
+// A binary chosen in the window asks for its name before anything is
+// fetched; Cancel there fetches nothing, and OK sends the file straight to
+// the name chosen.
+TEST_F(Session, ABinaryAsksForItsNameFirstAndGoesStraightThere)
+{
+    const std::string saved = (dir.path() / "timetable.bin").string();
+    int asked = 0;
+    auto answersave = [this, &asked](const std::string& path) {
+        whenmodal("File Save As", [this, &asked, path](QWidget* box) {
+            ++asked;
+            std::vector<std::string> now = sent("gopher");
+            EXPECT_EQ(std::count(now.begin(), now.end(), "/files/timetable.bin"), 0) << "fetched before the name";
+            auto* files = static_cast<QFileDialog*>(box);
+            if (path.empty()) {
+                files->reject();
+                return;
+            }
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path));
+            for (QPushButton* b : files->findChildren<QPushButton*>())
+                if (b->text() == "&OK")
+                    b->click();
+        });
+    };
+    run({open("Documents and Files"),
+         [&] {
+             answersave("");
+             open("Timetable data for the Registrar")();
+         },
+         [&] {
+             answersave(saved);
+             open("Timetable data for the Registrar")();
+         },
+         expectrow("Timetable data (Gopher+)"), exitbymenu()});
+    EXPECT_EQ(asked, 2);
+    std::ifstream want(DemoCampus::datadir() + "/gopher/files/timetable.bin", std::ios::binary);
+    std::ifstream got(saved, std::ios::binary);
+    std::stringstream wantbytes, gotbytes;
+    wantbytes << want.rdbuf();
+    gotbytes << got.rdbuf();
+    EXPECT_FALSE(wantbytes.str().empty());
+    EXPECT_TRUE(gotbytes.str() == wantbytes.str()) << "the saved file holds the document exactly";
+    std::vector<std::string> gopher = sent("gopher");
+    EXPECT_EQ(std::count(gopher.begin(), gopher.end(), "/files/timetable.bin"), 1) << "fetched once, for the OK";
+    EXPECT_TRUE(temporaries().empty());
+}
+
+// A binary whose server breaks the connection off halfway leaves no file
+// under the name chosen, and the window says so in its box.
+TEST_F(Session, ABinaryCutShortLeavesNoFileAndSaysSo)
+{
+    FakeServer server({FakeScript{fake::until("\r\n"), fake::send(std::string(200000, 'b')), fake::reset()}});
+    const std::string saved = (dir.path() / "cut.bin").string();
+    QString told;
+    run({[&] {
+             whenmodal("File Save As", [&](QWidget* box) {
+                 auto* files = static_cast<QFileDialog*>(box);
+                 files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(saved));
+                 for (QPushButton* b : files->findChildren<QPushButton*>())
+                     if (b->text() == "&OK")
+                         b->click();
+                 whenmodal("Error!", [&](QWidget* error) {
+                     told = static_cast<QMessageBox*>(error)->text();
+                     static_cast<QMessageBox*>(error)->accept();
+                 });
+             });
+             fe->store(Command(op::gopher, "9Cut\t/cut.bin\t127.0.0.1\t" + std::to_string(server.port())));
+         },
+         exitbymenu()});
+    EXPECT_EQ(told.toStdString(), "The server broke the connection off, so " + saved + " was not saved.");
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_EQ(server.receivedall(), std::vector<std::string>{"/cut.bin\r\n"});
 }
 
 // Mail folders on the campus's IMAP server, in the window: the password asked
