@@ -15,6 +15,7 @@
 #include "tests/support/cleartext.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/files.h"
+#include "tests/support/privatekeyring.h"
 
 namespace {
 
@@ -279,4 +280,37 @@ TEST(SmtpOffersTest, KeywordsInAnyCase)
         none.take(line);
     EXPECT_FALSE(none.auth());
     EXPECT_FALSE(none.eightbit);
+}
+
+// A password the user chose to keep is kept once the server took it, and a
+// later run sends the mail without asking.
+TEST_F(SmtpAuth, APasswordKeptInTheKeyringServesTheNextRun)
+{
+    if (const std::string why = nokeyring(); !why.empty())
+        GTEST_SKIP() << why;
+    const Say plainright{"AUTH PLAIN AGpkb2UAczNjcmV0", "235 2.7.0 Authentication successful"};
+    options::store("mail.user", "jdoe");
+    FakeServer server({dialogue({"AUTH PLAIN"}, {plainright}, true), dialogue({"AUTH PLAIN"}, {plainright}, true)},
+                      {});
+    use(server);
+    const String where = "mail server " + server.hostport();
+    keyring::clear(where, "jdoe");
+    fe.onform = [](const Form& form) {
+        ASSERT_NE(form.chosen, nullptr);
+        *form.chosen = true;
+    };
+    fe.answerform({1, {"s3cret"}, {}});
+    sendsmtp(mail("Hi Alice\n"));
+    EXPECT_EQ(messagetext(), "Mail message has been sent");
+    String kept;
+    EXPECT_TRUE(keyring::lookup(where, "jdoe", kept));
+    EXPECT_EQ(kept.str(), "s3cret");
+    passwords::forgetall();
+    fe.formsasked.clear();
+    sendsmtp(mail("Hi again\n"));
+    ASSERT_TRUE(server.waitdone());
+    EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    EXPECT_EQ(messagetext(), "Mail message has been sent");
+    EXPECT_TRUE(fe.formsasked.empty()) << "the keyring answered";
+    keyring::clear(where, "jdoe");
 }

@@ -8,6 +8,7 @@
 #include "news/newsgroup.h"
 #include "tests/news/newsfixture.h"
 #include "tests/support/files.h"
+#include "tests/support/privatekeyring.h"
 
 using namespace newsscript;
 
@@ -58,13 +59,8 @@ class NewsKeyring : public NewsTest {
 protected:
     void SetUp() override
     {
-        // Only the private session the wrapper script builds: a test must
-        // never write into the keyring of the user running it.
-        if (!std::getenv("WINMORLO_KEYRING_SESSION"))
-            GTEST_SKIP() << "needs a private Secret Service: run through tests/support/keyringsession.sh "
-                            "(dbus-run-session and gnome-keyring-daemon)";
-        if (!keyring::available())
-            GTEST_SKIP() << "no Secret Service answers on the session bus";
+        if (const std::string why = nokeyring(); !why.empty())
+            GTEST_SKIP() << why;
         NewsTest::SetUp();
         options::store("news.user", "ada");
     }
