@@ -7,6 +7,7 @@
 #include "engine/frontend.h"
 #include "tests/imap/imapfixture.h"
 #include "tests/support/fakeserver.h"
+#include "tests/support/privatekeyring.h"
 
 namespace {
 
@@ -150,4 +151,38 @@ TEST_F(ImapCxnTest, RefusalsAndBrokenServersEndWithAMessageAndNoLoop)
         EXPECT_LE(fe.formsasked.size(), 3u);
         fe.forms.clear();
     }
+}
+
+// A password the user chose to keep is kept once the server took it, and a
+// later run logs in without asking.
+TEST_F(ImapCxnTest, APasswordKeptInTheKeyringServesTheNextRun)
+{
+    if (const std::string why = nokeyring(); !why.empty())
+        GTEST_SKIP() << why;
+    FakeScript run = loggedin();
+    run.push_back(fake::expect("A2 CAPABILITY"));
+    run.push_back(fake::send("A2 OK\r\n"));
+    FakeServer server({run, run}, {});
+    const String where = place(server).server();
+    keyring::clear(where, "ada");
+    fe.onform = [](const Form& form) {
+        ASSERT_NE(form.chosen, nullptr);
+        *form.chosen = true;
+    };
+    password("secret");
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "typed" : "from the keyring");
+        ImapCxn* cxn = getimapcxn(place(server));
+        ASSERT_NE(cxn, nullptr) << messagetext().str();
+        releaseimapcxn(cxn);
+        resetimap();
+        passwords::forgetall();
+        String kept;
+        EXPECT_TRUE(keyring::lookup(where, "ada", kept));
+        EXPECT_EQ(kept.str(), "secret");
+    }
+    EXPECT_EQ(fe.formsasked.size(), 1u) << "the second run asked nobody";
+    ASSERT_TRUE(server.waitdone());
+    EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    keyring::clear(where, "ada");
 }
