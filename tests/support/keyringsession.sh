@@ -1,24 +1,35 @@
 #!/bin/sh
 # Runs a command on a private session bus with a fresh, unlocked keyring in
 # a temporary home, so that keyring tests never touch the user's own. The
-# tests inside skip, saying why, when no daemon could be started here.
+# tests inside skip, saying why, when no daemon could be started here. With
+# --bare first the bus has no keyring on it, for tests that play one.
 set -u
 
 if [ "${1-}" != --inside ]; then
+    mode=keyring
+    if [ "${1-}" = --bare ]; then
+        mode=bare
+        shift
+    fi
     home=$(mktemp -d) || exit 1
     trap 'rm -rf "$home"' EXIT
     mkdir -p "$home/run" "$home/data" "$home/config" "$home/cache"
     chmod 700 "$home/run"
-    if ! command -v dbus-run-session >/dev/null || ! command -v gnome-keyring-daemon >/dev/null; then
+    if ! command -v dbus-run-session >/dev/null || { [ $mode = keyring ] && ! command -v gnome-keyring-daemon >/dev/null; }; then
         echo "keyringsession: dbus-run-session or gnome-keyring-daemon missing; the keyring tests skip"
         "$@"
         exit $?
     fi
     HOME=$home XDG_RUNTIME_DIR=$home/run XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
-        XDG_CACHE_HOME=$home/cache dbus-run-session -- "$0" --inside "$@"
+        XDG_CACHE_HOME=$home/cache dbus-run-session -- "$0" --inside "$mode" "$@"
     exit $?
 fi
-shift
+mode=$2
+shift 2
+if [ "$mode" = bare ]; then
+    export WINMORLO_BARE_SESSION=1
+    exec "$@"
+fi
 
 # Only the store of secrets; the password on stdin unlocks the new keyring.
 printf 'keyring-test\n' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
