@@ -187,7 +187,7 @@ def workdir(path, port):
 def servetree(work, servers):
     """Makes the served files under work, starts gophernicus on them (added
     to servers, to be stopped) and a working directory whose hosts are it;
-    answers the server's port and that directory."""
+    answers the served folder, the server's port and that directory."""
     root = work / "root"
     root.mkdir()
     port = freeport()
@@ -197,11 +197,11 @@ def servetree(work, servers):
     servers.append(gophernicus(root, port))
     run = work / "run"
     workdir(run, port)
-    return port, run
+    return root, port, run
 
 
 def bench(work, winmorlo, gopherfetch, runs, servers):
-    port, run = servetree(work, servers)
+    root, port, run = servetree(work, servers)
     url = f"gopher://127.0.0.1:{port}"
     out = run / "out"
 

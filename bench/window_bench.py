@@ -179,7 +179,7 @@ def main():
 
 
 def bench(work, winmorlo, qtsmallest, runs, processes):
-    port, run = servetree(work, processes)
+    _, port, run = servetree(work, processes)
     env = display(work, processes)
     url = f"gopher://127.0.0.1:{port}"
     menu, text = f"{url}/1/menu{MENUROWS}", f"{url}/0/big.txt"
