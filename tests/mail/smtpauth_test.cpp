@@ -29,6 +29,17 @@ const std::vector<Say> delivery{{"VRFY alice@campus.edu", "252 send some mail"},
                                 {"RCPT TO: alice@campus.edu", "250 Ok"},
                                 {"DATA", "354 go ahead"}};
 
+// The rest of a delivery, up to the server's 250 for the final dot.
+void deliver(FakeScript& s)
+{
+    for (const Say& x : delivery) {
+        s.push_back(fake::expect(x.command));
+        s.push_back(fake::send(x.reply + "\r\n"));
+    }
+    s.push_back(fake::until("\r\n.\r\n"));
+    s.push_back(fake::send("250 queued\r\n"));
+}
+
 // Greeting and EHLO offering extensions, then the exchanges; with delivered
 // set, the rest of a delivery up to the server's 250 for the final dot.
 FakeScript dialogue(const std::vector<std::string>& extensions, const std::vector<Say>& exchanges, bool delivered)
@@ -38,17 +49,21 @@ FakeScript dialogue(const std::vector<std::string>& extensions, const std::vecto
     for (const std::string& e : extensions)
         reply += "250-" + e + "\r\n";
     s.push_back(fake::send(reply + "250 HELP\r\n"));
-    std::vector<Say> all = exchanges;
-    if (delivered)
-        all.insert(all.end(), delivery.begin(), delivery.end());
-    for (const Say& x : all) {
+    for (const Say& x : exchanges) {
         s.push_back(fake::expect(x.command));
         s.push_back(fake::send(x.reply + "\r\n"));
     }
-    if (delivered) {
-        s.push_back(fake::until("\r\n.\r\n"));
-        s.push_back(fake::send("250 queued\r\n"));
-    }
+    if (delivered)
+        deliver(s);
+    return s;
+}
+
+// The greeting and HELO of old, then a whole delivery.
+FakeScript helodelivery()
+{
+    FakeScript s = {fake::send("220 campus.edu ready\r\n"), fake::expect("HELO pc7.campus"),
+                    fake::send("250 campus.edu\r\n")};
+    deliver(s);
     return s;
 }
 
@@ -185,15 +200,7 @@ TEST_F(SmtpAuth, ASentCopyIsTheMessageAsItWentOutWithItsFromLine)
     options::store("mail.sent", "Sent");
     writefile(mailfile("Sent"), "From old@campus Tue Mar 02 10:00:00 1993\nSubject: before\n\nold text\n");
     // A text in plain ASCII greets with HELO: the dialogue of old, with a copy kept.
-    FakeScript helo = {fake::send("220 campus.edu ready\r\n"), fake::expect("HELO pc7.campus"),
-                       fake::send("250 campus.edu\r\n")};
-    for (const Say& x : delivery) {
-        helo.push_back(fake::expect(x.command));
-        helo.push_back(fake::send(x.reply + "\r\n"));
-    }
-    helo.push_back(fake::until("\r\n.\r\n"));
-    helo.push_back(fake::send("250 queued\r\n"));
-    FakeServer heloserver(helo);
+    FakeServer heloserver(helodelivery());
     use(heloserver);
     sendsmtp(mail("Hello\nFrom the desk\n.hidden\n"));
     ASSERT_TRUE(heloserver.waitdone());
@@ -220,15 +227,7 @@ TEST_F(SmtpAuth, ACopyThatCannotBeKeptSaysSoAndTheMailIsSentAllTheSame)
 {
     options::store("mail.sent", "Sent");
     std::filesystem::create_directory(mailfile("Sent"));
-    FakeScript helo = {fake::send("220 campus.edu ready\r\n"), fake::expect("HELO pc7.campus"),
-                       fake::send("250 campus.edu\r\n")};
-    for (const Say& x : delivery) {
-        helo.push_back(fake::expect(x.command));
-        helo.push_back(fake::send(x.reply + "\r\n"));
-    }
-    helo.push_back(fake::until("\r\n.\r\n"));
-    helo.push_back(fake::send("250 queued\r\n"));
-    FakeServer server(helo);
+    FakeServer server(helodelivery());
     use(server);
     sendsmtp(mail("Hello\n"));
     ASSERT_TRUE(server.waitdone());
