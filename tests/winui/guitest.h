@@ -122,10 +122,15 @@ protected:
     static void whenmodal(std::function<void(QWidget*)> answer) { whenmodal(QString(), std::move(answer)); }
     static void whenmodal(const QString& title, std::function<void(QWidget*)> answer)
     {
+        whenmodal([title](QWidget* box) { return title.isNull() || box->windowTitle() == title; }, std::move(answer));
+    }
+    // The same, on the next modal box that match takes.
+    static void whenmodal(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer)
+    {
         auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, title, answer] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, match, answer] {
             QWidget* box = QApplication::activeModalWidget();
-            if (box && (title.isNull() || box->windowTitle() == title)) {
+            if (box && match(box)) {
                 poll->stop();
                 poll->deleteLater();
                 answer(box);

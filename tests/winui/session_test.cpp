@@ -137,18 +137,25 @@ protected:
     // that follows it gets Yes.
     static void fillform(const QString& text)
     {
-        auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
-            auto* form = qobject_cast<PromptForm*>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            poll->stop();
-            poll->deleteLater();
+        whenform([text](PromptForm* form) {
             answer({"Yes"});
             form->textedit()->setPlainText(text);
             form->accept();
         });
-        poll->start(5);
+    }
+    // The next prompt form gets text in its first line field and OK: a
+    // password asked in the window.
+    static void password(const QString& text)
+    {
+        whenform([text](PromptForm* form) {
+            form->edit(0)->setText(text);
+            form->accept();
+        });
+    }
+    static void whenform(std::function<void(PromptForm*)> fill)
+    {
+        whenmodal([](QWidget* box) { return qobject_cast<PromptForm*>(box) != nullptr; },
+                  [fill](QWidget* box) { fill(static_cast<PromptForm*>(box)); });
     }
     // Checks that the active window lists a row holding text.
     Step expectrow(const QString& text)
@@ -270,27 +277,6 @@ TEST_F(Session, APostAndANoteAreListedAtOnce)
          expectrow("Seminar room"), command(op::up), expectrow("Campus Chat  (4 notes)"), exitbymenu()});
     std::vector<std::string> news = sent("nntp");
     EXPECT_NE(std::find(news.begin(), news.end(), "Subject: Seminar room"), news.end());
-}
-
-}
-
-namespace {
-
-// The next prompt form gets text in its first line field and OK: a
-// password asked in the window.
-void password(const QString& text)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
-        auto* form = qobject_cast<PromptForm*>(QApplication::activeModalWidget());
-        if (!form)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        form->edit(0)->setText(text);
-        form->accept();
-    });
-    poll->start(5);
 }
 
 }
